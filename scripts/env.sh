@@ -1,0 +1,85 @@
+# Shared set-up for the project's commands: installs what is missing, configures and builds, and keeps
+# an X display and one wineserver up for the run. Sourced by scripts/main and scripts/test.
+set -euo pipefail
+
+WARDEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
+
+warden_packages=(
+    g++-mingw-w64-i686 cmake make googletest
+    wine wine32:i386 xvfb xauth
+    libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
+)
+
+warden_sudo() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+warden_missing_packages() {
+    local pkg
+    for pkg in "${warden_packages[@]}"; do
+        dpkg-query -W -f='${db:Status-Status}\n' "$pkg" 2>/dev/null | grep -qx installed || echo "$pkg"
+    done
+}
+
+warden_install() {
+    local missing updated=0
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        warden_sudo dpkg --add-architecture i386
+        warden_sudo apt-get update -qq
+        updated=1
+    fi
+    missing=$(warden_missing_packages)
+    [ -z "$missing" ] && return 0
+    [ "$updated" -eq 1 ] || warden_sudo apt-get update -qq
+    echo "Installing: $missing"
+    # shellcheck disable=SC2086
+    warden_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}
+
+warden_build() {
+    cmake -S "$WARDEN_ROOT" -B "$WARDEN_BUILD" \
+        -DCMAKE_TOOLCHAIN_FILE="$WARDEN_ROOT/cmake/mingw-w64-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$WARDEN_BUILD" --parallel "$(nproc)"
+}
+
+warden_xvfb_pid=
+warden_wine_started=
+
+warden_stop() {
+    if [ -n "$warden_wine_started" ]; then wineserver -k 2>/dev/null || true; fi
+    if [ -n "$warden_xvfb_pid" ]; then kill "$warden_xvfb_pid" 2>/dev/null || true; fi
+}
+
+warden_start_display() {
+    [ -n "${DISPLAY:-}" ] && return 0
+    local fifo display
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    warden_xvfb_pid=$!
+    read -r display <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=":$display"
+}
+
+# One Wine prefix inside the build folder and one persistent wineserver for the whole run, so that
+# each test process starts in about a second instead of booting Wine again.
+warden_start_wine() {
+    export WINEPREFIX="$WARDEN_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot -i >/dev/null 2>&1
+    fi
+    wineserver -p
+    warden_wine_started=1
+}
+
+warden_prepare() {
+    trap warden_stop EXIT
+    warden_install
+    warden_build
+    warden_start_display
+    warden_start_wine
+}
