@@ -74,6 +74,9 @@ warden_start_wine() {
     fi
     wineserver -p
     warden_wine_started=1
+    # Start Wine's own services now, detached from our output: a service started by the first test
+    # process would inherit CTest's pipes and keep CTest waiting after the test has ended.
+    wine cmd /c exit >/dev/null 2>&1 </dev/null
 }
 
 warden_prepare() {
