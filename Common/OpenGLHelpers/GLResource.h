@@ -1,0 +1,44 @@
+// GLResource: the base of every GL object wrapper. It owns one GL name on the context of one
+// holder, and ends every creation and upload with the same error check.
+#pragma once
+
+#include "Common/OpenGLHelpers/ARBHelper.h"
+
+class GLContextHolder;
+
+class GLResource : public ARBHelper
+{
+public:
+    GLResource() = default;
+    // Releases nothing: the owner deletes the GL name with DeleteGLObject first.
+    virtual ~GLResource() = default;
+
+    // Deletes the GL name on the current context; true at once when there is none. Afterwards
+    // m_nId is 0 and m_pContext null.
+    virtual bool DeleteGLObject() = 0;
+
+    // Ends a creation or an upload. While logging is on, pending GL errors are read (at most ten) and
+    // logged, and any of them costs the wrapper its GL name. False also when a creation ran but left
+    // no GL name.
+    bool CheckErrors();
+
+    GLContextHolder* m_pContext = nullptr;
+    GLuint m_nId = 0;
+    bool m_bCreated = false;
+
+protected:
+    // Starts a creation: gives up any old GL name and, with a holder, takes its extension table and
+    // becomes its object. False without a holder.
+    bool BeginCreation(GLContextHolder* pHolder);
+
+    // Runs the GL call that allocates storage; true when that call raised no error. An error left
+    // pending by earlier work is consumed first, so it is neither blamed on the allocation nor hides
+    // the allocation's own failure.
+    template <typename Allocate>
+    static bool CheckedAllocation(Allocate allocate)
+    {
+        glGetError();
+        allocate();
+        return glGetError() == GL_NO_ERROR;
+    }
+};
