@@ -1,0 +1,18 @@
+// IResourceWarden3: IResourceWarden2 with the planar read-back of a render target.
+//
+// Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
+#pragma once
+
+#include "IResourceWarden2.h"
+
+// {29D483B4-7008-4AB7-8543-04E2061A652C}
+static const IID IID_IResourceWarden3 = {0x29D483B4, 0x7008, 0x4AB7, {0x85, 0x43, 0x04, 0xE2, 0x06, 0x1A, 0x65, 0x2C}};
+
+struct IResourceWarden3 : public IResourceWarden2
+{
+    // Slot 19: reads the handle's texture back as four planar channel images (each plane optional)
+    // of one byte (PF_BGRA8) or one float (PF_BGRA32F) per value; other codes are refused.
+    virtual bool STDMETHODCALLTYPE ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
+                                                            int nHeight, int nRowBytes, void* pRed, void* pGreen,
+                                                            void* pBlue, void* pAlpha) = 0;
+};
