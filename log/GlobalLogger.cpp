@@ -1,0 +1,308 @@
+// GlobalLogger: scope stacks, record lines and the log file in the documents folder.
+#include "log/GlobalLogger.h"
+
+#include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
+#include "module/InterfaceTable.h"
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
+#include <new>
+
+namespace
+{
+// The one logger whose destructor has run. Constant-initialised and trivially destructible, so it is
+// still readable while and after the library's other static objects are destroyed; the dead
+// object itself is never read. One slot is enough: the library has one logger, and a logger built
+// again at the same address clears it.
+std::atomic<const IGlobalLogger*> s_pDestroyedLogger{nullptr};
+
+const IID* const kLoggerIds[] = {&IID_IGlobalLogger};
+
+const char* const kLevelPrefixes[] = {"INFO:   ", "WARNING:", "ERROR:  "};
+const char* const kKeyNames[] = {"Text", "SrcFile", "Timestamp", "GLContext"};
+
+const char* KeyName(int nKey)
+{
+    return nKey >= 0 && nKey < static_cast<int>(std::size(kKeyNames)) ? kKeyNames[nKey] : "Unknown";
+}
+
+std::string TimeText(const SYSTEMTIME& now)
+{
+    char szTime[16];
+    std::snprintf(szTime, sizeof szTime, "%02d:%02d:%02d.%03d", now.wHour, now.wMinute, now.wSecond,
+                  now.wMilliseconds);
+    return szTime;
+}
+
+std::string DateText(const SYSTEMTIME& now)
+{
+    char szDate[16];
+    std::snprintf(szDate, sizeof szDate, "%02d/%02d/%02d ", now.wYear % 100, now.wMonth, now.wDay);
+    return szDate;
+}
+
+unsigned long long CurrentThreadId()
+{
+    return GetCurrentThreadId();
+}
+
+std::string ThreadText()
+{
+    char szThread[24];
+    std::snprintf(szThread, sizeof szThread, "%llx", CurrentThreadId());
+    return szThread;
+}
+
+std::string ScopePath(const std::vector<std::string>& scopes)
+{
+    std::string path;
+    for (const std::string& scope : scopes)
+    {
+        if (!path.empty())
+            path += "::";
+        path += scope;
+        path += "()";
+    }
+    return path;
+}
+
+std::string RecordText(const int* pKeys, const char* const* ppValues, int nCount)
+{
+    std::string record;
+    for (int i = 0; i < nCount; ++i)
+    {
+        if (i > 0)
+            record += "; ";
+        record += KeyName(pKeys[i]);
+        record += " = '";
+        record += ppValues[i] ? ppValues[i] : "";
+        record += "'";
+    }
+    return record;
+}
+
+// A plug-in's stream may have exceptions enabled; its failure must neither escape the slot nor keep
+// the line from the streams after it.
+void WriteLine(std::ostream& stream, const std::string& line)
+{
+    try
+    {
+        stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+        stream.flush();
+    }
+    catch (...)
+    {
+    }
+}
+
+// Empty when the folder's path leaves no room for the file name within MAX_PATH: the file is then
+// not opened at all, rather than under a cut name or in some other folder.
+std::wstring LogFilePath()
+{
+    const wchar_t kFileName[] = L"Warden.log";
+    wchar_t szFolder[MAX_PATH] = {};
+    std::wstring path;
+    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                   szFolder)))
+    {
+        path = szFolder;
+        path += L"\\CorvaneFX\\Logs\\";
+        if (path.size() + std::wcslen(kFileName) > MAX_PATH - 1)
+            return std::wstring();
+        SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+    }
+    return path + kFileName;
+}
+} // namespace
+
+GlobalLogger::GlobalLogger() : m_pLock(nullptr), m_pLogFile(nullptr)
+{
+    const IGlobalLogger* pSelf = this;
+    s_pDestroyedLogger.compare_exchange_strong(pSelf, nullptr);
+    m_pLock = new (std::nothrow) CRITICAL_SECTION;
+    if (m_pLock)
+        InitializeCriticalSection(m_pLock);
+}
+
+// Operations on a destroyed logger do nothing (see s_pDestroyedLogger). Streams are neither flushed
+// nor closed: the logger does not own them.
+GlobalLogger::~GlobalLogger()
+{
+    s_pDestroyedLogger = this;
+    if (m_pLock)
+    {
+        DeleteCriticalSection(m_pLock);
+        delete m_pLock;
+    }
+}
+
+bool GlobalLogger::IsDestroyed(const IGlobalLogger* pLogger)
+{
+    return pLogger && pLogger == s_pDestroyedLogger.load();
+}
+
+template <typename Work>
+bool GlobalLogger::RunSlot(Work work)
+{
+    if (IsDestroyed(this))
+        return false;
+    try
+    {
+        return work();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+HRESULT GlobalLogger::QueryInterface(REFIID riid, void** ppv)
+{
+    return QueryInterfaceByTable(this, riid, ppv, kLoggerIds);
+}
+
+ULONG GlobalLogger::AddRef()
+{
+    return 1;
+}
+
+ULONG GlobalLogger::Release()
+{
+    return 1;
+}
+
+bool GlobalLogger::EnterScope(const char* pszScopeName)
+{
+    return RunSlot([&] {
+        CriticalSectionGuard guard(m_pLock);
+        CurrentThreadState().scopes.emplace_back(pszScopeName ? pszScopeName : "");
+        return true;
+    });
+}
+
+bool GlobalLogger::LeaveScope()
+{
+    return RunSlot([&] {
+        CriticalSectionGuard guard(m_pLock);
+        std::vector<std::string>& scopes = CurrentThreadState().scopes;
+        if (scopes.empty())
+            return false;
+        scopes.pop_back();
+        return true;
+    });
+}
+
+bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues, int nCount)
+{
+    return RunSlot([&] {
+        if (g_bDynamicLog && CountStreams() == 0)
+            OpenLogFile();
+        if (nCount <= 0 || !pKeys || !ppValues)
+            return false;
+
+        SYSTEMTIME now;
+        GetSystemTime(&now);
+        const std::string time = TimeText(now);
+        const std::string thread = ThreadText();
+        const std::string record = RecordText(pKeys, ppValues, nCount);
+
+        CriticalSectionGuard guard(m_pLock);
+        const ThreadLogState& state = CurrentThreadState();
+        if (nLevel < LOG_INFO)
+            return true;
+        const int nTopList = std::min(nLevel, static_cast<int>(LOG_ERROR));
+        const std::string line = std::string(kLevelPrefixes[nTopList]) + "[" + thread + " : " + time + "] "
+            + ScopePath(state.scopes) + ": " + record + "\n";
+        for (int nList = LOG_INFO; nList <= nTopList; ++nList)
+            for (std::ostream* pStream : m_streams[nList])
+                WriteLine(*pStream, line);
+        return true;
+    });
+}
+
+bool GlobalLogger::AddStream(std::ostream* pStream, int nMinLevel)
+{
+    return RunSlot([&] {
+        if (!pStream || nMinLevel < LOG_INFO || nMinLevel > LOG_ERROR)
+            return false;
+        CriticalSectionGuard guard(m_pLock);
+        std::vector<std::ostream*>& streams = m_streams[nMinLevel];
+        if (std::find(streams.begin(), streams.end(), pStream) != streams.end())
+            return false;
+        streams.push_back(pStream);
+        SYSTEMTIME now;
+        GetSystemTime(&now);
+        WriteLine(*pStream, "LOGGING STARTED [" + DateText(now) + TimeText(now) + "]\n");
+        return true;
+    });
+}
+
+bool GlobalLogger::RemoveStream(std::ostream* pStream)
+{
+    return RunSlot([&] {
+        CriticalSectionGuard guard(m_pLock);
+        for (std::vector<std::ostream*>& streams : m_streams)
+        {
+            const auto it = std::find(streams.begin(), streams.end(), pStream);
+            if (it != streams.end())
+            {
+                streams.erase(it);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void GlobalLogger::AttachLogFile(std::ofstream* pLogFile)
+{
+    CriticalSectionGuard guard(m_pLock);
+    m_pLogFile = pLogFile;
+}
+
+void GlobalLogger::DetachLogFile(std::ofstream* pLogFile)
+{
+    CriticalSectionGuard guard(m_pLock);
+    for (std::vector<std::ostream*>& streams : m_streams)
+        streams.erase(std::remove(streams.begin(), streams.end(), pLogFile), streams.end());
+    if (m_pLogFile == pLogFile)
+        m_pLogFile = nullptr;
+}
+
+// Runs under the lock, so a thread that comes second finds the file open and leaves it alone.
+void GlobalLogger::OpenLogFile()
+{
+    CriticalSectionGuard guard(m_pLock);
+    if (!m_pLogFile || m_pLogFile->is_open())
+        return;
+    const std::wstring path = LogFilePath();
+    if (path.empty())
+        return;
+    // Text mode stores every line feed as CR LF; the runtime opens files without a share restriction,
+    // so the log can be read while it is written.
+    m_pLogFile->open(path.c_str(), std::ios::out | std::ios::trunc);
+    if (m_pLogFile->is_open())
+        AddStream(m_pLogFile, LOG_INFO);
+}
+
+// The lists' sizes are read under the lock: a list may be growing on another thread.
+size_t GlobalLogger::CountStreams()
+{
+    CriticalSectionGuard guard(m_pLock);
+    size_t nStreams = 0;
+    for (const std::vector<std::ostream*>& streams : m_streams)
+        nStreams += streams.size();
+    return nStreams;
+}
+
+GlobalLogger::ThreadLogState& GlobalLogger::CurrentThreadState()
+{
+    const unsigned long long threadId = CurrentThreadId();
+    return m_threads.try_emplace(threadId, ThreadLogState{threadId, {}}).first->second;
+}

@@ -1,0 +1,64 @@
+// GlobalLogger: the process-wide diagnostic log behind IGlobalLogger, with a scope stack per thread
+// and three lists of output streams, one per minimum level.
+#pragma once
+
+#include "module/IGlobalLogger.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+class GlobalLogger : public IGlobalLogger
+{
+public:
+    GlobalLogger();
+    ~GlobalLogger();
+
+    GlobalLogger(const GlobalLogger&) = delete;
+    GlobalLogger& operator=(const GlobalLogger&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    bool STDMETHODCALLTYPE EnterScope(const char* pszScopeName) override;
+    bool STDMETHODCALLTYPE LeaveScope() override;
+    bool STDMETHODCALLTYPE Log(int nLevel, const int* pKeys, const char* const* ppValues, int nCount) override;
+    bool STDMETHODCALLTYPE AddStream(std::ostream* pStream, int nMinLevel) override;
+    bool STDMETHODCALLTYPE RemoveStream(std::ostream* pStream) override;
+
+    // The file stream that OpenLogFile opens attaches itself once it is constructed and detaches
+    // before it is destroyed, which also takes it out of the stream lists.
+    void AttachLogFile(std::ofstream* pLogFile);
+    void DetachLogFile(std::ofstream* pLogFile);
+
+    // True when pLogger is a GlobalLogger whose destructor has run. At unload the ResourceWarden is
+    // destroyed after the logger and still logs; this is how its scopes learn to stay silent.
+    static bool IsDestroyed(const IGlobalLogger* pLogger);
+
+private:
+    struct ThreadLogState
+    {
+        unsigned long long threadId;
+        std::vector<std::string> scopes;
+    };
+
+    // Checks that the logger is alive and keeps exceptions from crossing the slot.
+    template <typename Work>
+    bool RunSlot(Work work);
+
+    void OpenLogFile();
+    size_t CountStreams();
+    ThreadLogState& CurrentThreadState();
+
+    CRITICAL_SECTION* m_pLock;
+    std::vector<std::ostream*> m_streams[LOG_ERROR + 1];
+    std::map<unsigned long long, ThreadLogState> m_threads;
+    std::ofstream* m_pLogFile;
+};
+
+// The library's logger, defined with the other singletons.
+extern GlobalLogger g_globalLogger;
