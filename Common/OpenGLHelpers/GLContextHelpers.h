@@ -1,0 +1,193 @@
+// GLContextHolder: one rendering context the library works with, its extension table, its validity,
+// its video memory, and the record of the binding state the library changes on it.
+#pragma once
+
+#include "Common/OpenGLHelpers/ARBHelper.h"
+#include "Common/OpenGLHelpers/ClosedInterface.h"
+#include "module/GLContext.h"
+#include "module/IGLContext.h"
+
+class GLBuffer;
+class GLFrameBufferObject;
+class GLQueryObject;
+class GLShader;
+class LogScope;
+
+// One cached GL state value. The integer and float copies are filled independently, each by its own
+// first read, and each setter refreshes only the copy it is given.
+struct GLStateEntry
+{
+    bool bIntegerValid;
+    bool bFloatValid;
+    GLint anValues[4];
+    GLfloat afValues[4];
+};
+
+// A texture stage: the 2D texture recorded as bound and the bind counter at its last bind (0: never).
+struct GLTextureStage
+{
+    GLuint nTexture;
+    unsigned long long nStamp;
+};
+
+// What the cache guarantees: with nothing but the holder changing the state it records, a bind of
+// what is already bound, an active-stage switch to the active stage and a repeated read of a cached
+// state name make no GL call. While logging is on, reads and binds are compared with GL and any
+// drift is logged (never repaired).
+class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
+{
+public:
+    static constexpr int kMaxStages = 16;
+    static constexpr int kStateEntries = 8;
+    static constexpr int kIndexedStates = 7;
+
+    GLContextHolder();
+    // Releases nothing: the owner deletes the GL context, and the wrappers the cache points to are
+    // the resource cache's.
+    ~GLContextHolder() = default;
+
+    GLContextHolder(const GLContextHolder&) = delete;
+    GLContextHolder& operator=(const GLContextHolder&) = delete;
+
+    // IGLContext
+    GLContext* STDMETHODCALLTYPE GetContext() noexcept override;
+    bool STDMETHODCALLTYPE MakeCurrent() noexcept override;
+    ARBHelper* STDMETHODCALLTYPE GetARBHelper() noexcept override;
+    bool STDMETHODCALLTYPE GetIntegerv(GLenum name, GLint* pValues, int nReserved) noexcept override;
+    bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int nReserved) noexcept override;
+    bool STDMETHODCALLTYPE Enable(GLenum capability) noexcept override;
+    bool STDMETHODCALLTYPE Disable(GLenum capability) noexcept override;
+    bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override;
+    bool STDMETHODCALLTYPE SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept override;
+    bool STDMETHODCALLTYPE SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
+                                                GLenum dstAlpha) noexcept override;
+    bool STDMETHODCALLTYPE UseShader(IGLShader* pShader) noexcept override;
+    bool STDMETHODCALLTYPE BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept override;
+    bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) noexcept override;
+
+    // False, changing nothing, for a context without an HGLRC.
+    bool SetContext(const GLContext& context);
+    GLContext GetGLContext() const { return m_context; }
+
+    // Makes our own context current (an external one must be current already), loads the extension
+    // table, resets the binding record, finds the stage limit and the video memory, and decides
+    // whether the context is good enough. True when it is.
+    bool Initialize(bool bExternal);
+    bool IsValid() const { return m_bValid; }
+    bool IsInitialized() const { return m_bInitialized; }
+    bool IsExternal() const { return m_bExternal; }
+    void DetectVideoMemory();
+    // Kilobytes; -1 when the driver told no size.
+    int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
+    int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
+
+    // The version number the log reports, from a date in the compiler's __DATE__ form
+    // ("Oct  2 2015" gives 151002); 0 for a string shorter than that form.
+    static int VersionFromBuildDate(const char* pszDate);
+
+    // Texture stages. A negative stage means the active one; stages at or beyond the limit are
+    // logged and bind nothing.
+    GLuint GetActiveTextureId(int nStage);
+    bool SetActiveTextureStage(int nStage);
+    bool BindTexture(int nStage, GLuint texture);
+    // The first empty stage, else the least recently bound one. Binds nothing.
+    int GetUnusedTextureStage();
+    // After glDeleteTextures with this context current: GL has unbound the texture from every unit,
+    // so the record drops it too, without a GL call.
+    void ForgetTexture(GLuint texture);
+
+    // Framebuffers (null: the default framebuffer). Draw and read targets are recorded apart when the
+    // context has EXT_framebuffer_blit.
+    bool BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
+    GLFrameBufferObject* GetFramebuffer(GLenum target);
+    // After the framebuffer's GL name was deleted with this context current (GL falls back to 0).
+    void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer);
+
+    // Buffers on GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER and
+    // GL_PIXEL_UNPACK_BUFFER. Does not look at the holder's validity.
+    bool BindBuffer(GLenum target, GLBuffer* pBuffer);
+    GLBuffer* GetCurrentBuffer(GLenum target);
+    // After the buffer's GL name was deleted with this context current (GL falls back to 0).
+    void ForgetBuffer(const GLBuffer* pBuffer);
+
+    // The current program (null: none). Does not look at the holder's validity; always true.
+    bool UseShader(GLShader* pShader);
+    GLShader* GetCurrentShader() const { return m_pCurrentShader; }
+
+    // At most one running query per target, GL_SAMPLES_PASSED or GL_TIME_ELAPSED.
+    bool BeginQuery(GLQueryObject* pQuery, GLenum target);
+    bool EndQuery(GLenum target);
+    GLQueryObject* GetRunningQuery(GLenum target);
+
+private:
+    // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
+    // from the record, and the record takes wanted once bind reports success. True when wanted is
+    // what is bound afterwards.
+    template <typename T, typename Bind>
+    static bool UpdateBinding(T& cached, const T& wanted, Bind bind)
+    {
+        if (cached == wanted)
+            return true;
+        if (!bind())
+            return false;
+        cached = wanted;
+        return true;
+    }
+
+    // A buffer target: the GL binding name its drift check reads, the capability it needs and the
+    // member that records it.
+    struct BufferTarget
+    {
+        GLenum target;
+        GLenum binding;
+        bool ARBHelper::*pbCapability;
+        GLBuffer* GLContextHolder::*ppBuffer;
+    };
+    static const BufferTarget s_aBufferTargets[4];
+    static const BufferTarget* FindBufferTarget(GLenum target);
+
+    // The validity test and, while logging, the GL error bracket around work.
+    template <typename Work>
+    bool Bracketed(Work work);
+    template <typename Value>
+    bool CachedGet(GLenum name, Value* pValues);
+    // The entry a setter refreshes, found through the state index; null when the name has none.
+    GLStateEntry* IndexedEntry(GLenum name);
+    void StoreInteger(GLenum name, GLint value);
+
+    void ResetStateCache();
+    void FindStageLimit();
+    void ReadStageBindings();
+    bool PassesValidityTest() const;
+    void LogContextStrings(const LogScope& scope) const;
+
+    // Logs a stage at or beyond the limit in the caller's scope; false for it.
+    bool IsStageInRange(int nStage, const LogScope& scope) const;
+    int ResolveStage(int nStage) const { return nStage < 0 ? m_nActiveStage : nStage; }
+    void ReportDuplicateTexture(int nStage, GLuint texture) const;
+
+    bool BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
+    GLQueryObject** QuerySlot(GLenum target);
+
+    GLContext m_context;
+    bool m_bValid;
+    GLStateEntry m_stateCache[kStateEntries];
+    int m_anStateIndex[kIndexedStates];
+    int nMaxTextureStageCount;
+    int m_nActiveStage;
+    GLTextureStage m_stages[kMaxStages];
+    unsigned long long m_nBindCounter;
+    GLFrameBufferObject* m_pFramebuffer;
+    GLFrameBufferObject* m_pDrawFramebuffer;
+    GLFrameBufferObject* m_pReadFramebuffer;
+    GLQueryObject* m_pSamplesQuery;
+    GLQueryObject* m_pTimeQuery;
+    GLShader* m_pCurrentShader;
+    GLBuffer* m_pArrayBuffer;
+    GLBuffer* m_pElementBuffer;
+    GLBuffer* m_pPackBuffer;
+    GLBuffer* m_pUnpackBuffer;
+    int m_nVideoMemoryKB;
+    bool m_bExternal;
+    bool m_bInitialized;
+};

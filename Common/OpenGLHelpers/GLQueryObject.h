@@ -1,0 +1,41 @@
+// GLQueryObject: one ARB_occlusion_query query object counting passed samples or timing GPU work.
+// Begin and End go through the holder, which lets one query at a time run per target.
+#pragma once
+
+#include "Common/OpenGLHelpers/ClosedInterface.h"
+#include "Common/OpenGLHelpers/GLResource.h"
+#include "module/IGLQueryObject.h"
+
+class GLQueryObject final : public ClosedInterface<IGLQueryObject>, public GLResource
+{
+public:
+    enum State
+    {
+        kCreated = 0,
+        kBegun = 1,
+        kEnded = 2
+    };
+
+    GLQueryObject() = default;
+
+    // IGLQueryObject
+    bool STDMETHODCALLTYPE Begin(GLenum target) noexcept override;
+    bool STDMETHODCALLTYPE End() noexcept override;
+    bool STDMETHODCALLTYPE GetResult(INT64* pnResult, bool bWait) noexcept override;
+    bool STDMETHODCALLTYPE IsValid() noexcept override { return m_nId != 0 && m_pContext; }
+
+    // False without a holder, and without ARB_occlusion_query (no name is made then).
+    bool Create(GLContextHolder* pHolder);
+    // Ends the query first when the holder records it as running, so that neither GL nor the
+    // holder keeps a deleted query active.
+    bool DeleteGLObject() override;
+
+    int GetState() const { return m_nState; }
+    GLenum GetTarget() const { return m_nTarget; }
+
+private:
+    bool IsResultAvailable() const;
+
+    int m_nState = kCreated;
+    GLenum m_nTarget = 0;
+};
