@@ -97,8 +97,6 @@ public:
     const char* GetInfoLog() const { return m_infoLog.empty() ? nullptr : m_infoLog.c_str(); }
 
 private:
-    bool SetNamedValue(const char* pszName, GLenum type, const GLint* pnValues, unsigned nCount);
-    bool SetNamedValue(const char* pszName, GLenum type, const GLfloat* pfValues, unsigned nCount);
     bool SendToGL(GLint nLocation, const GLUniformValue& value);
     void ApplyGeometryParameters(const char* pGeometry, int nGeometryLength);
     void AppendUniformRecords(const char* pszName, GLint nSize, GLenum type);

@@ -1,0 +1,299 @@
+// GLTexture: creation, wrapping of host textures, uploads and parameters, all bound through the
+// holder's stage record.
+#include "Common/OpenGLHelpers/GLTexture.h"
+
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "log/LogMessage.h"
+#include "module/InterfaceTable.h"
+
+#include <cstdint>
+
+namespace
+{
+const IID* const kTextureIds[] = {&IID_IGLTexture, &IID_IGLTexture2};
+
+struct UploadFormat
+{
+    GLenum format;
+    GLenum type;
+    unsigned nBytesPerPixel;
+    bool bNeedsHalfFloat;
+};
+
+// Indexed by pixel-format code; a zero format marks a code SetData refuses.
+const UploadFormat kUploadFormats[] = {
+    {GL_BGRA, GL_UNSIGNED_BYTE, 4, false},  // PF_BGRA8
+    {GL_BGRA, GL_UNSIGNED_BYTE, 4, false},  // PF_BGRA8_ALT
+    {0, 0, 0, false},                       // 2
+    {GL_BGRA, GL_FLOAT, 16, false},         // PF_BGRA32F
+    {GL_BGRA, GL_FLOAT, 16, false},         // PF_BGRA32F_ALT
+    {0, 0, 0, false},                       // 5
+    {GL_RED, GL_UNSIGNED_BYTE, 1, false},   // PF_R8
+    {GL_RED, GL_FLOAT, 4, false},           // PF_R32F
+    {GL_BGRA, GL_HALF_FLOAT_ARB, 8, true},  // PF_BGRA16
+};
+
+const UploadFormat* FindUploadFormat(int nPixelFormat)
+{
+    if (nPixelFormat < 0 || nPixelFormat >= static_cast<int>(sizeof kUploadFormats / sizeof kUploadFormats[0]))
+        return nullptr;
+    const UploadFormat& upload = kUploadFormats[nPixelFormat];
+    return upload.format != 0 ? &upload : nullptr;
+}
+
+bool IsFloatFormat(GLint internalFormat)
+{
+    return internalFormat == GL_RGBA32F_ARB || internalFormat == GL_ALPHA32F_ARB ||
+           internalFormat == GL_RGBA16F_ARB || internalFormat == GL_ALPHA16F_ARB;
+}
+
+// GL rounds every unpacked row up to GL_UNPACK_ALIGNMENT bytes, which would skew a caller's
+// one-byte or odd-width rows and read past their end. A row length that every alignment divides
+// needs no change; otherwise an alignment that does not divide it is set to 1 for the upload and
+// put back afterwards, so the host's setting survives.
+class UnpackAlignmentGuard
+{
+public:
+    explicit UnpackAlignmentGuard(size_t nRowStride) : m_nSaved(0)
+    {
+        constexpr size_t kLargestAlignment = 8;
+        if (nRowStride % kLargestAlignment == 0)
+            return;
+        GLint nAlignment = 0;
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
+        if (nAlignment > 1 && nRowStride % static_cast<size_t>(nAlignment) != 0)
+        {
+            m_nSaved = nAlignment;
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        }
+    }
+    ~UnpackAlignmentGuard()
+    {
+        if (m_nSaved != 0)
+            glPixelStorei(GL_UNPACK_ALIGNMENT, m_nSaved);
+    }
+
+    UnpackAlignmentGuard(const UnpackAlignmentGuard&) = delete;
+    UnpackAlignmentGuard& operator=(const UnpackAlignmentGuard&) = delete;
+
+private:
+    GLint m_nSaved;
+};
+} // namespace
+
+HRESULT GLTexture::QueryInterface(REFIID riid, void** ppv) noexcept
+{
+    return QueryInterfaceByTable(this, riid, ppv, kTextureIds);
+}
+
+unsigned GLTexture::GetBytesPerPixel(GLint internalFormat)
+{
+    switch (internalFormat)
+    {
+    case GL_ALPHA8:
+        return 1;
+    case GL_RGBA8:
+        return 4;
+    case GL_RGBA32F_ARB:
+        return 16;
+    case GL_ALPHA32F_ARB:
+        return 4;
+    case GL_RGBA16F_ARB:
+        return 8;
+    case GL_ALPHA16F_ARB:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+unsigned GLTexture::GetSizeKB() const
+{
+    return GetBytesPerPixel(m_nFormat) * static_cast<unsigned>(m_nHeight) * static_cast<unsigned>(m_nWidth) / 1024u;
+}
+
+bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint width, GLint height) noexcept
+{
+    if (!BeginCreation(pHolder))
+    {
+        m_bCreated = true;
+        return false;
+    }
+    glGenTextures(1, &m_nId);
+    m_nStage = pHolder->GetUnusedTextureStage();
+    pHolder->BindTexture(m_nStage, m_nId);
+
+    const GLenum uploadType = IsFloatFormat(internalFormat) ? GL_FLOAT : GL_UNSIGNED_BYTE;
+    const bool bAllocated = CheckedAllocation([&] {
+        glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_BGRA, uploadType, nullptr);
+    });
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    m_nFormat = internalFormat;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nFilter = GL_NEAREST;
+    m_nWrap = GL_CLAMP_TO_EDGE;
+    m_bWrapped = false;
+    m_bCreated = true;
+    return CheckErrors() && bAllocated;
+}
+
+bool GLTexture::Wrap(GLContextHolder* pHolder, GLuint texture) noexcept
+{
+    if (!BeginCreation(pHolder))
+        return false;
+    // Name 0 is GL's default texture, which belongs to no one and has no size to adopt.
+    if (texture == 0)
+    {
+        m_pContext = nullptr;
+        return false;
+    }
+    m_nId = texture;
+
+    int nFoundStage = -1;
+    for (int nStage = 0; nStage < pHolder->GetMaxTextureStageCount(); ++nStage)
+    {
+        if (pHolder->GetActiveTextureId(nStage) == texture)
+            nFoundStage = nStage;
+    }
+    if (nFoundStage >= 0)
+    {
+        m_nStage = nFoundStage;
+        pHolder->SetActiveTextureStage(m_nStage);
+    }
+    else
+    {
+        m_nStage = pHolder->GetUnusedTextureStage();
+        pHolder->BindTexture(m_nStage, texture);
+    }
+
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &m_nWidth);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &m_nHeight);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &m_nFormat);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &m_nSavedMagFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &m_nSavedMinFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &m_nSavedWrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &m_nSavedWrapT);
+    m_nFilter = m_nSavedMagFilter;
+    m_nWrap = m_nSavedWrapT;
+    m_bWrapped = true;
+    return CheckErrors();
+}
+
+int GLTexture::EnsureBound() noexcept
+{
+    if (m_nId == 0 || !m_pContext)
+        return -1;
+    if (m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
+        return m_nStage;
+    m_nStage = m_pContext->GetUnusedTextureStage();
+    m_pContext->BindTexture(m_nStage, m_nId);
+    return m_nStage;
+}
+
+bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) noexcept
+{
+    LogScope scope("GLTexture::SetData");
+    if (m_nId == 0 || !m_pContext)
+        return false;
+    const UploadFormat* pUpload = FindUploadFormat(nPixelFormat);
+    if (!pUpload)
+        return false;
+    if (pUpload->bNeedsHalfFloat && !m_bHalfFloatVertex)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16");
+        return false;
+    }
+    // A null pointer is an offset of 0 into a bound pixel-unpack buffer; without one GL would read
+    // through it.
+    if (!pPixels && !m_pContext->GetCurrentBuffer(GL_PIXEL_UNPACK_BUFFER))
+        return false;
+
+    // GL takes the row stride as a whole number of pixels no shorter than a row; any other stride
+    // would upload a skewed image, so it is refused rather than rounded.
+    const size_t nPixelBytes = pUpload->nBytesPerPixel;
+    const size_t nTightStride = nPixelBytes * static_cast<size_t>(m_nWidth);
+    const size_t nStride = nRowBytes == 0 ? nTightStride
+                                          : static_cast<size_t>(nRowBytes < 0 ? -static_cast<int64_t>(nRowBytes)
+                                                                              : static_cast<int64_t>(nRowBytes));
+    if (nStride % nPixelBytes != 0 || nStride < nTightStride)
+        return false;
+    const char* pStart = static_cast<const char*>(pPixels);
+    if (nRowBytes < 0 && m_nHeight > 1)
+        pStart -= static_cast<ptrdiff_t>(nStride) * (m_nHeight - 1);
+
+    const int nStage = EnsureBound();
+    m_pContext->SetActiveTextureStage(nStage);
+    {
+        UnpackAlignmentGuard alignment(nStride);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(nStride / nPixelBytes));
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, pUpload->format, pUpload->type, pStart);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    return CheckErrors();
+}
+
+bool GLTexture::SetParameterPair(GLint value, GLint acceptedA, GLint acceptedB, GLint& recorded, GLenum first,
+                                 GLenum second)
+{
+    if (m_nId == 0 || !m_pContext || (value != acceptedA && value != acceptedB))
+        return false;
+    if (value == recorded)
+        return true;
+    const int nStage = EnsureBound();
+    if (nStage >= 0)
+    {
+        m_pContext->SetActiveTextureStage(nStage);
+        glTexParameteri(GL_TEXTURE_2D, first, value);
+        glTexParameteri(GL_TEXTURE_2D, second, value);
+    }
+    recorded = value;
+    return true;
+}
+
+bool GLTexture::SetFilter(GLint filter) noexcept
+{
+    return SetParameterPair(filter, GL_NEAREST, GL_LINEAR, m_nFilter, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER);
+}
+
+bool GLTexture::SetWrap(GLint mode) noexcept
+{
+    return SetParameterPair(mode, GL_REPEAT, GL_CLAMP_TO_EDGE, m_nWrap, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T);
+}
+
+void GLTexture::RestoreHostParameters()
+{
+    const int nStage = EnsureBound();
+    if (nStage < 0)
+        return;
+    m_pContext->SetActiveTextureStage(nStage);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_nSavedMinFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_nSavedMagFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_nSavedWrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, m_nSavedWrapT);
+}
+
+bool GLTexture::DeleteGLObject() noexcept
+{
+    if (m_nId == 0)
+        return true;
+    if (m_pContext)
+    {
+        if (m_bWrapped)
+            RestoreHostParameters();
+        if (m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
+            m_pContext->BindTexture(m_nStage, 0);
+        if (!m_bWrapped)
+        {
+            glDeleteTextures(1, &m_nId);
+            m_pContext->ForgetTexture(m_nId);
+        }
+    }
+    m_nId = 0;
+    m_pContext = nullptr;
+    return true;
+}
