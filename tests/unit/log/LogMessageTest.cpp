@@ -135,7 +135,7 @@ template <typename T>
 struct alignas(T) Storage
 {
     unsigned char bytes[sizeof(T)];
-    void Poison() { std::memset(bytes, 0xCD, sizeof bytes); }
+    void Poison(size_t nKeep = 0, unsigned char fill = 0xCD) { std::memset(bytes + nKeep, fill, sizeof bytes - nKeep); }
 };
 
 TEST(LogMessageTest, DestroyedStreamAndLoggerAreNeverTouched)
@@ -153,8 +153,9 @@ TEST(LogMessageTest, DestroyedStreamAndLoggerAreNeverTouched)
     ASSERT_TRUE(pFile->is_open());
 
     // The library's order of destruction: the file stream, then the logger.
+    // Zeros make the dead stream look closed, so a logger that kept it would try to open it again.
     pFile->~LogFileStream();
-    fileStorage.Poison();
+    fileStorage.Poison(0, 0);
     EXPECT_TRUE(pLogger->Log(LOG_ERROR, &key, &value, 1));  // neither written to nor reopened
     {
         LogScope scope("ResourceWarden::Free", pLogger);
@@ -162,8 +163,19 @@ TEST(LogMessageTest, DestroyedStreamAndLoggerAreNeverTouched)
     }
 
     pLogger->~GlobalLogger();
-    loggerStorage.Poison();
     EXPECT_TRUE(GlobalLogger::IsDestroyed(pLogger));
+    // A plug-in still holding the pointer reaches the slots through the table of operations, which
+    // outlives the object; nothing else of the object may be read.
+    loggerStorage.Poison(sizeof(void*));
+    std::ostringstream late;
+    EXPECT_FALSE(pLogger->EnterScope("late"));
+    EXPECT_FALSE(pLogger->LeaveScope());
+    EXPECT_FALSE(pLogger->Log(LOG_ERROR, &key, &value, 1));
+    EXPECT_FALSE(pLogger->AddStream(&late, LOG_INFO));
+    EXPECT_FALSE(pLogger->RemoveStream(&late));
+    EXPECT_TRUE(late.str().empty());
+
+    loggerStorage.Poison();
     {
         LogScope scope("ResourceWarden::Free", pLogger);
         EXPECT_EQ(scope.GetLogger(), nullptr);
