@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cwchar>
+#include <fstream>
 #include <iterator>
 #include <new>
+#include <ostream>
 
 namespace
 {
@@ -113,7 +114,7 @@ std::wstring LogFilePath()
     {
         path = szFolder;
         path += L"\\CorvaneFX\\Logs\\";
-        if (path.size() + std::wcslen(kFileName) > MAX_PATH - 1)
+        if (path.size() + std::size(kFileName) > MAX_PATH)
             return std::wstring();
         SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
     }

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <fstream>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
