@@ -71,6 +71,11 @@ warden_start_wine() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1
+        # A new prefix links the user's folders (Documents among them) to $HOME: make them folders of
+        # their own, so that Warden.log stays inside this build. A crashing test exits at once
+        # instead of waiting at Wine's crash dialog.
+        find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
+        wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
     fi
     wineserver -p
     warden_wine_started=1
