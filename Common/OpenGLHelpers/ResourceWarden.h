@@ -1,0 +1,130 @@
+// ResourceWarden: the resource manager singleton that GetResourceWarden hands out. It owns the
+// records of the contexts it made or borrowed, the invisible window whose device context carries its
+// contexts, and the object-wide lock; its reference count frees all of that at zero.
+#pragma once
+
+#include "Common/OpenGLHelpers/ARBHelper.h"
+#include "Common/OpenGLHelpers/GLGuard.h"
+#include "module/GLContext.h"
+#include "module/IResourceWardenExternalContext.h"
+
+#include <windows.h>
+
+#include <map>
+#include <vector>
+
+class GLContextHolder;
+
+// ARBHelper is the manager's own extension table: operations that receive a holder copy the
+// holder's table over it before their first GL call, so it always describes the calling context.
+class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, public GLGuard
+{
+public:
+    // One record per context the manager made or borrowed; it owns the holder, which only the
+    // context teardown deletes.
+    struct BaseContextState
+    {
+        bool m_bUsed = false; // a caller holds the context
+        GLContextHolder* m_pHolder = nullptr;
+
+        virtual bool IsUsed() const { return m_bUsed; }
+    };
+
+    // A context made to share objects with m_globalContext, the argument exactly as it was passed.
+    struct SharedContextState : BaseContextState
+    {
+        GLContext m_globalContext;
+    };
+
+    // A context made without one to share with.
+    struct ContextState : BaseContextState
+    {
+    };
+
+    // A borrowed host context.
+    struct ExternalContextState : BaseContextState
+    {
+        GLContext m_previousContext;
+        int m_useCount = 1;
+    };
+
+    ResourceWarden();
+    // Last entry of the object's table of operations: frees, then destroys the window's handles
+    // whatever Free left, then the lock.
+    virtual ~ResourceWarden();
+
+    ResourceWarden(const ResourceWarden&) = delete;
+    ResourceWarden& operator=(const ResourceWarden&) = delete;
+
+    // IUnknown
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) noexcept override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override;
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
+
+    // IResourceWarden
+    IGLContext* STDMETHODCALLTYPE GetSharedContext(GLContext globalContext) noexcept override;
+    void STDMETHODCALLTYPE ReleaseSharedContext(IGLContext* pContext) noexcept override;
+    bool STDMETHODCALLTYPE SetRenderTarget(IGLContext* pContext, TextureHandle* pHandle, int nSamples, bool bDepth,
+                                           bool bRead) noexcept override;
+    bool STDMETHODCALLTYPE DumpMultisampledRT(IGLContext* pContext, TextureHandle* pHandle) noexcept override;
+    bool STDMETHODCALLTYPE DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth, int nHeight,
+                                       int nRowBytes, void* pPixels) noexcept override;
+    IGLTexture2* STDMETHODCALLTYPE WrapTexture(IGLContext* pContext, GLuint texture) noexcept override;
+    using IResourceWarden::CreateTexture;
+    TextureHandle* STDMETHODCALLTYPE CreateTexture(TextureHandle* pResult, IGLContext* pContext, const char* pszName,
+                                                   int nWidth, int nHeight, int nPixelFormat, const void* pPixels,
+                                                   int nRowBytes, BYTE bUserFlag, bool* pbNeedsData) noexcept override;
+    IGLBuffer2* STDMETHODCALLTYPE CreateBuffer(IGLContext* pContext, const char* pszName, int nBytes, GLenum usage,
+                                               int nReserved, bool* pbNeedsData) noexcept override;
+    IGLQueryObject* STDMETHODCALLTYPE CreateQueryObject(IGLContext* pContext, const char* pszName,
+                                                        bool* pbNeedsData) noexcept override;
+    IGLShader* STDMETHODCALLTYPE CreateShader(IGLContext* pContext, const void* pVertex, const void* pFragment,
+                                              const void* pGeometry, int nVertexBytes, int nFragmentBytes,
+                                              int nGeometryBytes, int nVertexTextLength, int nFragmentTextLength,
+                                              int nGeometryTextLength, UINT64 nVertexChecksum,
+                                              UINT64 nFragmentChecksum, UINT64 nGeometryChecksum, int nReserved1,
+                                              int nReserved2) noexcept override;
+    bool STDMETHODCALLTYPE ReleaseBuffer(IGLBuffer2* pBuffer) noexcept override;
+    void STDMETHODCALLTYPE ReleaseTexture(TextureHandle* pHandle) noexcept override;
+    bool STDMETHODCALLTYPE ReleaseQueryObject(IGLQueryObject* pQuery) noexcept override;
+    bool STDMETHODCALLTYPE ReleaseShader(IGLShader* pShader) noexcept override;
+    void STDMETHODCALLTYPE Free() noexcept override;
+
+    // IResourceWarden2
+    void STDMETHODCALLTYPE ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) noexcept override;
+
+    // IResourceWarden3
+    bool STDMETHODCALLTYPE ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
+                                                    int nHeight, int nRowBytes, void* pRed, void* pGreen, void* pBlue,
+                                                    void* pAlpha) noexcept override;
+
+    // IResourceWardenExternalContext
+    bool STDMETHODCALLTYPE StartUsingExternalContext(GLContext context) noexcept override;
+    bool STDMETHODCALLTYPE FinishUsingExternalContext(GLContext context) noexcept override;
+    IGLContext* STDMETHODCALLTYPE GetExternalContext(GLContext context) noexcept override;
+    void STDMETHODCALLTYPE ReleaseExternalContext(IGLContext* pContext) noexcept override;
+    void STDMETHODCALLTYPE LockExternalContext(GLContext context) noexcept override;
+    void STDMETHODCALLTYPE UnlockExternalContext(GLContext context) noexcept override;
+
+    // Makes the invisible window, its device context and its pixel format unless the window exists.
+    // False when it had to be made and the window or its pixel format failed. Takes m_lock.
+    bool EnsureDestructWindow();
+
+private:
+    // Gives back the window's device context, destroys the window and unregisters its class; the
+    // next EnsureDestructWindow makes all three anew.
+    void ReleaseDestructWindow();
+
+    void FreeResourcesInnerMethod();
+
+    std::vector<SharedContextState> m_sharedContexts;
+    std::vector<ContextState> m_contexts;
+    std::vector<ExternalContextState> m_externalContexts;
+    std::map<GLContext, CRITICAL_SECTION*> m_contextLocks;
+    CRITICAL_SECTION* m_lock;
+    HWND m_hDestructWnd;
+    HDC m_hDestructDC;
+    LONG m_refCount;
+};
+
+extern ResourceWarden g_resourceWarden;

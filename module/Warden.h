@@ -1,0 +1,9 @@
+// Everything a plug-in needs to use Warden.dll: the exported functions and every interface, value
+// type and code they hand out.
+#pragma once
+
+#include "WardenExports.h"
+
+#include "IContextWarden.h"
+#include "IGlobalLogger.h"
+#include "IResourceWardenExternalContext.h"

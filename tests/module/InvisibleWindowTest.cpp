@@ -1,0 +1,249 @@
+// The resource manager's invisible window as a plug-in can see it: its names, class, style and pixel
+// format, its re-creation under new names, one per copy of the library, and a failed creation.
+#include "InvisibleWindows.h"
+#include "WardenLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+const char kSuffixAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+
+// The prefix followed directly by seven characters of the alphabet.
+::testing::AssertionResult HasRandomSuffix(const std::string& name, const char* pszPrefix)
+{
+    const size_t nPrefix = std::strlen(pszPrefix);
+    if (name.size() != nPrefix + 7 || name.compare(0, nPrefix, pszPrefix) != 0)
+        return ::testing::AssertionFailure() << "'" << name << "'";
+    if (name.find_first_not_of(kSuffixAlphabet, nPrefix) != std::string::npos)
+        return ::testing::AssertionFailure() << "suffix of '" << name << "'";
+    return ::testing::AssertionSuccess();
+}
+
+struct WindowNames
+{
+    std::string className;
+    std::string windowName;
+};
+
+// Makes the window through the public interface and checks it as the library leaves it.
+WindowNames EnsureAndCheckWindow(const WardenLibrary& warden)
+{
+    warden.ContextWarden()->EnsureHiddenWindow();
+    std::vector<HWND> windows = FindInvisibleWindows();
+    EXPECT_EQ(1u, windows.size());
+    if (windows.empty())
+        return WindowNames();
+    HWND hWnd = windows[0];
+    WindowNames names = {ClassNameOf(hWnd), WindowTextOf(hWnd)};
+    EXPECT_TRUE(HasRandomSuffix(names.className, kInvisibleClassPrefix));
+    EXPECT_TRUE(HasRandomSuffix(names.windowName, kInvisibleWindowPrefix));
+
+    EXPECT_FALSE(IsWindowVisible(hWnd));
+    // The system adds WS_CLIPSIBLINGS to every top-level window.
+    EXPECT_EQ(0x80C80000u, static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)) & ~static_cast<DWORD>(WS_CLIPSIBLINGS));
+    RECT rect;
+    GetWindowRect(hWnd, &rect);
+    EXPECT_EQ(0, rect.left);
+    EXPECT_EQ(0, rect.top);
+    EXPECT_EQ(100, rect.right);
+    EXPECT_EQ(100, rect.bottom);
+
+    WNDCLASSA wc = {};
+    EXPECT_TRUE(GetClassInfoA(warden.Module(), names.className.c_str(), &wc));
+    EXPECT_EQ(static_cast<UINT>(CS_OWNDC), wc.style);
+    // Nothing of the library sits behind the window, so it is safe even if it outlives an unload.
+    EXPECT_EQ(reinterpret_cast<void*>(DefWindowProcA), reinterpret_cast<void*>(wc.lpfnWndProc));
+
+    // CS_OWNDC: this is the device context the library set the pixel format on.
+    HDC hDC = GetDC(hWnd);
+    PIXELFORMATDESCRIPTOR pfd = {};
+    const int nFormat = GetPixelFormat(hDC);
+    EXPECT_GT(nFormat, 0);
+    DescribePixelFormat(hDC, nFormat, sizeof(pfd), &pfd);
+    EXPECT_EQ(static_cast<DWORD>(PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+              pfd.dwFlags & (PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+    EXPECT_EQ(PFD_TYPE_RGBA, pfd.iPixelType);
+    EXPECT_GT(pfd.cDepthBits, 0);
+    ReleaseDC(hWnd, hDC);
+    return names;
+}
+} // namespace
+
+TEST(InvisibleWindow, IsMadeOnceUnderRandomNamesWithAnOpenGLPixelFormat)
+{
+    WardenLibrary warden;
+    ASSERT_TRUE(warden.IsLoaded());
+    IResourceWarden* pManager = warden.ResourceWarden();
+    ASSERT_TRUE(FindInvisibleWindows().empty());
+
+    WindowNames names = EnsureAndCheckWindow(warden);
+    std::vector<HWND> first = FindInvisibleWindows();
+    HDC hFirstDC = GetDC(first[0]);
+    ReleaseDC(first[0], hFirstDC);
+
+    // A second request while the window exists makes nothing new.
+    WindowNames again = EnsureAndCheckWindow(warden);
+    EXPECT_EQ(first, FindInvisibleWindows());
+    EXPECT_EQ(names.className, again.className);
+    EXPECT_EQ(hFirstDC, GetDC(first[0]));
+    ReleaseDC(first[0], hFirstDC);
+
+    EXPECT_EQ(0u, pManager->Release());
+}
+
+TEST(InvisibleWindow, IsMadeAgainUnderNewNamesAfterRelease)
+{
+    WardenLibrary warden;
+    ASSERT_TRUE(warden.IsLoaded());
+    std::vector<WindowNames> rounds;
+    for (int i = 0; i < 3; ++i)
+    {
+        IResourceWarden* pManager = warden.ResourceWarden();
+        rounds.push_back(EnsureAndCheckWindow(warden));
+        EXPECT_EQ(0u, pManager->Release());
+        EXPECT_TRUE(FindInvisibleWindows().empty());
+        WNDCLASSA wc;
+        EXPECT_FALSE(GetClassInfoA(warden.Module(), rounds.back().className.c_str(), &wc))
+            << "class left registered: " << rounds.back().className;
+    }
+    for (size_t i = 1; i < rounds.size(); ++i)
+    {
+        EXPECT_NE(rounds[i - 1].className, rounds[i].className);
+        EXPECT_NE(rounds[i - 1].windowName, rounds[i].windowName);
+    }
+}
+
+TEST(InvisibleWindow, TwoCopiesOfTheLibraryRegisterDifferentClasses)
+{
+    char szTemp[MAX_PATH];
+    GetTempPathA(sizeof(szTemp), szTemp);
+    const std::string copyPath = std::string(szTemp) + "WardenCopy" + std::to_string(GetCurrentProcessId()) + ".dll";
+    ASSERT_TRUE(CopyFileA("Warden.dll", copyPath.c_str(), FALSE));
+    {
+        WardenLibrary first;
+        WardenLibrary second(copyPath.c_str());
+        ASSERT_TRUE(first.IsLoaded());
+        ASSERT_TRUE(second.IsLoaded());
+        ASSERT_NE(first.Module(), second.Module());
+
+        first.ContextWarden()->EnsureHiddenWindow();
+        second.ContextWarden()->EnsureHiddenWindow();
+        std::vector<HWND> windows = FindInvisibleWindows();
+        ASSERT_EQ(2u, windows.size());
+        EXPECT_NE(ClassNameOf(windows[0]), ClassNameOf(windows[1]));
+        EXPECT_NE(GetWindowLongPtrA(windows[0], GWLP_HINSTANCE), GetWindowLongPtrA(windows[1], GWLP_HINSTANCE));
+    }
+    EXPECT_TRUE(FindInvisibleWindows().empty());
+    DeleteFileA(copyPath.c_str());
+}
+
+namespace
+{
+// Refuses the creation of the library's windows on this thread, as a system out of window handles
+// would, and records the class names it refused.
+std::vector<std::string> g_refusedClasses;
+const DWORD kRefusalError = ERROR_NOT_ENOUGH_QUOTA;
+
+std::string SystemText(DWORD dwError)
+{
+    char szText[512] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, szText,
+                   sizeof(szText), nullptr);
+    return szText;
+}
+
+LRESULT CALLBACK RefuseInvisibleWindows(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_CREATEWND)
+    {
+        const std::string className = ClassNameOf(reinterpret_cast<HWND>(wParam));
+        if (className.rfind(kInvisibleClassPrefix, 0) == 0)
+        {
+            g_refusedClasses.push_back(className);
+            SetLastError(kRefusalError);
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+struct MessageBoxSeen
+{
+    std::atomic<int> nCount{0};
+    std::string caption;
+    std::string text;
+};
+
+BOOL CALLBACK FindMessageBox(HWND hWnd, LPARAM lParam)
+{
+    if (!IsOfThisProcess(hWnd) || ClassNameOf(hWnd) != "#32770" || !IsWindowVisible(hWnd))
+        return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
+BOOL CALLBACK ReadMessageBoxText(HWND hChild, LPARAM lParam)
+{
+    if (ClassNameOf(hChild) == "Static" && !WindowTextOf(hChild).empty())
+        *reinterpret_cast<std::string*>(lParam) = WindowTextOf(hChild);
+    return TRUE;
+}
+
+// Answers every message box of this process, as a user pressing OK, and notes what it showed.
+void AnswerMessageBoxes(MessageBoxSeen& seen, const std::atomic<bool>& bStop)
+{
+    while (!bStop)
+    {
+        HWND hBox = nullptr;
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&hBox));
+        if (hBox)
+        {
+            seen.caption = WindowTextOf(hBox);
+            EnumChildWindows(hBox, ReadMessageBoxText, reinterpret_cast<LPARAM>(&seen.text));
+            ++seen.nCount;
+            PostMessageA(hBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            while (IsWindow(hBox) && !bStop)
+                Sleep(10);
+        }
+        Sleep(10);
+    }
+}
+} // namespace
+
+TEST(InvisibleWindow, FailedCreationShowsTheErrorOnceAndIsTriedAgainLater)
+{
+    WardenLibrary warden;
+    ASSERT_TRUE(warden.IsLoaded());
+    IResourceWarden* pManager = warden.ResourceWarden();
+
+    MessageBoxSeen seen;
+    std::atomic<bool> bStop{false};
+    std::thread answerer(AnswerMessageBoxes, std::ref(seen), std::cref(bStop));
+    g_refusedClasses.clear();
+    HHOOK hHook = SetWindowsHookExA(WH_CBT, RefuseInvisibleWindows, nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hHook);
+    warden.ContextWarden()->EnsureHiddenWindow();
+    UnhookWindowsHookEx(hHook);
+    bStop = true;
+    answerer.join();
+
+    EXPECT_EQ(1, seen.nCount.load());
+    EXPECT_EQ("Error", seen.caption);
+    EXPECT_EQ(SystemText(kRefusalError), seen.text);
+    EXPECT_TRUE(FindInvisibleWindows().empty());
+    ASSERT_EQ(1u, g_refusedClasses.size());
+    // The failed attempt's class is not left registered.
+    WNDCLASSA wc;
+    EXPECT_FALSE(GetClassInfoA(warden.Module(), g_refusedClasses[0].c_str(), &wc));
+
+    // Nothing was kept of the failure: the next request makes the window.
+    EnsureAndCheckWindow(warden);
+    EXPECT_EQ(0u, pManager->Release());
+}
