@@ -68,7 +68,9 @@ warden_start_display() {
 # each test process starts in about a second instead of booting Wine again.
 warden_start_wine() {
     export WINEPREFIX="$WARDEN_BUILD/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # opengl32=n,b: Wine prefers its builtin opengl32 even over one next to the executable; this
+    # lets the simulated driver in tests/sim load, while other folders still get Wine's (Mesa).
+    export WINEDLLOVERRIDES="mscoree,mshtml=;opengl32=n,b"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1
         # A new prefix links the user's folders (Documents among them) to $HOME: make them folders of
