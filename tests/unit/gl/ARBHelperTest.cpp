@@ -1,0 +1,206 @@
+// ARBHelper on the simulated driver: the whole-word extension test, the loaders' early stops, the
+// four core groups of Update, and the two GL error drains with their 20-read limits.
+#include "SimGLFixture.h"
+
+#include "module/WardenExports.h"
+
+#include <algorithm>
+
+namespace
+{
+class ARBHelperTest : public SimGLTest
+{
+protected:
+    void SetUp() override
+    {
+        SimGLTest::SetUp();
+        MakeCurrentContext();
+    }
+
+    // Whether wglGetProcAddress was asked for the name since the last ClearCalls.
+    bool WasLookedUp(const char* pszName) const
+    {
+        const std::string quoted = std::string("wglGetProcAddress(\"") + pszName + "\")";
+        const std::vector<std::string> calls = m_sim.CallLog();
+        return std::find(calls.begin(), calls.end(), quoted) != calls.end();
+    }
+
+    ARBHelper m_table;
+};
+
+struct ExtensionCase
+{
+    const char* pszExtensions;
+    bool bFound;
+};
+
+TEST_F(ARBHelperTest, ExtensionNameCountsOnlyAsWholeWord)
+{
+    const ExtensionCase cases[] = {
+        {"GL_EXT_framebuffer_object GL_ARB_multitexture", true},       // at the start
+        {"GL_ARB_multitexture GL_EXT_framebuffer_object", true},       // at the end
+        {"GL_EXT_framebuffer_object", true},                           // alone
+        {"GL_EXT_framebuffer_objects GL_ARB_multitexture", false},     // followed by further letters
+        {"GL_ARB_multitexture XGL_EXT_framebuffer_object", false},     // preceded by a letter
+        {"GL_EXT_framebuffer_object_x GL_EXT_framebuffer_object", true}, // a near match first
+        {"", false},
+    };
+    for (const ExtensionCase& c : cases)
+    {
+        ASSERT_TRUE(m_sim.SetString(GL_EXTENSIONS, c.pszExtensions));
+        EXPECT_EQ(ARBHelper::IsExtensionSupported("GL_EXT_framebuffer_object"), c.bFound) << c.pszExtensions;
+    }
+    EXPECT_FALSE(ARBHelper::IsExtensionSupported(nullptr));
+}
+
+TEST_F(ARBHelperTest, LoaderStopsAtFirstMissingEntryPoint)
+{
+    m_sim.HideEntryPoint("glCreateProgramObjectARB");
+    m_sim.ClearCalls();
+    LogCapture log;
+
+    EXPECT_FALSE(m_table.Update(GetGlobalLogger()));
+    EXPECT_NE(m_table.glCreateShaderObjectARB, nullptr);
+    EXPECT_EQ(m_table.glCreateProgramObjectARB, nullptr);
+    EXPECT_FALSE(WasLookedUp("glShaderSourceARB"));
+    EXPECT_FALSE(WasLookedUp("glGetAttribLocationARB"));
+    EXPECT_FALSE(m_table.m_bShaderObjects);
+    EXPECT_EQ(log.Count("ARB_shader_objects is not supported"), 1);
+    EXPECT_FALSE(WasLookedUp("glGenFramebuffersEXT")) << "Update stops at the first core group";
+
+    // Having found glCreateShaderObjectARB, the record refuses to load again.
+    m_sim.ClearCalls();
+    EXPECT_TRUE(m_table.Update(GetGlobalLogger()));
+    EXPECT_EQ(log.Count("Redundant ARBHelper update"), 1);
+    EXPECT_EQ(m_sim.CallCount("wglGetProcAddress"), 0);
+}
+
+TEST_F(ARBHelperTest, EntryPointsStayStoredWithoutTheirExtensionName)
+{
+    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_shader_objects"));
+    EXPECT_FALSE(m_table.Update(nullptr));
+    EXPECT_FALSE(m_table.m_bShaderObjects);
+    EXPECT_NE(m_table.glCreateShaderObjectARB, nullptr);
+    EXPECT_NE(m_table.glUniformMatrix4fvARB, nullptr);
+    EXPECT_NE(m_table.glGetAttribLocationARB, nullptr);
+}
+
+TEST_F(ARBHelperTest, BlendingFlagsAreFoundApartAndAllFourAreNeeded)
+{
+    ASSERT_TRUE(m_sim.RemoveExtension("GL_EXT_blend_minmax"));
+    LogCapture log;
+
+    EXPECT_FALSE(m_table.Update(GetGlobalLogger()));
+    EXPECT_NE(m_table.glBlendEquationEXT, nullptr) << "exported, only the name is missing";
+    EXPECT_FALSE(m_table.m_bBlendMinmax);
+    EXPECT_TRUE(m_table.m_bBlendColor);
+    EXPECT_TRUE(m_table.m_bBlendFuncSeparate);
+    EXPECT_TRUE(m_table.m_bBlendEquationSeparate);
+    EXPECT_EQ(log.Count("Blending is not supported"), 1);
+    // Nothing after the core groups was loaded.
+    EXPECT_FALSE(m_table.m_bFramebufferBlit);
+    EXPECT_FALSE(m_table.m_bVertexBufferObject);
+    EXPECT_FALSE(m_table.m_bHalfFloatVertex);
+    EXPECT_EQ(m_table.glGenBuffersARB, nullptr);
+}
+
+TEST_F(ARBHelperTest, DefaultDriverLoadsEveryGroupButTheVendorOnes)
+{
+    EXPECT_TRUE(m_table.Update(nullptr));
+    EXPECT_TRUE(m_table.m_bShaderObjects && m_table.m_bFramebufferObject && m_table.m_bMultitexture);
+    EXPECT_TRUE(m_table.m_bFramebufferBlit && m_table.m_bFramebufferMultisample && m_table.m_bOcclusionQuery);
+    EXPECT_TRUE(m_table.m_bTimerQuery && m_table.m_bVertexBufferObject && m_table.m_bVertexProgram);
+    EXPECT_TRUE(m_table.m_bDrawInstanced && m_table.m_bGeometryShader4);
+    EXPECT_FALSE(m_table.m_bATIMeminfo || m_table.m_bNVXGpuMemoryInfo || m_table.m_bGPUAssociationAMD);
+}
+
+TEST_F(ARBHelperTest, NameOnlyFlagsFollowTheExtensionString)
+{
+    struct NameFlag
+    {
+        const char* pszName;
+        bool ARBHelper::*pbFlag;
+    };
+    const NameFlag flags[] = {
+        {"GL_ATI_meminfo", &ARBHelper::m_bATIMeminfo},
+        {"GL_NVX_gpu_memory_info", &ARBHelper::m_bNVXGpuMemoryInfo},
+        {"GL_ARB_pixel_buffer_object", &ARBHelper::m_bPixelBufferObject},
+        {"GL_ARB_half_float_vertex", &ARBHelper::m_bHalfFloatVertex},
+    };
+    for (const NameFlag& flag : flags)
+    {
+        for (bool bPresent : {true, false})
+        {
+            if (bPresent)
+                m_sim.AddExtension(flag.pszName);
+            else
+                m_sim.RemoveExtension(flag.pszName);
+            ARBHelper table;
+            EXPECT_TRUE(table.Update(nullptr));
+            EXPECT_EQ(table.*flag.pbFlag, bPresent) << flag.pszName;
+        }
+    }
+}
+
+TEST_F(ARBHelperTest, AmdPairNeedsNoExtensionName)
+{
+    ASSERT_FALSE(ARBHelper::IsExtensionSupported("WGL_AMD_gpu_association"));
+    m_sim.HideEntryPoint("wglGetGPUIDsAMD", false);
+    EXPECT_TRUE(m_table.Update(nullptr));
+    EXPECT_FALSE(m_table.m_bGPUAssociationAMD) << "only one of the pair is exported";
+
+    m_sim.HideEntryPoint("wglGetGPUInfoAMD", false);
+    ARBHelper table;
+    EXPECT_TRUE(table.Update(nullptr));
+    EXPECT_TRUE(table.m_bGPUAssociationAMD);
+}
+
+TEST_F(ARBHelperTest, ClearGLErrorsDrainsAndReports)
+{
+    LogCapture log;
+    EXPECT_FALSE(ARBHelper::ClearGLErrors());
+    EXPECT_TRUE(log.Texts().empty());
+
+    for (GLenum error : {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_OUT_OF_MEMORY})
+        m_sim.QueueError(error);
+    EXPECT_TRUE(ARBHelper::ClearGLErrors());
+    const std::vector<std::string> expected = {"ClearGLErrors glError = 500", "ClearGLErrors glError = 501",
+                                               "ClearGLErrors glError = 505"};
+    EXPECT_EQ(log.Texts(), expected);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(ARBHelperTest, CheckGLErrorsReportsTheEndingReadToo)
+{
+    LogCapture log;
+    EXPECT_TRUE(ARBHelper::CheckGLErrors());
+    EXPECT_TRUE(log.Texts().empty());
+
+    m_sim.QueueError(GL_INVALID_OPERATION);
+    m_sim.QueueError(GL_INVALID_ENUM);
+    EXPECT_FALSE(ARBHelper::CheckGLErrors());
+    const std::vector<std::string> expected = {"CheckGLErrors glError = 502", "CheckGLErrors glError = 500",
+                                               "CheckGLErrors glError = 0"};
+    EXPECT_EQ(log.Texts(), expected);
+}
+
+TEST_F(ARBHelperTest, DrainsGiveUpAfterTwentyReads)
+{
+    LogCapture log;
+    for (int i = 0; i < 25; ++i)
+        m_sim.QueueError(GL_INVALID_VALUE);
+    m_sim.ClearCalls();
+    EXPECT_TRUE(ARBHelper::ClearGLErrors());
+    EXPECT_EQ(m_sim.CallCount("glGetError"), 20);
+    EXPECT_EQ(log.Count("ClearGLErrors glError = 501"), 20);
+    EXPECT_EQ(log.Count("ClearGLErrors infinity error loop"), 1);
+
+    // Five are left; queue enough for CheckGLErrors to use up its readings too.
+    for (int i = 0; i < 20; ++i)
+        m_sim.QueueError(GL_INVALID_VALUE);
+    m_sim.ClearCalls();
+    EXPECT_FALSE(ARBHelper::CheckGLErrors());
+    EXPECT_EQ(m_sim.CallCount("glGetError"), 20);
+    EXPECT_EQ(log.Count("CheckGLErrors glError = 0"), 0);
+}
+} // namespace

@@ -1,0 +1,123 @@
+// GLQueryObject on the simulated driver: creation, begin and end through the holder with one
+// running query per target, results with and without waiting, and deletion of a running query.
+#include "SimGLFixture.h"
+
+#include "Common/OpenGLHelpers/GLQueryObject.h"
+
+#include <algorithm>
+
+namespace
+{
+class GLQueryObjectTest : public SimGLTest
+{
+protected:
+    void SetUp() override
+    {
+        SimGLTest::SetUp();
+        m_pHolder = &InitializedHolder();
+        ASSERT_TRUE(m_first.Create(m_pHolder));
+        ASSERT_TRUE(m_second.Create(m_pHolder));
+    }
+
+    GLContextHolder* m_pHolder = nullptr;
+    GLQueryObject m_first, m_second;
+};
+
+TEST_F(GLQueryObjectTest, FreshQueryAnswersMinusOne)
+{
+    EXPECT_TRUE(m_first.IsValid());
+    EXPECT_EQ(m_first.GetState(), GLQueryObject::kCreated);
+    INT64 nResult = 0;
+    EXPECT_TRUE(m_first.GetResult(&nResult, false));
+    EXPECT_EQ(nResult, -1);
+    EXPECT_FALSE(m_first.GetResult(nullptr, true));
+    EXPECT_FALSE(m_first.End()) << "nothing runs";
+
+    IGLQueryObject* pInterface = &m_first;
+    void* pOut = &m_first;
+    EXPECT_EQ(pInterface->QueryInterface(IID_IUnknown, &pOut), E_FAIL);
+    EXPECT_EQ(pOut, &m_first);
+}
+
+TEST_F(GLQueryObjectTest, OneRunningQueryPerTargetOfTheContext)
+{
+    ASSERT_TRUE(m_first.Begin(GL_SAMPLES_PASSED));
+    EXPECT_EQ(m_first.GetState(), GLQueryObject::kBegun);
+    EXPECT_FALSE(m_second.Begin(GL_SAMPLES_PASSED));
+    EXPECT_EQ(m_second.GetState(), GLQueryObject::kCreated);
+    EXPECT_FALSE(m_second.Begin(GL_TEXTURE_2D));
+    EXPECT_TRUE(m_second.Begin(GL_TIME_ELAPSED)) << "the other target is free";
+
+    EXPECT_TRUE(m_first.End());
+    EXPECT_EQ(m_first.GetState(), GLQueryObject::kEnded);
+    EXPECT_FALSE(m_first.End());
+    EXPECT_TRUE(m_second.End());
+
+    ASSERT_TRUE(m_second.Begin(GL_SAMPLES_PASSED)) << "free again once ended";
+    EXPECT_TRUE(m_second.End());
+}
+
+TEST_F(GLQueryObjectTest, ResultsWithAndWithoutWaiting)
+{
+    ASSERT_TRUE(m_sim.SetQueryResult(GL_SAMPLES_PASSED, 1234, 2));
+    ASSERT_TRUE(m_first.Begin(GL_SAMPLES_PASSED));
+    ASSERT_TRUE(m_first.End());
+    INT64 nSamples = -7;
+    EXPECT_FALSE(m_first.GetResult(&nSamples, false));
+    EXPECT_FALSE(m_first.GetResult(&nSamples, false));
+    EXPECT_EQ(nSamples, -7) << "untouched while not available";
+    EXPECT_TRUE(m_first.GetResult(&nSamples, false));
+    EXPECT_EQ(nSamples, 1234);
+    INT64 nWaited = 0;
+    EXPECT_TRUE(m_first.GetResult(&nWaited, true));
+    EXPECT_EQ(nWaited, nSamples);
+
+    // More than 2^31 nanoseconds come back whole through the 64-bit read.
+    const INT64 nLong = 5000000000LL;
+    ASSERT_TRUE(m_sim.SetQueryResult(GL_TIME_ELAPSED, nLong, 1));
+    ASSERT_TRUE(m_second.Begin(GL_TIME_ELAPSED));
+    ASSERT_TRUE(m_second.End());
+    m_sim.ClearCalls();
+    INT64 nTime = 0;
+    EXPECT_TRUE(m_second.GetResult(&nTime, true));
+    EXPECT_EQ(nTime, nLong);
+    EXPECT_EQ(m_sim.CallCount("glGetQueryObjectivARB"), 0) << "waiting asks no availability";
+    EXPECT_EQ(m_sim.CallCount("glGetQueryObjecti64vEXT"), 1);
+}
+
+TEST_F(GLQueryObjectTest, DeletingARunningQueryEndsItFirst)
+{
+    ASSERT_TRUE(m_first.Begin(GL_SAMPLES_PASSED));
+    m_sim.ClearCalls();
+    EXPECT_TRUE(m_first.DeleteGLObject());
+    const std::vector<std::string> calls = m_sim.CallLog();
+    const auto end = std::find(calls.begin(), calls.end(), "glEndQueryARB(0x8914)");
+    const auto deletion = std::find_if(calls.begin(), calls.end(),
+                                       [](const std::string& call) { return call.rfind("glDeleteQueriesARB", 0) == 0; });
+    ASSERT_NE(end, calls.end());
+    ASSERT_NE(deletion, calls.end());
+    EXPECT_LT(end - calls.begin(), deletion - calls.begin());
+    EXPECT_EQ(m_pHolder->GetRunningQuery(GL_SAMPLES_PASSED), nullptr);
+    EXPECT_FALSE(m_first.IsValid());
+    INT64 nResult = 0;
+    EXPECT_FALSE(m_first.GetResult(&nResult, true)) << "a query without a name has no result";
+    EXPECT_TRUE(m_second.Begin(GL_SAMPLES_PASSED));
+    EXPECT_TRUE(m_second.End());
+}
+
+TEST_F(GLQueryObjectTest, NoQueryWithoutOcclusionQueries)
+{
+    m_sim.Reset();
+    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_occlusion_query"));
+    GLContextHolder holder;
+    InitializeHolder(holder);
+    GLQueryObject query;
+    m_sim.ClearCalls();
+    EXPECT_FALSE(query.Create(&holder));
+    EXPECT_EQ(m_sim.CallCount("glGenQueriesARB"), 0);
+    EXPECT_FALSE(query.IsValid());
+    EXPECT_FALSE(query.Begin(GL_SAMPLES_PASSED));
+    EXPECT_FALSE(GLQueryObject().Create(nullptr));
+    EXPECT_FALSE(GLQueryObject().Begin(GL_SAMPLES_PASSED)) << "never created";
+}
+} // namespace
