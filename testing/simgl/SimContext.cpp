@@ -401,9 +401,11 @@ bool SimContext::StateValues(GLenum pname, StateValue* pValue)
         dValue = m_state.blendEquationAlpha;
         break;
     case GL_BLEND_SRC:
+    case GL_BLEND_SRC_RGB_EXT:
         dValue = m_state.blendSrcRgb;
         break;
     case GL_BLEND_DST:
+    case GL_BLEND_DST_RGB_EXT:
         dValue = m_state.blendDstRgb;
         break;
     case GL_BLEND_SRC_ALPHA_EXT:
