@@ -1,0 +1,31 @@
+// Set-up and helpers of the simulated driver's tests.
+#include "tests/unit/simgl/SimDriverFixture.h"
+
+void SimDriverTest::SetUp()
+{
+    ASSERT_TRUE(m_sim.IsLoaded()) << "the opengl32.dll next to the test is not the simulated driver";
+    m_sim.Reset();
+    ASSERT_TRUE(m_window.Create());
+}
+
+void SimDriverTest::TearDown()
+{
+    wglMakeCurrent(nullptr, nullptr);
+    m_sim.Reset();
+    m_window.Destroy();
+}
+
+HGLRC SimDriverTest::MakeCurrentContext()
+{
+    const HGLRC hContext = m_window.CreateContext();
+    EXPECT_NE(hContext, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hContext));
+    return hContext;
+}
+
+GLint SimDriverTest::Integer(GLenum name)
+{
+    GLint nValue = -12345;
+    glGetIntegerv(name, &nValue);
+    return nValue;
+}
