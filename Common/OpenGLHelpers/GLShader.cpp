@@ -107,7 +107,6 @@ bool GLShader::Init(GLContextHolder* pHolder, const char* pVertex, int nVertexLe
     {
         glDeleteObjectARB(m_nId);
         m_nId = 0;
-        m_uniforms.clear();
     }
     pHolder->UseShader(pPrevious);
     m_bCreated = true;
