@@ -80,6 +80,8 @@ public:
     // Kilobytes; -1 when the driver told no size.
     int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
     int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
+    // The stage the record holds as the active texture unit; -1 on a context without stages.
+    int GetActiveTextureStage() const { return m_nActiveStage; }
 
     // The version number the log reports, from a date in the compiler's __DATE__ form
     // ("Oct  2 2015" gives 151002); 0 for a string shorter than that form.
