@@ -83,6 +83,13 @@ protected:
         glEnd();
     }
 
+    void ReleaseTarget(GLFrameBufferObject& framebuffer)
+    {
+        EXPECT_TRUE(m_holder.BindFramebuffer(nullptr, GL_FRAMEBUFFER));
+        EXPECT_TRUE(framebuffer.DeleteGLObject());
+        DeleteTextures();
+    }
+
     void DeleteTextures()
     {
         for (GLuint texture : m_textures)
@@ -197,9 +204,7 @@ TEST_F(HolderRealTest, OcclusionQueryCountsTheSamplesOfAKnownDraw)
     EXPECT_EQ(nPolled, nWaited);
 
     EXPECT_TRUE(query.DeleteGLObject());
-    ASSERT_TRUE(m_holder.BindFramebuffer(nullptr, GL_FRAMEBUFFER));
-    EXPECT_TRUE(framebuffer.DeleteGLObject());
-    DeleteTextures();
+    ReleaseTarget(framebuffer);
 }
 
 TEST_F(HolderRealTest, TimerQueryReturnsATime)
@@ -221,9 +226,7 @@ TEST_F(HolderRealTest, TimerQueryReturnsATime)
     EXPECT_LT(nNanoseconds, 60LL * 1000 * 1000 * 1000);
 
     EXPECT_TRUE(query.DeleteGLObject());
-    ASSERT_TRUE(m_holder.BindFramebuffer(nullptr, GL_FRAMEBUFFER));
-    EXPECT_TRUE(framebuffer.DeleteGLObject());
-    DeleteTextures();
+    ReleaseTarget(framebuffer);
 }
 
 TEST_F(HolderRealTest, MultisampledRenderBufferResolvesByBlitIntoATexture)

@@ -39,6 +39,11 @@ void NoConfiguration(SimGLControl&)
 {
 }
 
+void PrintTo(const CacheCase& c, std::ostream* pStream)
+{
+    *pStream << c.pszName;
+}
+
 const CacheCase kCacheCases[] = {
     {"RepeatedTextureBindReachesGLOnce", NoConfiguration,
      [](CacheEnv& env) {
