@@ -79,6 +79,13 @@ public:
 private:
     GLint m_nSaved;
 };
+
+// A holder that failed its validity test refuses every bind, so the storage, the parameters and
+// the reads would all go to whatever texture happens to be bound: it counts as no holder.
+GLContextHolder* UsableHolder(GLContextHolder* pHolder)
+{
+    return pHolder && pHolder->IsValid() ? pHolder : nullptr;
+}
 } // namespace
 
 HRESULT GLTexture::QueryInterface(REFIID riid, void** ppv) noexcept
@@ -114,6 +121,7 @@ unsigned GLTexture::GetSizeKB() const
 
 bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint width, GLint height) noexcept
 {
+    pHolder = UsableHolder(pHolder);
     if (!BeginCreation(pHolder))
     {
         m_bCreated = true;
@@ -144,6 +152,7 @@ bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint wid
 
 bool GLTexture::Wrap(GLContextHolder* pHolder, GLuint texture) noexcept
 {
+    pHolder = UsableHolder(pHolder);
     if (!BeginCreation(pHolder))
         return false;
     // Name 0 is GL's default texture, which belongs to no one and has no size to adopt.

@@ -32,10 +32,10 @@ public:
     GLuint STDMETHODCALLTYPE GetId() noexcept override { return m_nId; }
 
     // A new texture with storage of the internal format, clamped to the edge and not filtered, left
-    // bound on a stage of the holder.
+    // bound on a stage of the holder. A holder that is not valid counts as none: false, no GL call.
     bool Create(GLContextHolder* pHolder, GLint internalFormat, GLint width, GLint height) noexcept;
     // Adopts the host's texture: its size, format and parameters are read from GL. False for a null
-    // holder or texture name 0.
+    // or invalid holder and for texture name 0.
     bool Wrap(GLContextHolder* pHolder, GLuint texture) noexcept;
 
     // The stage the texture is bound on, binding it on the holder's choice of stage when the record

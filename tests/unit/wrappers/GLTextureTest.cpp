@@ -81,11 +81,16 @@ TEST_F(GLTextureTest, CreateAllocatesOnAFreeStageClampedAndUnfiltered)
 
 TEST_F(GLTextureTest, CreateFailures)
 {
-    GLTexture withoutHolder;
-    EXPECT_FALSE(withoutHolder.Create(nullptr, GL_RGBA8, 4, 4));
-    EXPECT_TRUE(withoutHolder.m_bCreated);
-    EXPECT_FALSE(withoutHolder.IsValid());
-    EXPECT_TRUE(m_sim.CallLog().empty());
+    GLContextHolder uninitialised;
+    GLContextHolder* const kUnusable[] = {nullptr, &uninitialised};
+    for (GLContextHolder* pHolder : kUnusable)
+    {
+        GLTexture texture;
+        EXPECT_FALSE(texture.Create(pHolder, GL_RGBA8, 4, 4));
+        EXPECT_TRUE(texture.m_bCreated);
+        EXPECT_FALSE(texture.IsValid());
+    }
+    EXPECT_TRUE(m_sim.CallLog().empty()) << "an invalid holder would bind nothing and fill another texture";
 
     // An error left pending by earlier work is not blamed on the allocation.
     m_sim.QueueError(GL_INVALID_ENUM);
@@ -349,10 +354,12 @@ TEST_F(GLTextureTest, WrappedHostTextureIsGivenBackAsFound)
     glDeleteTextures(1, &host);
 }
 
-TEST_F(GLTextureTest, WrapRefusesNoHolderAndTextureZero)
+TEST_F(GLTextureTest, WrapRefusesUnusableHolderAndTextureZero)
 {
     GLTexture texture;
+    GLContextHolder uninitialised;
     EXPECT_FALSE(texture.Wrap(nullptr, 5));
+    EXPECT_FALSE(texture.Wrap(&uninitialised, 5));
     EXPECT_FALSE(texture.m_bCreated);
     EXPECT_FALSE(texture.Wrap(&Holder(), 0));
     EXPECT_FALSE(texture.IsValid());
