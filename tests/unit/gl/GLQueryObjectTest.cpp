@@ -113,7 +113,12 @@ TEST_F(GLQueryObjectTest, NoQueryWithoutOcclusionQueries)
     InitializeHolder(holder);
     GLQueryObject query;
     m_sim.ClearCalls();
-    EXPECT_FALSE(query.Create(&holder));
+    for (bool bLogging : {false, true})
+    {
+        // A creation that left no name fails whether or not GL errors are read.
+        ScopedDynamicLog log(bLogging);
+        EXPECT_FALSE(query.Create(&holder)) << "logging " << bLogging;
+    }
     EXPECT_EQ(m_sim.CallCount("glGenQueriesARB"), 0);
     EXPECT_FALSE(query.IsValid());
     EXPECT_FALSE(query.Begin(GL_SAMPLES_PASSED));
