@@ -122,8 +122,10 @@ void GLShader::ApplyGeometryParameters(const char* pGeometry, int nGeometryLengt
     if (!IsAcceptedOutput(nOutput))
         nOutput = GLShaderSource::PRIMITIVE_TRIANGLE_STRIP;
     m_nInputPrimitive = nInput;
-    glProgramParameteriEXT(m_nId, GL_GEOMETRY_OUTPUT_TYPE_EXT, static_cast<GLint>(GLShaderSource::GLValueOfPrimitive(nOutput)));
-    glProgramParameteriEXT(m_nId, GL_GEOMETRY_INPUT_TYPE_EXT, static_cast<GLint>(GLShaderSource::GLValueOfPrimitive(nInput)));
+    const GLint outputGL = static_cast<GLint>(GLShaderSource::GLValueOfPrimitive(nOutput));
+    const GLint inputGL = static_cast<GLint>(GLShaderSource::GLValueOfPrimitive(nInput));
+    glProgramParameteriEXT(m_nId, GL_GEOMETRY_OUTPUT_TYPE_EXT, outputGL);
+    glProgramParameteriEXT(m_nId, GL_GEOMETRY_INPUT_TYPE_EXT, inputGL);
 
     GLint nVertices = kDefaultOutputVertices;
     const char* pValue = nullptr;

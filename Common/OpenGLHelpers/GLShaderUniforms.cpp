@@ -105,7 +105,8 @@ bool GLShader::LoadUniforms()
     m_uniforms.clear();
     try
     {
-        std::vector<GLcharARB> name(std::max(static_cast<size_t>(std::max(nMaxLength, 0)) + kNameSlack, kMinNameBuffer));
+        const size_t nLongest = static_cast<size_t>(std::max(nMaxLength, 0));
+        std::vector<GLcharARB> name(std::max(nLongest + kNameSlack, kMinNameBuffer));
         for (GLint nIndex = 0; nIndex < nActive; ++nIndex)
         {
             GLint nSize = 0;

@@ -19,7 +19,8 @@ const char kVertex[] = "#version 120\n"
                        "attribute vec4 unused;\n"
                        "void main()\n"
                        "{\n"
-                       "    gl_Position = gl_ModelViewMatrix * transform * position * (weights[0] + weights[1] + weights[2]);\n"
+                       "    float sum = weights[0] + weights[1] + weights[2];\n"
+                       "    gl_Position = gl_ModelViewMatrix * transform * position * sum;\n"
                        "}\n";
 
 const char kFragment[] = "#version 120\n"

@@ -121,7 +121,8 @@ protected:
         EXPECT_TRUE(framebuffer.Create(&holder, kWidth, kHeight, format.type != GL_UNSIGNED_BYTE));
         EXPECT_TRUE(framebuffer.AttachTexture(texture.GetId(), GL_COLOR_ATTACHMENT0_EXT));
         EXPECT_TRUE(holder.BindFramebuffer(&framebuffer, GL_FRAMEBUFFER_EXT));
-        EXPECT_EQ(holder.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+        EXPECT_EQ(holder.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+                  static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
 
         std::vector<uint8_t> pixels(kWidth * kHeight * format.nPixelBytes + 64, 0xCD);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);

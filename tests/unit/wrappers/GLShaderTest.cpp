@@ -43,7 +43,8 @@ protected:
 
     std::string ProgramParameter(GLuint program, const char* pszName, GLint value)
     {
-        return "glProgramParameteriEXT(" + std::to_string(program) + ", " + pszName + ", " + std::to_string(value) + ")";
+        return "glProgramParameteriEXT(" + std::to_string(program) + ", " + pszName + ", " + std::to_string(value) +
+               ")";
     }
 };
 
