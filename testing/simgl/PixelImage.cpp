@@ -135,7 +135,16 @@ void PixelImage::Allocate(GLenum internalFormat, GLsizei nWidth, GLsizei nHeight
     m_nWidth = nWidth;
     m_nHeight = nHeight;
     m_nSamples = nSamples;
-    m_texels.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 4, 0.0f);
+    m_texels.clear();
+}
+
+void PixelImage::Materialize()
+{
+    // Storage comes with the first write: the many textures and render buffers that tests create
+    // without ever filling them cost nothing, as 16 bytes per pixel would soon exhaust a 32-bit
+    // process.
+    if (m_texels.empty())
+        m_texels.assign(static_cast<size_t>(m_nWidth) * static_cast<size_t>(m_nHeight) * 4, 0.0f);
 }
 
 GLint PixelImage::ComponentBits(GLenum sizeName) const
@@ -200,6 +209,7 @@ GLfloat PixelImage::Quantize(GLfloat fValue) const
 
 void PixelImage::Write(GLint x, GLint y, GLsizei w, GLsizei h, const GLfloat* pRgba)
 {
+    Materialize();
     for (GLsizei row = 0; row < h; ++row)
         for (GLsizei col = 0; col < w; ++col)
         {
@@ -226,7 +236,9 @@ void PixelImage::Read(GLint x, GLint y, GLsizei w, GLsizei h, GLfloat* pRgba) co
                 std::fill(pOut, pOut + 4, 0.0f);
                 continue;
             }
-            const GLfloat* pTexel = &m_texels[(static_cast<size_t>(nY) * m_nWidth + nX) * 4];
+            static const GLfloat kUnwritten[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const GLfloat* pTexel =
+                m_texels.empty() ? kUnwritten : &m_texels[(static_cast<size_t>(nY) * m_nWidth + nX) * 4];
             const bool bColor = base == GL_RGB || base == GL_RGBA;
             const bool bAlpha = base == GL_ALPHA || base == GL_LUMINANCE_ALPHA || base == GL_RGBA;
             pOut[0] = base == GL_ALPHA ? 0.0f : pTexel[0];
@@ -238,6 +250,7 @@ void PixelImage::Read(GLint x, GLint y, GLsizei w, GLsizei h, GLfloat* pRgba) co
 
 void PixelImage::Fill(const GLfloat rgba[4])
 {
+    Materialize();
     for (size_t i = 0; i < m_texels.size(); i += 4)
         for (int c = 0; c < 4; ++c)
             m_texels[i + c] = Quantize(rgba[c]);

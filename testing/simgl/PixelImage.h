@@ -1,7 +1,7 @@
 // One image of texels or render-buffer pixels with its internal format. Pixels are kept as RGBA
 // floats after the precision of the internal format has been applied (8- or 16-bit normalised,
 // half or single float), so read-backs give exactly what a driver would give. Multisampled images
-// keep one value per pixel.
+// keep one value per pixel. Storage is made at the first write; until then every pixel reads 0.
 #pragma once
 
 #include <windows.h>
@@ -43,6 +43,7 @@ public:
 
 private:
     GLfloat Quantize(GLfloat fValue) const;
+    void Materialize();
 
     GLenum m_internalFormat;
     GLsizei m_nWidth;

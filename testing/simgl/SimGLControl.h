@@ -25,6 +25,17 @@
 //   and program objects, as Mesa shares them); query objects live per context. Names are never
 //   reused within a share group. Live-object counts count names that are generated or created
 //   and not yet deleted, over all share groups; a share group dies with its last context.
+// - What the GL model does beyond GL's own rules: a shader fails to compile when its source holds
+//   an #error directive (the info log names it); a program fails to link when an attached shader
+//   is not compiled, or when it has a geometry shader and GL_GEOMETRY_VERTICES_OUT_EXT is 0; every
+//   uniform and attribute declared in the sources is active (arrays reported as "name[0]", used
+//   built-in matrices such as gl_ModelViewMatrix listed last, with location -1); attributes take
+//   their bound locations, the others the lowest free ones. Nothing is rasterised: glClear,
+//   glTexImage2D/glTexSubImage2D, glBlitFramebufferEXT (always nearest sampling) and the pixel
+//   store decide what glReadPixels and glGetTexImage return, exactly to the precision of the
+//   internal format; pixels outside an image read as 0. Without a current context GL calls do
+//   nothing, glGetString returns null and glGetError returns GL_INVALID_OPERATION (as Wine does);
+//   wglMakeCurrent(NULL, NULL) with nothing current returns FALSE (as Wine does).
 // - Every exported GL and WGL call is counted and logged before it runs, also when it then fails
 //   or has no current context. A log line is the function name and its arguments: enumerants as
 //   4-digit hex, numbers in decimal, strings quoted, memory as ptr or null, name arrays in braces:

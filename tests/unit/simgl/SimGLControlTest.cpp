@@ -3,6 +3,7 @@
 #include "tests/unit/simgl/SimDriverFixture.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -91,6 +92,26 @@ TEST_F(SimDriverTest, QueuedErrorsComeInOrderBeforeTheContextsOwn)
         EXPECT_EQ(glGetError(), error);
 }
 
+TEST_F(SimDriverTest, DefaultsDescribeACapableDesktopDriver)
+{
+    MakeCurrentContext();
+    const std::string extensions = " " + Text(GL_EXTENSIONS) + " ";
+    const char* const present[] = {
+        "GL_ARB_shader_objects", "GL_EXT_framebuffer_object", "GL_EXT_framebuffer_blit",
+        "GL_EXT_framebuffer_multisample", "GL_ARB_multitexture", "GL_EXT_blend_color", "GL_EXT_blend_minmax",
+        "GL_EXT_blend_func_separate", "GL_EXT_blend_equation_separate", "GL_ARB_occlusion_query",
+        "GL_EXT_timer_query", "GL_ARB_vertex_buffer_object", "GL_ARB_vertex_program", "GL_EXT_draw_instanced",
+        "GL_EXT_geometry_shader4", "GL_ARB_vertex_shader", "GL_EXT_secondary_color", "GL_ARB_fragment_program",
+        "GL_ARB_pixel_buffer_object", "GL_ARB_half_float_vertex"};
+    for (const char* pszName : present)
+        EXPECT_NE(extensions.find(" " + std::string(pszName) + " "), std::string::npos) << pszName;
+    for (const char* pszName : {"GL_NVX_gpu_memory_info", "GL_ATI_meminfo"})
+        EXPECT_EQ(extensions.find(pszName), std::string::npos) << pszName;
+    EXPECT_GE(std::atof(Text(GL_VERSION).c_str()), 1.4);
+    EXPECT_EQ(wglGetProcAddress("wglGetGPUIDsAMD"), nullptr);
+    EXPECT_EQ(wglGetProcAddress("wglGetGPUInfoAMD"), nullptr);
+}
+
 TEST_F(SimDriverTest, StringsAndExtensions)
 {
     MakeCurrentContext();
@@ -175,7 +196,6 @@ TEST_F(SimDriverTest, MemoryFiguresNeedTheirExtensions)
     glGetIntegerv(kFreeAti, free);
     EXPECT_EQ(free[0], 262144);
 
-    EXPECT_EQ(wglGetProcAddress("wglGetGPUIDsAMD"), nullptr) << "hidden by default";
     m_sim.HideEntryPoint("wglGetGPUIDsAMD", false);
     m_sim.HideEntryPoint("wglGetGPUInfoAMD", false);
     typedef UINT(WINAPI * PFNGETGPUIDS)(UINT, UINT*);

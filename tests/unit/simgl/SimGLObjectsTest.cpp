@@ -97,9 +97,9 @@ TEST_F(SimObjectsTest, TexelsReadBackExactly)
 TEST_F(SimObjectsTest, ReadPixelsThroughAFramebuffer)
 {
     // An alpha texture and a colour texture read back channel by channel with a pack row length.
-    const GLubyte alpha[4] = {10, 20, 30, 40};
+    // Rows of 2 bytes start 4 bytes apart: the default unpack alignment is 4.
+    const GLubyte alpha[6] = {10, 20, 0, 0, 30, 40};
     glBindTexture(GL_TEXTURE_2D, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows of 2 bytes, not padded to 4
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
     GLuint nFramebuffer = 0;
     glGenFramebuffersEXT(1, &nFramebuffer);
