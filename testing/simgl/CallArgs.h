@@ -22,8 +22,7 @@ public:
     static Text Handle(const void* pHandle);
     static Text Floats(GLsizei n, const GLfloat* pValues);
 
-    template <typename... Args>
-    static std::string Format(const Args&... args)
+    template <typename... Args> static std::string Format(const Args&... args)
     {
         std::string out;
         (Append(&out, args), ...);

@@ -93,9 +93,11 @@ void APIENTRY glDeleteProgramsARB(GLsizei n, const GLuint* programs)
         pContext->DeletePrograms(n, programs);
 }
 
-void APIENTRY glGetActiveUniformARB(GLhandleARB programObj, GLuint index, GLsizei maxLength, GLsizei* length, GLint* size, GLenum* type, GLcharARB* name)
+void APIENTRY glGetActiveUniformARB(GLhandleARB programObj, GLuint index, GLsizei maxLength, GLsizei* length,
+                                    GLint* size, GLenum* type, GLcharARB* name)
 {
-    SimCall call("glGetActiveUniformARB", programObj, index, maxLength, length, size, type, static_cast<const void*>(name));
+    SimCall call("glGetActiveUniformARB", programObj, index, maxLength, length, size, type,
+                 static_cast<const void*>(name));
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->GetActiveUniform(programObj, index, maxLength, length, size, type, name);
@@ -205,7 +207,8 @@ void APIENTRY glUniform4iARB(GLint location, GLint v0, GLint v1, GLint v2, GLint
 
 void APIENTRY glUniformMatrix2fvARB(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
-    SimCall call("glUniformMatrix2fvARB", location, count, transpose, CallArgs::Floats(value && count > 0 ? 4 * count : 0, value));
+    SimCall call("glUniformMatrix2fvARB", location, count, transpose,
+                 CallArgs::Floats(value && count > 0 ? 4 * count : 0, value));
     SimContext* pContext = call.Context();
     if (pContext && value)
         pContext->Uniform(location, count, 4, value, nullptr, true, transpose);
@@ -213,7 +216,8 @@ void APIENTRY glUniformMatrix2fvARB(GLint location, GLsizei count, GLboolean tra
 
 void APIENTRY glUniformMatrix3fvARB(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
-    SimCall call("glUniformMatrix3fvARB", location, count, transpose, CallArgs::Floats(value && count > 0 ? 9 * count : 0, value));
+    SimCall call("glUniformMatrix3fvARB", location, count, transpose,
+                 CallArgs::Floats(value && count > 0 ? 9 * count : 0, value));
     SimContext* pContext = call.Context();
     if (pContext && value)
         pContext->Uniform(location, count, 9, value, nullptr, true, transpose);
@@ -221,7 +225,8 @@ void APIENTRY glUniformMatrix3fvARB(GLint location, GLsizei count, GLboolean tra
 
 void APIENTRY glUniformMatrix4fvARB(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value)
 {
-    SimCall call("glUniformMatrix4fvARB", location, count, transpose, CallArgs::Floats(value && count > 0 ? 16 * count : 0, value));
+    SimCall call("glUniformMatrix4fvARB", location, count, transpose,
+                 CallArgs::Floats(value && count > 0 ? 16 * count : 0, value));
     SimContext* pContext = call.Context();
     if (pContext && value)
         pContext->Uniform(location, count, 16, value, nullptr, true, transpose);
@@ -268,7 +273,8 @@ void APIENTRY glBindFramebufferEXT(GLenum target, GLuint framebuffer)
 
 void APIENTRY glFramebufferTexture2DEXT(GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)
 {
-    SimCall call("glFramebufferTexture2DEXT", CallArgs::Hex(target), CallArgs::Hex(attachment), CallArgs::Hex(textarget), texture, level);
+    SimCall call("glFramebufferTexture2DEXT", CallArgs::Hex(target), CallArgs::Hex(attachment),
+                 CallArgs::Hex(textarget), texture, level);
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->FramebufferTexture2D(target, attachment, textarget, texture, level);
@@ -298,7 +304,8 @@ GLboolean APIENTRY glIsFramebufferEXT(GLuint framebuffer)
 
 void APIENTRY glGetFramebufferAttachmentParameterivEXT(GLenum target, GLenum attachment, GLenum pname, GLint* params)
 {
-    SimCall call("glGetFramebufferAttachmentParameterivEXT", CallArgs::Hex(target), CallArgs::Hex(attachment), CallArgs::Hex(pname), params);
+    SimCall call("glGetFramebufferAttachmentParameterivEXT", CallArgs::Hex(target), CallArgs::Hex(attachment),
+                 CallArgs::Hex(pname), params);
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->GetFramebufferAttachmentParameteriv(target, attachment, pname, params);
@@ -328,17 +335,21 @@ void APIENTRY glRenderbufferStorageEXT(GLenum target, GLenum internalformat, GLs
         pContext->RenderbufferStorage(target, 0, internalformat, width, height);
 }
 
-void APIENTRY glRenderbufferStorageMultisampleEXT(GLenum target, GLsizei samples, GLenum internalformat, GLsizei width, GLsizei height)
+void APIENTRY glRenderbufferStorageMultisampleEXT(GLenum target, GLsizei samples, GLenum internalformat, GLsizei width,
+                                                  GLsizei height)
 {
-    SimCall call("glRenderbufferStorageMultisampleEXT", CallArgs::Hex(target), samples, CallArgs::Hex(internalformat), width, height);
+    SimCall call("glRenderbufferStorageMultisampleEXT", CallArgs::Hex(target), samples, CallArgs::Hex(internalformat),
+                 width, height);
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->RenderbufferStorage(target, samples, internalformat, width, height);
 }
 
-void APIENTRY glFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer)
+void APIENTRY glFramebufferRenderbufferEXT(GLenum target, GLenum attachment, GLenum renderbuffertarget,
+                                           GLuint renderbuffer)
 {
-    SimCall call("glFramebufferRenderbufferEXT", CallArgs::Hex(target), CallArgs::Hex(attachment), CallArgs::Hex(renderbuffertarget), renderbuffer);
+    SimCall call("glFramebufferRenderbufferEXT", CallArgs::Hex(target), CallArgs::Hex(attachment),
+                 CallArgs::Hex(renderbuffertarget), renderbuffer);
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->FramebufferRenderbuffer(target, attachment, renderbuffertarget, renderbuffer);
@@ -367,9 +378,11 @@ void APIENTRY glGetRenderbufferParameterivEXT(GLenum target, GLenum pname, GLint
         pContext->GetRenderbufferParameteriv(target, pname, params);
 }
 
-void APIENTRY glBlitFramebufferEXT(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
+void APIENTRY glBlitFramebufferEXT(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+                                   GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter)
 {
-    SimCall call("glBlitFramebufferEXT", srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, CallArgs::Hex(mask), CallArgs::Hex(filter));
+    SimCall call("glBlitFramebufferEXT", srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, CallArgs::Hex(mask),
+                 CallArgs::Hex(filter));
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->BlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
@@ -409,7 +422,8 @@ void APIENTRY glBlendEquationEXT(GLenum mode)
 
 void APIENTRY glBlendFuncSeparateEXT(GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha, GLenum dfactorAlpha)
 {
-    SimCall call("glBlendFuncSeparateEXT", CallArgs::Hex(sfactorRGB), CallArgs::Hex(dfactorRGB), CallArgs::Hex(sfactorAlpha), CallArgs::Hex(dfactorAlpha));
+    SimCall call("glBlendFuncSeparateEXT", CallArgs::Hex(sfactorRGB), CallArgs::Hex(dfactorRGB),
+                 CallArgs::Hex(sfactorAlpha), CallArgs::Hex(dfactorAlpha));
     SimContext* pContext = call.Context();
     if (pContext)
         pContext->BlendFuncSeparate(sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha);
@@ -565,7 +579,8 @@ void APIENTRY glGetBufferParameterivARB(GLenum target, GLenum pname, GLint* para
         pContext->GetBufferParameteriv(target, pname, params);
 }
 
-void APIENTRY glVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride, const void* pointer)
+void APIENTRY glVertexAttribPointerARB(GLuint index, GLint size, GLenum type, GLboolean normalized, GLsizei stride,
+                                       const void* pointer)
 {
     SimCall call("glVertexAttribPointerARB", index, size, CallArgs::Hex(type), normalized, stride, pointer);
     SimContext* pContext = call.Context();
@@ -613,7 +628,8 @@ void APIENTRY glDrawArraysInstancedEXT(GLenum mode, GLint start, GLsizei count, 
         pContext->DrawInstanced(mode, count, 0, primcount);
 }
 
-void APIENTRY glDrawElementsInstancedEXT(GLenum mode, GLsizei count, GLenum type, const void* indices, GLsizei primcount)
+void APIENTRY glDrawElementsInstancedEXT(GLenum mode, GLsizei count, GLenum type, const void* indices,
+                                         GLsizei primcount)
 {
     SimCall call("glDrawElementsInstancedEXT", CallArgs::Hex(mode), count, CallArgs::Hex(type), indices, primcount);
     SimContext* pContext = call.Context();
@@ -640,7 +656,8 @@ UINT WINAPI wglGetGPUIDsAMD(UINT maxCount, UINT* ids)
 
 INT WINAPI wglGetGPUInfoAMD(UINT id, INT property, GLenum dataType, UINT size, void* data)
 {
-    SimCall call("wglGetGPUInfoAMD", id, CallArgs::Hex(static_cast<unsigned int>(property)), CallArgs::Hex(dataType), size, data);
+    SimCall call("wglGetGPUInfoAMD", id, CallArgs::Hex(static_cast<unsigned int>(property)), CallArgs::Hex(dataType),
+                 size, data);
     if (id != kOnlyGpu || property != kGpuRamAmd || dataType != GL_UNSIGNED_INT)
         return -1;
     if (data && size > 0)
@@ -656,8 +673,7 @@ struct Entry
 
 // Entry points are stored as void (*)(), the one function type that converts to and from
 // every other without a cast-function-type warning.
-template <typename F>
-Entry Make(const char* pszName, F pfn)
+template <typename F> Entry Make(const char* pszName, F pfn)
 {
     return Entry{pszName, reinterpret_cast<void (*)()>(pfn)};
 }

@@ -104,8 +104,8 @@ void APIENTRY glTexImage2D(GLenum target, GLint level, GLint internalformat, GLs
 void APIENTRY glTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLsizei width, GLsizei height,
                               GLenum format, GLenum type, const GLvoid* pixels)
 {
-    SimCall call("glTexSubImage2D", CallArgs::Hex(target), level, xoffset, yoffset, width, height, CallArgs::Hex(format),
-                 CallArgs::Hex(type), pixels);
+    SimCall call("glTexSubImage2D", CallArgs::Hex(target), level, xoffset, yoffset, width, height,
+                 CallArgs::Hex(format), CallArgs::Hex(type), pixels);
     if (SimContext* pContext = call.Context())
         pContext->TexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels);
 }

@@ -9,8 +9,7 @@
 #include <map>
 #include <memory>
 
-template <typename T>
-class NameTable
+template <typename T> class NameTable
 {
 public:
     GLuint Reserve()
@@ -44,8 +43,7 @@ public:
 
     int Count() const { return static_cast<int>(m_entries.size()); }
 
-    template <typename F>
-    void ForEach(F visit) const
+    template <typename F> void ForEach(F visit) const
     {
         for (const auto& entry : m_entries)
             if (entry.second)

@@ -125,9 +125,7 @@ bool PixelImage::IsStencilFormat(GLenum internalFormat)
     return base == GL_STENCIL_INDEX || base == GL_DEPTH_STENCIL_EXT;
 }
 
-PixelImage::PixelImage() : m_internalFormat(GL_RGBA), m_nWidth(0), m_nHeight(0), m_nSamples(0)
-{
-}
+PixelImage::PixelImage() : m_internalFormat(GL_RGBA), m_nWidth(0), m_nHeight(0), m_nSamples(0) {}
 
 void PixelImage::Allocate(GLenum internalFormat, GLsizei nWidth, GLsizei nHeight, GLsizei nSamples)
 {

@@ -222,7 +222,8 @@ size_t PixelTransfer::Span(const Store& store, GLenum format, GLenum type, GLsiz
 {
     if (w <= 0 || h <= 0)
         return 0;
-    return StartOffset(store, format, type, w) + static_cast<size_t>(h - 1) * RowStride(store, format, type, w) + static_cast<size_t>(w) * PixelBytes(format, type);
+    return StartOffset(store, format, type, w) + static_cast<size_t>(h - 1) * RowStride(store, format, type, w) +
+           static_cast<size_t>(w) * PixelBytes(format, type);
 }
 
 void PixelTransfer::Unpack(const Store& store, GLenum format, GLenum type, GLsizei w, GLsizei h, const void* pData,

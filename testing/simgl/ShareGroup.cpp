@@ -3,8 +3,7 @@
 
 bool ShareGroup::HasObjects() const
 {
-    return m_textures.Count() + m_buffers.Count() + m_renderbuffers.Count() + m_framebuffers.Count() +
-               m_glsl.Count() !=
+    return m_textures.Count() + m_buffers.Count() + m_renderbuffers.Count() + m_framebuffers.Count() + m_glsl.Count() !=
            0;
 }
 

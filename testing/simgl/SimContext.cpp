@@ -108,10 +108,10 @@ bool IsWindowBuffer(GLenum buffer)
 } // namespace
 
 SimContext::SimContext(DriverConfig* pConfig, int nPixelFormat, bool bDoubleBuffered)
-    : m_pConfig(pConfig), m_nPixelFormat(nPixelFormat), m_pGroup(std::make_shared<ShareGroup>()),
-      m_dwOwnerThread(0), m_hCurrentDC(nullptr), m_bEverCurrent(false), m_error(GL_NO_ERROR), m_arrayBuffer(0),
-      m_elementBuffer(0), m_packBuffer(0), m_unpackBuffer(0), m_drawFramebuffer(0), m_readFramebuffer(0),
-      m_renderbuffer(0), m_currentProgram(0), m_activeSamplesQuery(0), m_activeTimeQuery(0)
+    : m_pConfig(pConfig), m_nPixelFormat(nPixelFormat), m_pGroup(std::make_shared<ShareGroup>()), m_dwOwnerThread(0),
+      m_hCurrentDC(nullptr), m_bEverCurrent(false), m_error(GL_NO_ERROR), m_arrayBuffer(0), m_elementBuffer(0),
+      m_packBuffer(0), m_unpackBuffer(0), m_drawFramebuffer(0), m_readFramebuffer(0), m_renderbuffer(0),
+      m_currentProgram(0), m_activeSamplesQuery(0), m_activeTimeQuery(0)
 {
     Matrix identity;
     std::copy(kIdentity, kIdentity + 16, identity.begin());
@@ -375,8 +375,8 @@ bool SimContext::StateValues(GLenum pname, StateValue* pValue)
     }
     if (pStack)
     {
-        const bool bDepth = pname == GL_MODELVIEW_STACK_DEPTH || pname == GL_PROJECTION_STACK_DEPTH ||
-                            pname == GL_TEXTURE_STACK_DEPTH;
+        const bool bDepth =
+            pname == GL_MODELVIEW_STACK_DEPTH || pname == GL_PROJECTION_STACK_DEPTH || pname == GL_TEXTURE_STACK_DEPTH;
         pValue->nCount = bDepth ? 1 : 16;
         if (bDepth)
             pValue->values[0] = static_cast<GLdouble>(pStack->size());
@@ -856,16 +856,17 @@ void SimContext::ReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum forma
         Raise(GL_INVALID_FRAMEBUFFER_OPERATION_EXT);
         return;
     }
-    const PixelImage* pSource = PixelTransfer::IsDepthFormat(format) ? DepthImage(m_readFramebuffer)
-                                                                     : BufferImage(m_readFramebuffer, SelectedBuffer(false));
+    const PixelImage* pSource = PixelTransfer::IsDepthFormat(format)
+                                    ? DepthImage(m_readFramebuffer)
+                                    : BufferImage(m_readFramebuffer, SelectedBuffer(false));
     if (!pSource)
     {
         Raise(GL_INVALID_OPERATION);
         return;
     }
     bool bError = false;
-    unsigned char* pTarget = PixelBufferAddress(GL_PIXEL_PACK_BUFFER_ARB, pPixels,
-                                                PixelTransfer::Span(m_pack, format, type, w, h), &bError);
+    unsigned char* pTarget =
+        PixelBufferAddress(GL_PIXEL_PACK_BUFFER_ARB, pPixels, PixelTransfer::Span(m_pack, format, type, w, h), &bError);
     if (!pTarget || w == 0 || h == 0)
         return;
     std::vector<GLfloat> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

@@ -54,8 +54,8 @@ public:
     GLboolean IsTexture(GLuint nName);
     void TexImage2D(GLenum target, GLint nLevel, GLint internalFormat, GLsizei w, GLsizei h, GLint nBorder,
                     GLenum format, GLenum type, const void* pPixels);
-    void TexSubImage2D(GLenum target, GLint nLevel, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format,
-                       GLenum type, const void* pPixels);
+    void TexSubImage2D(GLenum target, GLint nLevel, GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type,
+                       const void* pPixels);
     void GetTexImage(GLenum target, GLint nLevel, GLenum format, GLenum type, void* pPixels);
     // Scalar forms pass one value; bVector tells the vector forms (which alone take a border colour).
     void TexParameter(GLenum target, GLenum pname, const GLfloat* pValues, bool bVector);

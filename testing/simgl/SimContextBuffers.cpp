@@ -161,7 +161,8 @@ void SimContext::GetBufferSubData(GLenum target, GLintptrARB nOffset, GLsizeiptr
 
 void* SimContext::MapBuffer(GLenum target, GLenum access)
 {
-    if (!BufferBinding(target) || (access != GL_READ_ONLY_ARB && access != GL_WRITE_ONLY_ARB && access != GL_READ_WRITE_ARB))
+    if (!BufferBinding(target) ||
+        (access != GL_READ_ONLY_ARB && access != GL_WRITE_ONLY_ARB && access != GL_READ_WRITE_ARB))
     {
         Raise(GL_INVALID_ENUM);
         return nullptr;

@@ -56,9 +56,9 @@ void CopyScaled(const PixelImage& source, GLint srcX0, GLint srcY0, GLint srcX1,
 
 bool SimContext::CheckFramebufferTarget(GLenum target)
 {
-    const bool bValid = target == GL_FRAMEBUFFER_EXT ||
-                        ((target == GL_DRAW_FRAMEBUFFER_EXT || target == GL_READ_FRAMEBUFFER_EXT) &&
-                         HasExtension("GL_EXT_framebuffer_blit"));
+    const bool bValid =
+        target == GL_FRAMEBUFFER_EXT || ((target == GL_DRAW_FRAMEBUFFER_EXT || target == GL_READ_FRAMEBUFFER_EXT) &&
+                                         HasExtension("GL_EXT_framebuffer_blit"));
     if (!bValid)
         Raise(GL_INVALID_ENUM);
     return bValid;
@@ -218,9 +218,9 @@ GLenum SimContext::FramebufferStatus(GLuint nFramebuffer)
             return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         const GLenum format = pImage->InternalFormat();
         const bool bColorPoint = entry.first >= GL_COLOR_ATTACHMENT0_EXT && entry.first <= GL_COLOR_ATTACHMENT15_EXT;
-        const bool bFits = bColorPoint                               ? PixelImage::IsColorFormat(format)
+        const bool bFits = bColorPoint                              ? PixelImage::IsColorFormat(format)
                            : entry.first == GL_DEPTH_ATTACHMENT_EXT ? PixelImage::IsDepthFormat(format)
-                                                                     : PixelImage::IsStencilFormat(format);
+                                                                    : PixelImage::IsStencilFormat(format);
         if (!bFits)
             return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT;
         if (pFirst)
@@ -286,7 +286,8 @@ void SimContext::DetachFromBound(GLenum type, GLuint nName)
         if (!pFramebuffer)
             continue;
         for (auto it = pFramebuffer->attachments.begin(); it != pFramebuffer->attachments.end();)
-            it = it->second.type == type && it->second.nName == nName ? pFramebuffer->attachments.erase(it) : std::next(it);
+            it = it->second.type == type && it->second.nName == nName ? pFramebuffer->attachments.erase(it)
+                                                                      : std::next(it);
     }
 }
 
@@ -320,8 +321,8 @@ void SimContext::GetFramebufferAttachmentParameteriv(GLenum target, GLenum attac
         if (bAttached && it->second.type == GL_TEXTURE)
         {
             *pValue = pname == GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL_EXT ? it->second.nLevel
-                      : IsCubeFace(it->second.texTarget)                  ? static_cast<GLint>(it->second.texTarget)
-                                                                          : 0;
+                      : IsCubeFace(it->second.texTarget)                   ? static_cast<GLint>(it->second.texTarget)
+                                                                           : 0;
             return;
         }
         break;
@@ -381,7 +382,8 @@ void SimContext::RenderbufferStorage(GLenum target, GLsizei nSamples, GLenum int
         return;
     }
     const GLint nMaxSize = m_pConfig->Limit(GL_MAX_RENDERBUFFER_SIZE_EXT);
-    if (w < 0 || h < 0 || w > nMaxSize || h > nMaxSize || nSamples < 0 || nSamples > m_pConfig->Limit(GL_MAX_SAMPLES_EXT))
+    if (w < 0 || h < 0 || w > nMaxSize || h > nMaxSize || nSamples < 0 ||
+        nSamples > m_pConfig->Limit(GL_MAX_SAMPLES_EXT))
     {
         Raise(GL_INVALID_VALUE);
         return;
@@ -463,7 +465,8 @@ void SimContext::BlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint sr
     // A multisampled source is resolved only into a single-sampled target of the same size.
     const GLsizei nReadSamples = pReadColor ? pReadColor->Samples() : pReadDepth ? pReadDepth->Samples() : 0;
     const GLsizei nDrawSamples = pDrawColor ? pDrawColor->Samples() : pDrawDepth ? pDrawDepth->Samples() : 0;
-    const bool bSameSize = std::abs(srcX1 - srcX0) == std::abs(dstX1 - dstX0) && std::abs(srcY1 - srcY0) == std::abs(dstY1 - dstY0);
+    const bool bSameSize =
+        std::abs(srcX1 - srcX0) == std::abs(dstX1 - dstX0) && std::abs(srcY1 - srcY0) == std::abs(dstY1 - dstY0);
     const bool bDepthMismatch = (mask & GL_DEPTH_BUFFER_BIT) && pReadDepth && pDrawDepth &&
                                 pReadDepth->InternalFormat() != pDrawDepth->InternalFormat();
     if ((nReadSamples > 0 && (nDrawSamples > 0 || !bSameSize)) || bDepthMismatch)

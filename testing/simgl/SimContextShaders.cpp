@@ -106,7 +106,8 @@ void SimContext::ShaderSource(GLhandleARB hShader, GLsizei nCount, const GLcharA
     for (GLsizei i = 0; i < nCount; ++i)
     {
         const bool bTerminated = !pLengths || pLengths[i] < 0;
-        pShader->source.append(ppStrings[i], bTerminated ? std::strlen(ppStrings[i]) : static_cast<size_t>(pLengths[i]));
+        pShader->source.append(ppStrings[i],
+                               bTerminated ? std::strlen(ppStrings[i]) : static_cast<size_t>(pLengths[i]));
     }
 }
 
@@ -122,7 +123,9 @@ void SimContext::GetObjectParameteriv(GLhandleARB hObject, GLenum pname, GLint* 
     const GlslObject* pObject = FindGlsl(hObject);
     if (!pObject)
         return;
-    const auto textLength = [](const std::string& text) { return text.empty() ? 0 : static_cast<GLint>(text.size() + 1); };
+    const auto textLength = [](const std::string& text) {
+        return text.empty() ? 0 : static_cast<GLint>(text.size() + 1);
+    };
     GLint nShaderValue = -1, nProgramValue = -1;
     switch (pname)
     {
@@ -328,7 +331,8 @@ void SimContext::LinkProgram(GLhandleARB hProgram)
         if (!pShader->bCompiled)
             pProgram->infoLog += "error: shader " + std::to_string(hShader) + " is not compiled\n";
         pProgram->bHasGeometry = pProgram->bHasGeometry || pShader->shaderType == GL_GEOMETRY_SHADER_EXT;
-        const auto addNew = [](std::vector<GlslSource::Declaration>* pList, const GlslSource::Declaration& declaration) {
+        const auto addNew = [](std::vector<GlslSource::Declaration>* pList,
+                               const GlslSource::Declaration& declaration) {
             for (const GlslSource::Declaration& existing : *pList)
                 if (existing.name == declaration.name)
                     return;
@@ -491,8 +495,8 @@ const GlslObject::Uniform* SimContext::UniformAt(const GlslObject& program, GLin
     return nullptr;
 }
 
-void SimContext::Uniform(GLint nLocation, GLsizei nCount, GLint nComponents, const GLfloat* pFloats,
-                         const GLint* pInts, bool bMatrix, GLboolean bTranspose)
+void SimContext::Uniform(GLint nLocation, GLsizei nCount, GLint nComponents, const GLfloat* pFloats, const GLint* pInts,
+                         bool bMatrix, GLboolean bTranspose)
 {
     GlslObject* pProgram = m_currentProgram ? m_pGroup->Glsl().Find(m_currentProgram) : nullptr;
     if (!pProgram)
@@ -511,9 +515,10 @@ void SimContext::Uniform(GLint nLocation, GLsizei nCount, GLint nComponents, con
     const GLenum type = pUniform ? pUniform->declaration.type : 0;
     // Float forms set float and bool uniforms, integer forms integer, bool and sampler uniforms,
     // matrix forms only matrices; the component count must match, and only arrays take more.
-    const bool bKind = bMatrix ? GlslSource::IsMatrixType(type)
-                       : pFloats ? (GlslSource::IsFloatType(type) && !GlslSource::IsMatrixType(type)) || GlslSource::IsBoolType(type)
-                                 : !GlslSource::IsFloatType(type);
+    const bool bKind =
+        bMatrix   ? GlslSource::IsMatrixType(type)
+        : pFloats ? (GlslSource::IsFloatType(type) && !GlslSource::IsMatrixType(type)) || GlslSource::IsBoolType(type)
+                  : !GlslSource::IsFloatType(type);
     if (!pUniform || !bKind || GlslSource::Components(type) != nComponents ||
         (nCount > 1 && pUniform->declaration.nSize == 1))
     {
@@ -649,7 +654,8 @@ void SimContext::VertexAttribPointer(GLuint nIndex, GLint nSize, GLenum type, GL
     const bool bType = type == GL_BYTE || type == GL_UNSIGNED_BYTE || type == GL_SHORT || type == GL_UNSIGNED_SHORT ||
                        type == GL_INT || type == GL_UNSIGNED_INT || type == GL_FLOAT || type == GL_DOUBLE ||
                        type == GL_HALF_FLOAT_ARB;
-    if (nIndex >= static_cast<GLuint>(m_pConfig->Limit(GL_MAX_VERTEX_ATTRIBS_ARB)) || nSize < 1 || nSize > 4 || nStride < 0)
+    if (nIndex >= static_cast<GLuint>(m_pConfig->Limit(GL_MAX_VERTEX_ATTRIBS_ARB)) || nSize < 1 || nSize > 4 ||
+        nStride < 0)
         Raise(GL_INVALID_VALUE);
     else if (!bType)
         Raise(GL_INVALID_ENUM);

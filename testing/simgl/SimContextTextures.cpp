@@ -11,7 +11,8 @@ namespace
 bool IsMinFilter(GLint nValue)
 {
     return nValue == GL_NEAREST || nValue == GL_LINEAR || nValue == GL_NEAREST_MIPMAP_NEAREST ||
-           nValue == GL_LINEAR_MIPMAP_NEAREST || nValue == GL_NEAREST_MIPMAP_LINEAR || nValue == GL_LINEAR_MIPMAP_LINEAR;
+           nValue == GL_LINEAR_MIPMAP_NEAREST || nValue == GL_NEAREST_MIPMAP_LINEAR ||
+           nValue == GL_LINEAR_MIPMAP_LINEAR;
 }
 
 bool IsWrapMode(GLint nValue)
@@ -138,7 +139,8 @@ bool SimContext::CheckImageTarget(GLenum target, GLint nLevel)
         Raise(GL_INVALID_ENUM);
         return false;
     }
-    const GLint nMaxLevel = static_cast<GLint>(std::log2(static_cast<double>(std::max(m_pConfig->Limit(GL_MAX_TEXTURE_SIZE), 1))));
+    const GLint nMaxLevel =
+        static_cast<GLint>(std::log2(static_cast<double>(std::max(m_pConfig->Limit(GL_MAX_TEXTURE_SIZE), 1))));
     if (nLevel < 0 || nLevel > nMaxLevel || (target == GL_TEXTURE_RECTANGLE_ARB && nLevel != 0))
     {
         Raise(GL_INVALID_VALUE);
@@ -251,8 +253,8 @@ void SimContext::GetTexImage(GLenum target, GLint nLevel, GLenum format, GLenum 
     }
     const GLsizei w = image.Width(), h = image.Height();
     bool bError = false;
-    unsigned char* pTarget = PixelBufferAddress(GL_PIXEL_PACK_BUFFER_ARB, pPixels,
-                                                PixelTransfer::Span(m_pack, format, type, w, h), &bError);
+    unsigned char* pTarget =
+        PixelBufferAddress(GL_PIXEL_PACK_BUFFER_ARB, pPixels, PixelTransfer::Span(m_pack, format, type, w, h), &bError);
     if (!pTarget)
         return;
     std::vector<GLfloat> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -290,8 +292,9 @@ void SimContext::TexParameter(GLenum target, GLenum pname, const GLfloat* pValue
         if (!IsWrapMode(nValue) || (bRectangle && (nValue == GL_REPEAT || nValue == GL_MIRRORED_REPEAT_ARB)))
             Raise(GL_INVALID_ENUM);
         else
-            (pname == GL_TEXTURE_WRAP_S ? pTexture->wrapS : pname == GL_TEXTURE_WRAP_T ? pTexture->wrapT : pTexture->wrapR) =
-                nValue;
+            (pname == GL_TEXTURE_WRAP_S   ? pTexture->wrapS
+             : pname == GL_TEXTURE_WRAP_T ? pTexture->wrapT
+                                          : pTexture->wrapR) = nValue;
         break;
     case GL_TEXTURE_BASE_LEVEL:
     case GL_TEXTURE_MAX_LEVEL:
@@ -401,7 +404,8 @@ void SimContext::GetTexParameteriv(GLenum target, GLenum pname, GLint* pValues)
     // The border colour is a normalised colour: integer reads scale it to the full range.
     const bool bColor = pname == GL_TEXTURE_BORDER_COLOR;
     for (int i = 0; i < nCount; ++i)
-        pValues[i] = bColor ? static_cast<GLint>(std::llround(values[i] * 2147483647.0)) : static_cast<GLint>(values[i]);
+        pValues[i] =
+            bColor ? static_cast<GLint>(std::llround(values[i] * 2147483647.0)) : static_cast<GLint>(values[i]);
 }
 
 void SimContext::GetTexLevelParameteriv(GLenum target, GLint nLevel, GLenum pname, GLint* pValue)
@@ -455,7 +459,8 @@ void SimContext::ActiveTexture(GLenum unit)
 
 void SimContext::MultiTexCoord2f(GLenum unit, GLfloat s, GLfloat t)
 {
-    if (unit < GL_TEXTURE0_ARB || unit >= GL_TEXTURE0_ARB + static_cast<GLenum>(m_pConfig->Limit(GL_MAX_TEXTURE_COORDS_ARB)))
+    if (unit < GL_TEXTURE0_ARB ||
+        unit >= GL_TEXTURE0_ARB + static_cast<GLenum>(m_pConfig->Limit(GL_MAX_TEXTURE_COORDS_ARB)))
         Raise(GL_INVALID_ENUM);
     else
         m_texCoords[unit - GL_TEXTURE0_ARB] = {s, t, 0.0f, 1.0f};

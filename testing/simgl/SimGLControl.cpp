@@ -5,8 +5,7 @@
 
 namespace
 {
-template <typename T>
-void Resolve(HMODULE hModule, const char* pszName, T* ppfn, bool* pbAll)
+template <typename T> void Resolve(HMODULE hModule, const char* pszName, T* ppfn, bool* pbAll)
 {
     *ppfn = hModule ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName))) : nullptr;
     *pbAll = *pbAll && *ppfn != nullptr;

@@ -52,10 +52,10 @@
 // Video-memory figures the vendor extensions report (kilobytes, except the AMD figure).
 enum class SimGLMemory : int
 {
-    NvxDedicatedKB = 0,  // GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX (0x9047), also 0x9048
-    NvxAvailableKB = 1,  // GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX (0x9049)
-    AtiFreeKB = 2,       // first value of GL_TEXTURE_FREE_MEMORY_ATI (0x87FC)
-    AmdGpuRamMB = 3,     // WGL_GPU_RAM_AMD (0x21A3) of the one GPU wglGetGPUIDsAMD reports
+    NvxDedicatedKB = 0, // GL_GPU_MEMORY_INFO_DEDICATED_VIDMEM_NVX (0x9047), also 0x9048
+    NvxAvailableKB = 1, // GL_GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX (0x9049)
+    AtiFreeKB = 2,      // first value of GL_TEXTURE_FREE_MEMORY_ATI (0x87FC)
+    AmdGpuRamMB = 3,    // WGL_GPU_RAM_AMD (0x21A3) of the one GPU wglGetGPUIDsAMD reports
 };
 
 // Kinds of GL object the driver counts.

@@ -19,8 +19,7 @@ protected:
     HGLRC MakeCurrentContext();
 
     // An entry point of the current context, cast to its type (null when not served).
-    template <typename Function>
-    static Function Proc(const char* pszName)
+    template <typename Function> static Function Proc(const char* pszName)
     {
         return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(pszName)));
     }

@@ -24,8 +24,7 @@ LONG CALLBACK JumpToGuard(EXCEPTION_POINTERS* pException)
 }
 
 // True when f raised an access violation.
-template <typename F>
-bool Faults(F f)
+template <typename F> bool Faults(F f)
 {
     intptr_t guard[5];
     const PVOID hHandler = AddVectoredExceptionHandler(1, JumpToGuard);
@@ -87,7 +86,8 @@ TEST_F(SimDriverTest, QueuedErrorsComeInOrderBeforeTheContextsOwn)
     m_sim.QueueError(GL_INVALID_OPERATION);
     m_sim.QueueError(GL_INVALID_ENUM);
     m_sim.QueueError(GL_INVALID_OPERATION);
-    const GLenum expected[] = {GL_INVALID_OPERATION, GL_INVALID_ENUM, GL_INVALID_OPERATION, GL_INVALID_ENUM, GL_NO_ERROR};
+    const GLenum expected[] = {GL_INVALID_OPERATION, GL_INVALID_ENUM, GL_INVALID_OPERATION, GL_INVALID_ENUM,
+                               GL_NO_ERROR};
     for (GLenum error : expected)
         EXPECT_EQ(glGetError(), error);
 }
@@ -96,13 +96,26 @@ TEST_F(SimDriverTest, DefaultsDescribeACapableDesktopDriver)
 {
     MakeCurrentContext();
     const std::string extensions = " " + Text(GL_EXTENSIONS) + " ";
-    const char* const present[] = {
-        "GL_ARB_shader_objects", "GL_EXT_framebuffer_object", "GL_EXT_framebuffer_blit",
-        "GL_EXT_framebuffer_multisample", "GL_ARB_multitexture", "GL_EXT_blend_color", "GL_EXT_blend_minmax",
-        "GL_EXT_blend_func_separate", "GL_EXT_blend_equation_separate", "GL_ARB_occlusion_query",
-        "GL_EXT_timer_query", "GL_ARB_vertex_buffer_object", "GL_ARB_vertex_program", "GL_EXT_draw_instanced",
-        "GL_EXT_geometry_shader4", "GL_ARB_vertex_shader", "GL_EXT_secondary_color", "GL_ARB_fragment_program",
-        "GL_ARB_pixel_buffer_object", "GL_ARB_half_float_vertex"};
+    const char* const present[] = {"GL_ARB_shader_objects",
+                                   "GL_EXT_framebuffer_object",
+                                   "GL_EXT_framebuffer_blit",
+                                   "GL_EXT_framebuffer_multisample",
+                                   "GL_ARB_multitexture",
+                                   "GL_EXT_blend_color",
+                                   "GL_EXT_blend_minmax",
+                                   "GL_EXT_blend_func_separate",
+                                   "GL_EXT_blend_equation_separate",
+                                   "GL_ARB_occlusion_query",
+                                   "GL_EXT_timer_query",
+                                   "GL_ARB_vertex_buffer_object",
+                                   "GL_ARB_vertex_program",
+                                   "GL_EXT_draw_instanced",
+                                   "GL_EXT_geometry_shader4",
+                                   "GL_ARB_vertex_shader",
+                                   "GL_EXT_secondary_color",
+                                   "GL_ARB_fragment_program",
+                                   "GL_ARB_pixel_buffer_object",
+                                   "GL_ARB_half_float_vertex"};
     for (const char* pszName : present)
         EXPECT_NE(extensions.find(" " + std::string(pszName) + " "), std::string::npos) << pszName;
     for (const char* pszName : {"GL_NVX_gpu_memory_info", "GL_ATI_meminfo"})
@@ -148,9 +161,13 @@ TEST_F(SimDriverTest, StringsAndExtensions)
 TEST_F(SimDriverTest, LimitsReachGlGet)
 {
     MakeCurrentContext();
-    const GLenum limits[] = {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB, GL_MAX_TEXTURE_UNITS_ARB,
-                             GL_MAX_TEXTURE_IMAGE_UNITS_ARB, GL_MAX_TEXTURE_COORDS_ARB, GL_MAX_SAMPLES_EXT,
-                             GL_MAX_TEXTURE_SIZE, GL_MAX_ATTRIB_STACK_DEPTH};
+    const GLenum limits[] = {GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB,
+                             GL_MAX_TEXTURE_UNITS_ARB,
+                             GL_MAX_TEXTURE_IMAGE_UNITS_ARB,
+                             GL_MAX_TEXTURE_COORDS_ARB,
+                             GL_MAX_SAMPLES_EXT,
+                             GL_MAX_TEXTURE_SIZE,
+                             GL_MAX_ATTRIB_STACK_DEPTH};
     const GLint defaults[] = {16, 8, 16, 8, 4, 8192, 16};
     for (size_t i = 0; i < sizeof(limits) / sizeof(limits[0]); ++i)
     {
@@ -220,7 +237,8 @@ TEST_F(SimDriverTest, FailedAllocationsRaiseOutOfMemoryAndKeepTheObject)
     const auto glRenderbufferStorageEXT = Proc<PFNGLRENDERBUFFERSTORAGEEXTPROC>("glRenderbufferStorageEXT");
     const auto glRenderbufferStorageMultisampleEXT =
         Proc<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC>("glRenderbufferStorageMultisampleEXT");
-    const auto glGetRenderbufferParameterivEXT = Proc<PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC>("glGetRenderbufferParameterivEXT");
+    const auto glGetRenderbufferParameterivEXT =
+        Proc<PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC>("glGetRenderbufferParameterivEXT");
     struct Allocation
     {
         const char* pszName;
@@ -229,15 +247,28 @@ TEST_F(SimDriverTest, FailedAllocationsRaiseOutOfMemoryAndKeepTheObject)
     };
     GLint nValue = 0;
     const Allocation allocations[] = {
-        {"glTexImage2D", [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr); },
-         [&] { glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nValue); return nValue; }},
+        {"glTexImage2D",
+         [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr); },
+         [&] {
+             glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nValue);
+             return nValue;
+         }},
         {"glBufferDataARB", [&] { glBufferDataARB(GL_ARRAY_BUFFER_ARB, 8, nullptr, GL_STATIC_DRAW_ARB); },
-         [&] { glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &nValue); return nValue; }},
+         [&] {
+             glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &nValue);
+             return nValue;
+         }},
         {"glRenderbufferStorageEXT", [&] { glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 8, 8); },
-         [&] { glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue); return nValue; }},
+         [&] {
+             glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
+             return nValue;
+         }},
         {"glRenderbufferStorageMultisampleEXT",
          [&] { glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, 4, GL_RGBA8, 8, 8); },
-         [&] { glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue); return nValue; }},
+         [&] {
+             glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
+             return nValue;
+         }},
     };
     for (const Allocation& allocation : allocations)
     {
@@ -368,10 +399,10 @@ TEST_F(SimDriverTest, LiveObjectAndContextCounts)
     const GLhandleARB hShader = Proc<PFNGLCREATESHADEROBJECTARBPROC>("glCreateShaderObjectARB")(GL_VERTEX_SHADER_ARB);
     Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB")();
 
-    const std::pair<SimGLObject, int> counts[] = {
-        {SimGLObject::Textures, 3}, {SimGLObject::Buffers, 1}, {SimGLObject::Framebuffers, 1},
-        {SimGLObject::Renderbuffers, 1}, {SimGLObject::Shaders, 1}, {SimGLObject::Programs, 1},
-        {SimGLObject::Queries, 1}};
+    const std::pair<SimGLObject, int> counts[] = {{SimGLObject::Textures, 3},     {SimGLObject::Buffers, 1},
+                                                  {SimGLObject::Framebuffers, 1}, {SimGLObject::Renderbuffers, 1},
+                                                  {SimGLObject::Shaders, 1},      {SimGLObject::Programs, 1},
+                                                  {SimGLObject::Queries, 1}};
     for (const auto& count : counts)
         EXPECT_EQ(m_sim.LiveObjects(count.first), count.second) << static_cast<int>(count.first);
 

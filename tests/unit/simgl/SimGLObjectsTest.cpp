@@ -80,8 +80,10 @@ TEST_F(SimObjectsTest, TexelsReadBackExactly)
         GLfloat fIn;
         GLfloat fOut;
     };
-    const Precision precisions[] = {{GL_RGBA32F_ARB, 0.1f, 0.1f}, {GL_RGBA32F_ARB, 7.5f, 7.5f},
-                                    {GL_RGBA16F_ARB, 0.1f, 0.0999755859375f}, {GL_RGBA8, 0.5f, 128.0f / 255.0f},
+    const Precision precisions[] = {{GL_RGBA32F_ARB, 0.1f, 0.1f},
+                                    {GL_RGBA32F_ARB, 7.5f, 7.5f},
+                                    {GL_RGBA16F_ARB, 0.1f, 0.0999755859375f},
+                                    {GL_RGBA8, 0.5f, 128.0f / 255.0f},
                                     {GL_RGBA8, 2.0f, 1.0f}};
     for (const Precision& p : precisions)
     {
@@ -119,7 +121,8 @@ TEST_F(SimObjectsTest, ReadPixelsThroughAFramebuffer)
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_FLOAT, color);
     glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 2, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    const std::pair<GLenum, GLfloat> channels[] = {{GL_RED, 0.25f}, {GL_GREEN, 0.5f}, {GL_BLUE, 0.75f}, {GL_ALPHA, 1.0f}};
+    const std::pair<GLenum, GLfloat> channels[] = {
+        {GL_RED, 0.25f}, {GL_GREEN, 0.5f}, {GL_BLUE, 0.75f}, {GL_ALPHA, 1.0f}};
     for (const auto& channel : channels)
     {
         GLfloat fValue = -1.0f;
@@ -148,24 +151,32 @@ TEST_F(SimObjectsTest, FramebufferCompleteness)
         std::vector<Attach> attachments;
         GLenum expected;
     };
-    const GLenum kColor = GL_COLOR_ATTACHMENT0_EXT, kColor1 = GL_COLOR_ATTACHMENT1_EXT, kDepth = GL_DEPTH_ATTACHMENT_EXT;
+    const GLenum kColor = GL_COLOR_ATTACHMENT0_EXT, kColor1 = GL_COLOR_ATTACHMENT1_EXT,
+                 kDepth = GL_DEPTH_ATTACHMENT_EXT;
     const Case cases[] = {
         {"nothing attached", {}, GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT},
         {"colour texture", {{kColor, true, GL_RGBA8, 16, 0}}, GL_FRAMEBUFFER_COMPLETE_EXT},
-        {"colour texture and depth", {{kColor, true, GL_RGBA8, 16, 0}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
+        {"colour texture and depth",
+         {{kColor, true, GL_RGBA8, 16, 0}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
          GL_FRAMEBUFFER_COMPLETE_EXT},
-        {"multisampled colour and depth", {{kColor, false, GL_RGBA, 16, 4}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 4}},
+        {"multisampled colour and depth",
+         {{kColor, false, GL_RGBA, 16, 4}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 4}},
          GL_FRAMEBUFFER_COMPLETE_EXT},
-        {"sizes differ", {{kColor, true, GL_RGBA8, 16, 0}, {kDepth, false, GL_DEPTH_COMPONENT, 8, 0}},
+        {"sizes differ",
+         {{kColor, true, GL_RGBA8, 16, 0}, {kDepth, false, GL_DEPTH_COMPONENT, 8, 0}},
          GL_FRAMEBUFFER_INCOMPLETE_DIMENSIONS_EXT},
-        {"depth image on the colour point", {{kColor, false, GL_DEPTH_COMPONENT, 16, 0}},
+        {"depth image on the colour point",
+         {{kColor, false, GL_DEPTH_COMPONENT, 16, 0}},
          GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT},
         {"render buffer without storage", {{kColor, false, GL_RGBA, 0, 0}}, GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT_EXT},
-        {"colour formats differ", {{kColor, true, GL_RGBA8, 16, 0}, {kColor1, true, GL_RGBA32F_ARB, 16, 0}},
+        {"colour formats differ",
+         {{kColor, true, GL_RGBA8, 16, 0}, {kColor1, true, GL_RGBA32F_ARB, 16, 0}},
          GL_FRAMEBUFFER_INCOMPLETE_FORMATS_EXT},
-        {"depth only, draw buffer still colour 0", {{kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
+        {"depth only, draw buffer still colour 0",
+         {{kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
          GL_FRAMEBUFFER_INCOMPLETE_DRAW_BUFFER_EXT},
-        {"sample counts differ", {{kColor, false, GL_RGBA, 16, 4}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
+        {"sample counts differ",
+         {{kColor, false, GL_RGBA, 16, 4}, {kDepth, false, GL_DEPTH_COMPONENT, 16, 0}},
          GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE_EXT},
     };
     for (const Case& c : cases)
@@ -195,7 +206,8 @@ TEST_F(SimObjectsTest, FramebufferCompleteness)
     ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
     const GLuint nTexture = 1;
     glDeleteTextures(1, &nTexture);
-    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT));
+    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+              static_cast<GLenum>(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT));
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT))
         << "the window's framebuffer";

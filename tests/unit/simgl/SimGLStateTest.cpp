@@ -265,40 +265,88 @@ TEST_F(SimStateTest, ErrorsRaisedWhereGlRaisesThem)
         std::function<void()> act;
     };
     const Case cases[] = {
-        {"texture bound to another target", GL_INVALID_OPERATION, [] { glBindTexture(GL_TEXTURE_2D, 9); glBindTexture(GL_TEXTURE_1D, 9); }},
+        {"texture bound to another target", GL_INVALID_OPERATION,
+         [] {
+             glBindTexture(GL_TEXTURE_2D, 9);
+             glBindTexture(GL_TEXTURE_1D, 9);
+         }},
         {"bad texture target", GL_INVALID_ENUM, [] { glBindTexture(GL_RGBA, 1); }},
-        {"negative texture size", GL_INVALID_VALUE, [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, -1, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }},
-        {"unknown internal format", GL_INVALID_VALUE, [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }},
-        {"bad pixel type", GL_INVALID_ENUM, [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_RGBA, nullptr); }},
-        {"packed type with three components", GL_INVALID_OPERATION, [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGB, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr); }},
-        {"sub-image outside the level", GL_INVALID_VALUE, [] {
+        {"negative texture size", GL_INVALID_VALUE,
+         [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, -1, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }},
+        {"unknown internal format", GL_INVALID_VALUE,
+         [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_BGRA_EXT, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr); }},
+        {"bad pixel type", GL_INVALID_ENUM,
+         [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_RGBA, nullptr); }},
+        {"packed type with three components", GL_INVALID_OPERATION,
+         [] { glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGB, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr); }},
+        {"sub-image outside the level", GL_INVALID_VALUE,
+         [] {
              glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-             glTexSubImage2D(GL_TEXTURE_2D, 0, 2, 0, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, "0123456789ab"); }},
-        {"sub-image of a level without image", GL_INVALID_OPERATION, [] { glTexSubImage2D(GL_TEXTURE_2D, 3, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, "0123"); }},
-        {"bad filter", GL_INVALID_ENUM, [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR_MIPMAP_LINEAR); }},
-        {"unknown glGet name", GL_INVALID_ENUM, [] { GLint n; glGetIntegerv(0x1234, &n); }},
+             glTexSubImage2D(GL_TEXTURE_2D, 0, 2, 0, 3, 1, GL_RGBA, GL_UNSIGNED_BYTE, "0123456789ab");
+         }},
+        {"sub-image of a level without image", GL_INVALID_OPERATION,
+         [] { glTexSubImage2D(GL_TEXTURE_2D, 3, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, "0123"); }},
+        {"bad filter", GL_INVALID_ENUM,
+         [] { glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR_MIPMAP_LINEAR); }},
+        {"unknown glGet name", GL_INVALID_ENUM,
+         [] {
+             GLint n;
+             glGetIntegerv(0x1234, &n);
+         }},
         {"bad unpack alignment", GL_INVALID_VALUE, [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 3); }},
         {"bad blend factor", GL_INVALID_ENUM, [] { glBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE); }},
         {"bad active texture unit", GL_INVALID_ENUM, [&] { glActiveTextureARB(GL_TEXTURE0_ARB + 64); }},
-        {"buffer data without a buffer", GL_INVALID_OPERATION, [&] { glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0); glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB); }},
-        {"negative buffer size", GL_INVALID_VALUE, [&] { glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1); glBufferDataARB(GL_ARRAY_BUFFER_ARB, -4, nullptr, GL_STATIC_DRAW_ARB); }},
-        {"bad buffer usage", GL_INVALID_ENUM, [&] { glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1); glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_RGBA); }},
-        {"sub-data beyond the end", GL_INVALID_VALUE, [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1); glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
-             glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 1, 4, "abcd"); }},
-        {"mapping a mapped buffer", GL_INVALID_OPERATION, [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1); glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
-             glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB); glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB); }},
-        {"unmapping an unmapped buffer", GL_INVALID_OPERATION, [&] { glBindBufferARB(GL_ARRAY_BUFFER_ARB, 2); glUnmapBufferARB(GL_ARRAY_BUFFER_ARB); }},
-        {"attaching to framebuffer 0", GL_INVALID_OPERATION, [&] { glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0); }},
-        {"attaching a name that is no texture", GL_INVALID_OPERATION, [&] {
+        {"buffer data without a buffer", GL_INVALID_OPERATION,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+         }},
+        {"negative buffer size", GL_INVALID_VALUE,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             glBufferDataARB(GL_ARRAY_BUFFER_ARB, -4, nullptr, GL_STATIC_DRAW_ARB);
+         }},
+        {"bad buffer usage", GL_INVALID_ENUM,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_RGBA);
+         }},
+        {"sub-data beyond the end", GL_INVALID_VALUE,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+             glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 1, 4, "abcd");
+         }},
+        {"mapping a mapped buffer", GL_INVALID_OPERATION,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+             glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB);
+             glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB);
+         }},
+        {"unmapping an unmapped buffer", GL_INVALID_OPERATION,
+         [&] {
+             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 2);
+             glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+         }},
+        {"attaching to framebuffer 0", GL_INVALID_OPERATION,
+         [&] { glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0); }},
+        {"attaching a name that is no texture", GL_INVALID_OPERATION,
+         [&] {
              glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1);
-             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 77, 0); }},
-        {"storage without a render buffer", GL_INVALID_OPERATION, [&] { glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 4, 4); }},
+             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 77, 0);
+         }},
+        {"storage without a render buffer", GL_INVALID_OPERATION,
+         [&] { glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 4, 4); }},
         {"status of a bad target", GL_INVALID_ENUM, [&] { glCheckFramebufferStatusEXT(GL_TEXTURE_2D); }},
-        {"reading from an incomplete framebuffer", GL_INVALID_FRAMEBUFFER_OPERATION_EXT, [&] {
-             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 2); GLubyte pixel[4]; glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel); }},
-        {"using a shader as program", GL_INVALID_OPERATION, [&] { glUseProgramObjectARB(glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB)); }},
+        {"reading from an incomplete framebuffer", GL_INVALID_FRAMEBUFFER_OPERATION_EXT,
+         [&] {
+             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 2);
+             GLubyte pixel[4];
+             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+         }},
+        {"using a shader as program", GL_INVALID_OPERATION,
+         [&] { glUseProgramObjectARB(glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB)); }},
         {"using an unlinked program", GL_INVALID_OPERATION, [&] { glUseProgramObjectARB(glCreateProgramObjectARB()); }},
         {"using an unknown handle", GL_INVALID_VALUE, [&] { glUseProgramObjectARB(999); }},
         {"uniform without a program", GL_INVALID_OPERATION, [&] { glUniform1fARB(0, 1.0f); }},
@@ -324,5 +372,6 @@ TEST_F(SimStateTest, FirstErrorIsKeptUntilRead)
     glBindTexture(GL_RGBA, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, -1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_ENUM));
-    EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR)) << "later errors are dropped while one is pending, as Mesa does";
+    EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR))
+        << "later errors are dropped while one is pending, as Mesa does";
 }
