@@ -1,6 +1,7 @@
 // Moves pixels between client memory (or a pixel buffer object's storage) and RGBA floats, by
 // GL's pixel-store rules (row length, skipped rows and pixels, alignment) and its conversions of
-// the component types.
+// the component types. Swapped bytes and LSB-first bitmaps are kept as state but not applied: the
+// library never asks for them.
 #pragma once
 
 #include <windows.h>

@@ -279,7 +279,7 @@ PixelImage* SimContext::DepthImage(GLuint nFramebuffer)
 
 void SimContext::DetachFromBound(GLenum type, GLuint nName)
 {
-    // Only the framebuffers bound in this context let go of a deleted image, as GL specifies.
+    // Only the framebuffers bound in this context let go of a deleted image, as in GL.
     for (GLuint nFramebuffer : {m_drawFramebuffer, m_readFramebuffer})
     {
         FramebufferObject* pFramebuffer = nFramebuffer ? m_pGroup->Framebuffers().Find(nFramebuffer) : nullptr;
