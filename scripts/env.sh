@@ -1,6 +1,7 @@
 # Shared set-up for the project's commands: installs what is missing, configures and builds, and keeps
 # an X display and one wineserver up for the run. Sourced by scripts/main and scripts/test.
 set -euo pipefail
+trap 'echo "set-up failed at: $BASH_COMMAND" >&2' ERR
 
 WARDEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
@@ -71,6 +72,11 @@ warden_start_wine() {
     # opengl32=n,b: Wine prefers its builtin opengl32 even over one next to the executable; this
     # lets the simulated driver in tests/sim load, while other folders still get Wine's (Mesa).
     export WINEDLLOVERRIDES="mscoree,mshtml=;opengl32=n,b"
+    # The persistent server comes first: once any other Wine process has started one for this
+    # prefix, "wineserver -p" refuses.
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    warden_wine_started=1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1
         # A new prefix links the user's folders (Documents among them) to $HOME: make them folders of
@@ -79,8 +85,6 @@ warden_start_wine() {
         find "$WINEPREFIX/drive_c/users" -mindepth 2 -maxdepth 2 -type l -exec sh -c 'rm "$1" && mkdir "$1"' _ {} \;
         wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 </dev/null
     fi
-    wineserver -p
-    warden_wine_started=1
     # Start Wine's own services now, detached from our output: a service started by the first test
     # process would inherit CTest's pipes and keep CTest waiting after the test has ended.
     wine cmd /c exit >/dev/null 2>&1 </dev/null
