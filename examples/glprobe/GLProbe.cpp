@@ -2,9 +2,10 @@
 // the extensions the library relies on are present.
 #include "HiddenGLWindow.h"
 
+#include "Common/OpenGLHelpers/ARBHelper.h"
+
 #include <GL/gl.h>
 #include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -17,19 +18,6 @@ const char* const kNeededExtensions[] = {
     "GL_EXT_draw_instanced", "GL_EXT_geometry_shader4", "GL_ARB_half_float_vertex",
     "GL_NVX_gpu_memory_info", "GL_ATI_meminfo",
 };
-
-bool HasWord(const char* list, const char* word)
-{
-    const size_t n = std::strlen(word);
-    for (const char* p = list; (p = std::strstr(p, word)) != nullptr; ++p)
-    {
-        const bool bStarts = p == list || p[-1] == ' ';
-        const bool bEnds = p[n] == '\0' || p[n] == ' ';
-        if (bStarts && bEnds)
-            return true;
-    }
-    return false;
-}
 
 const char* GLText(GLenum name)
 {
@@ -57,12 +45,11 @@ int main()
     std::printf("GL_RENDERER: %s\n", GLText(GL_RENDERER));
     std::printf("GL_VERSION:  %s\n", GLText(GL_VERSION));
 
-    const char* extensions = GLText(GL_EXTENSIONS);
     for (int pass = 0; pass < 2; ++pass)
     {
         std::printf(pass == 0 ? "present:" : "missing:");
         for (const char* name : kNeededExtensions)
-            if (HasWord(extensions, name) == (pass == 0))
+            if (ARBHelper::IsExtensionSupported(name) == (pass == 0))
                 std::printf(" %s", name);
         std::printf("\n");
     }
