@@ -121,6 +121,16 @@ public:
     bool EndQuery(GLenum target);
     GLQueryObject* GetRunningQuery(GLenum target);
 
+    // Around a plug-in's use of a host context, with that context current. SaveHostState records
+    // the host's texture, framebuffer, program and buffer bindings, pushes its attribute, texture,
+    // modelview and projection stacks, and leaves every one of those bindings at 0 and stage 0
+    // active, which is what the record describes afterwards. RestoreHostState puts back the
+    // bindings, pops the stacks, and leaves no wrapper recorded as bound, so that deleting one
+    // later makes no bind call on the host's state. Both do nothing for a holder that failed its
+    // validity test (its table may lack the entry points) or whose context is not current here.
+    void SaveHostState();
+    void RestoreHostState();
+
 private:
     // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
     // from the record, and the record takes wanted once bind reports success. True when wanted is
@@ -171,6 +181,28 @@ private:
     bool BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
     GLQueryObject** QuerySlot(GLenum target);
 
+    // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
+    struct TextureMatrixLimits;
+    // A buffer target and the save-area member that holds the host's binding of it.
+    struct SavedBufferBinding
+    {
+        GLenum target;
+        GLint GLContextHolder::*pnSaved;
+    };
+    static const SavedBufferBinding s_aSavedBufferBindings[4];
+
+    bool IsHostStateReachable() const;
+    void ClearStageRecords();
+    void SaveStageBindings(const TextureMatrixLimits& limits);
+    void RestoreStageBindings(const TextureMatrixLimits& limits);
+    void SaveFramebufferBindings();
+    void RestoreFramebufferBindings();
+    void SaveProgram();
+    const BufferTarget* SupportedBufferTarget(GLenum target) const;
+    void SaveBufferBindings();
+    void RestoreBufferBindings();
+    void ForgetWrapperBindings();
+
     GLContext m_context;
     bool m_bValid;
     GLStateEntry m_stateCache[kStateEntries];
@@ -191,5 +223,17 @@ private:
     GLBuffer* m_pUnpackBuffer;
     int m_nVideoMemoryKB;
     bool m_bExternal;
+    // The host's state while a plug-in works on its context: GL names and enumerants.
+    GLTextureStage m_savedStages[kMaxStages] = {};
+    GLint m_savedFramebuffer = 0;
+    GLint m_savedDrawFramebuffer = 0;
+    GLint m_savedReadFramebuffer = 0;
+    GLint m_savedProgram = 0;
+    GLint m_savedArrayBuffer = 0;
+    GLint m_savedElementBuffer = 0;
+    GLint m_savedPackBuffer = 0;
+    GLint m_savedUnpackBuffer = 0;
+    GLint m_savedMatrixMode = GL_MODELVIEW;
+    GLint m_savedActiveTexture = 0;
     bool m_bInitialized;
 };
