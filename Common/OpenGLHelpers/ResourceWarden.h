@@ -14,6 +14,8 @@
 #include <vector>
 
 class GLContextHolder;
+class GLFrameBufferObject;
+class LogScope;
 
 // ARBHelper is the manager's own extension table: operations that receive a holder copy the
 // holder's table over it before their first GL call, so it always describes the calling context.
@@ -46,6 +48,15 @@ public:
     {
         GLContext m_previousContext;
         int m_useCount = 1;
+    };
+
+    // What a pass that deletes cached objects hands back afterwards: pContext is made current again
+    // (null: whatever was current when the pass began), and hDC, when given, replaces each object's
+    // own device context while its context is made current for the deletion.
+    struct ClearTarget
+    {
+        GLContextHolder* pContext;
+        HDC hDC;
     };
 
     ResourceWarden();
@@ -115,7 +126,30 @@ private:
     // next EnsureDestructWindow makes all three anew.
     void ReleaseDestructWindow();
 
-    void FreeResourcesInnerMethod();
+    // Shared contexts: the record a request can take over, the making of a new context when there is
+    // none, and the record that owns a holder (null when none does).
+    BaseContextState* FindReusableRecord(const GLContext& globalContext);
+    GLContextHolder* MakeContext(const GLContext& globalContext, const LogScope& scope);
+    void AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder);
+    BaseContextState* FindRecordByHolder(const IGLContext* pContext);
+    // Unbinds the framebuffers still bound on the holder and gives them back to the cache.
+    void HandBackFramebuffers(GLContextHolder* pHolder);
+
+    // Initialises the holder; the first holder that initialises sizes the cache budget.
+    bool InitContextHolder(GLContextHolder* pHolder, bool bExternal);
+    void InitCacheSize(GLContextHolder* pHolder);
+
+    // Cache operations that the context code calls.
+    bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
+    bool ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer);
+    // Deletes every cached object while the contexts that made them still exist.
+    void ClearCacheForTeardown(const ClearTarget& target);
+
+    // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
+    // per-context locks, then the window once no made context is left. Runs under a fault guard.
+    void FreeResourcesInnerMethod(const ClearTarget& target);
+    void DeleteContextLocks();
+    void LogCrashFreeResources();
 
     std::vector<SharedContextState> m_sharedContexts;
     std::vector<ContextState> m_contexts;
@@ -125,6 +159,8 @@ private:
     HWND m_hDestructWnd;
     HDC m_hDestructDC;
     LONG m_refCount;
+    // Kilobytes; -1 until the first holder that initialises sizes it.
+    int m_nMaxCacheSize;
 };
 
 extern ResourceWarden g_resourceWarden;

@@ -1,14 +1,21 @@
-// The manager's operations whose contexts, cache and render targets are not built yet. Each gives the
-// failure result of its operation and does nothing else; nothing here is handed out, so there is
-// nothing to take back either.
+// The manager's operations whose external contexts, cache and render targets are not built yet. Each
+// gives the failure result of its operation and does nothing else; nothing here is handed out, so
+// there is nothing to take back either.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
-IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext) noexcept
+// No framebuffer object is handed out yet, so no context release finds one to detach or give back.
+bool ResourceWarden::DetachAttachments(GLFrameBufferObject*, GLContextHolder*)
 {
-    return nullptr;
+    return false;
 }
 
-void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext*) noexcept
+bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject*)
+{
+    return false;
+}
+
+// Nothing is cached yet, so teardown finds nothing to clear.
+void ResourceWarden::ClearCacheForTeardown(const ClearTarget&)
 {
 }
 

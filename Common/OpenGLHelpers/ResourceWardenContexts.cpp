@@ -1,0 +1,219 @@
+// The resource manager's shared contexts: handing out a context it made (making one when no record
+// can be taken over) and taking it back.
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace
+{
+// Handles are written with %x, as 32-bit numbers.
+unsigned HandleValue(const void* hHandle)
+{
+    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
+}
+
+template <typename Record, typename Match>
+ResourceWarden::BaseContextState* FindFirst(std::vector<Record>& records, Match match)
+{
+    const auto found = std::find_if(records.begin(), records.end(), match);
+    return found != records.end() ? &*found : nullptr;
+}
+
+// A rendering context while it is being made: unless Keep is called it is deleted again, and the
+// thread gets back the context that was current before, so a failed request leaves nothing behind.
+// The log calls may change the last error, so it is read at once after each WGL call.
+class ContextInTheMaking
+{
+public:
+    ContextInTheMaking() : m_previous(wglGetCurrentContext(), wglGetCurrentDC()), m_hContext(nullptr), m_hDC(nullptr)
+    {
+    }
+
+    ~ContextInTheMaking()
+    {
+        if (!m_hContext)
+            return;
+        // Made current by the holder's initialisation; put back first, so that the deletion never
+        // concerns a context current on this thread.
+        if (wglGetCurrentContext() != m_previous.GetRC())
+            wglMakeCurrent(m_previous.GetDC(), m_previous.GetRC());
+        wglDeleteContext(m_hContext);
+    }
+
+    ContextInTheMaking(const ContextInTheMaking&) = delete;
+    ContextInTheMaking& operator=(const ContextInTheMaking&) = delete;
+
+    bool Create(HDC hDC, const LogScope& scope)
+    {
+        m_hDC = hDC;
+        m_hContext = wglCreateContext(hDC);
+        const DWORD dwError = GetLastError();
+        LOG_MESSAGE(scope, LOG_INFO, "Create new context %p", static_cast<void*>(m_hContext));
+        if (!m_hContext)
+            LOG_MESSAGE(scope, LOG_ERROR, "Cannot create context (LastError = %lu)", dwError);
+        return m_hContext != nullptr;
+    }
+
+    // The existing context comes first: the new one, which has no objects yet, joins its objects.
+    bool ShareWith(HGLRC hSource, const LogScope& scope)
+    {
+        const BOOL bShared = wglShareLists(hSource, m_hContext);
+        const DWORD dwError = GetLastError();
+        LOG_MESSAGE(scope, LOG_INFO, "Share context to %p", static_cast<void*>(hSource));
+        // A context that shares nothing would hand every caller objects it cannot see.
+        if (!bShared)
+            LOG_MESSAGE(scope, LOG_ERROR, "Cannot share context (LastError = %lu)", dwError);
+        return bShared != FALSE;
+    }
+
+    GLContext Context() const { return GLContext(m_hContext, m_hDC); }
+    void Keep() { m_hContext = nullptr; }
+
+private:
+    GLContext m_previous;
+    HGLRC m_hContext;
+    HDC m_hDC;
+};
+} // namespace
+
+IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalContext) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::GetSharedContext");
+    if (BaseContextState* pRecord = FindReusableRecord(globalContext))
+    {
+        pRecord->m_bUsed = true;
+        return pRecord->m_pHolder;
+    }
+    try
+    {
+        return MakeContext(globalContext, scope);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "Out of memory while recording a new context");
+        return nullptr;
+    }
+}
+
+void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::ReleaseSharedContext");
+    // Only a holder that a record owns is touched: any other pointer may be anything at all.
+    BaseContextState* pRecord = pContext ? FindRecordByHolder(pContext) : nullptr;
+    if (!pRecord)
+    {
+        LOG_MESSAGE(scope, LOG_INFO, "Context was not released");
+        return;
+    }
+    HandBackFramebuffers(pRecord->m_pHolder);
+    pRecord->m_bUsed = false;
+}
+
+ResourceWarden::BaseContextState* ResourceWarden::FindReusableRecord(const GLContext& globalContext)
+{
+    // Every caller that names the same context to share with gets the same record, in use or not.
+    if (globalContext.GetRC())
+        return FindFirst(m_sharedContexts,
+                         [&](const SharedContextState& record) { return record.m_globalContext == globalContext; });
+    return FindFirst(m_contexts, [](const ContextState& record) { return !record.IsUsed(); });
+}
+
+GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
+{
+    EnsureDestructWindow();
+    const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_hDestructDC;
+    LOG_MESSAGE(scope, LOG_INFO, "Creating new context. globalContext.GetDC() = %x, m_hDestructDC = %x, hDC = %x",
+                HandleValue(globalContext.GetDC()), HandleValue(m_hDestructDC), HandleValue(hDC));
+
+    ContextInTheMaking making;
+    if (!making.Create(hDC, scope))
+        return nullptr;
+    if (globalContext.GetRC() && !making.ShareWith(globalContext.GetRC(), scope))
+        return nullptr;
+
+    const GLContext context = making.Context();
+    LOG_MESSAGE(scope, LOG_INFO, "GLContext(hNewContext, hDC) = %p", static_cast<const void*>(&context));
+    std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
+    pHolder->SetContext(context);
+    if (!InitContextHolder(pHolder.get(), false))
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");
+        return nullptr;
+    }
+    AppendRecord(globalContext, pHolder.get());
+    making.Keep();
+    if (g_bDynamicLog)
+        ARBHelper::CheckGLErrors();
+    return pHolder.release();
+}
+
+void ResourceWarden::AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder)
+{
+    if (globalContext.GetRC())
+    {
+        SharedContextState record;
+        record.m_bUsed = true;
+        record.m_pHolder = pHolder;
+        record.m_globalContext = globalContext;
+        m_sharedContexts.push_back(record);
+    }
+    else
+    {
+        ContextState record;
+        record.m_bUsed = true;
+        record.m_pHolder = pHolder;
+        m_contexts.push_back(record);
+    }
+}
+
+ResourceWarden::BaseContextState* ResourceWarden::FindRecordByHolder(const IGLContext* pContext)
+{
+    const auto owns = [pContext](const BaseContextState& record) {
+        return static_cast<const IGLContext*>(record.m_pHolder) == pContext;
+    };
+    if (BaseContextState* pRecord = FindFirst(m_contexts, owns))
+        return pRecord;
+    if (BaseContextState* pRecord = FindFirst(m_sharedContexts, owns))
+        return pRecord;
+    return FindFirst(m_externalContexts, owns);
+}
+
+void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)
+{
+    GLFrameBufferObject* pFirst = nullptr;
+    GLFrameBufferObject* pSecond = nullptr;
+    if (pHolder->m_bFramebufferBlit)
+    {
+        pFirst = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
+        pSecond = pHolder->GetFramebuffer(GL_READ_FRAMEBUFFER);
+        if (pFirst)
+            DetachAttachments(pFirst, pHolder);
+        if (pSecond && pSecond != pFirst)
+            DetachAttachments(pSecond, pHolder);
+    }
+    else
+    {
+        pFirst = pHolder->GetFramebuffer(GL_FRAMEBUFFER);
+    }
+    pHolder->BindFramebuffer(nullptr, GL_FRAMEBUFFER);
+    ReleaseFrameBufferObject(pFirst);
+    if (pSecond && pSecond != pFirst)
+        ReleaseFrameBufferObject(pSecond);
+}
+
+bool ResourceWarden::InitContextHolder(GLContextHolder* pHolder, bool bExternal)
+{
+    const bool bInitialized = pHolder->Initialize(bExternal);
+    if (bInitialized && m_nMaxCacheSize < 0)
+        InitCacheSize(pHolder);
+    return bInitialized;
+}

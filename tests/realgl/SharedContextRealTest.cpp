@@ -1,0 +1,173 @@
+// Shared contexts on Mesa under Wine, as a plug-in sees them through LoadLibrary: a texture made with
+// plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
+// work in a shared context of their own at the same time.
+#include "InvisibleWindows.h"
+#include "WardenLibrary.h"
+
+#include "HiddenGLWindow.h"
+
+#include <GL/glext.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr GLsizei kSide = 8;
+
+std::vector<GLuint> Pixels(GLuint base)
+{
+    std::vector<GLuint> pixels(kSide * kSide);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = base + static_cast<GLuint>(i);
+    return pixels;
+}
+
+// A texture of the current context holding pixels.
+GLuint MakeTexture(const std::vector<GLuint>& pixels)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    // Another context sees the upload only once this context's commands are done.
+    glFinish();
+    return texture;
+}
+
+std::vector<GLuint> ReadTexture(GLuint texture)
+{
+    std::vector<GLuint> pixels(kSide * kSide);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// The plug-in's side: a window of its own with a context current on it.
+class PluginContext
+{
+public:
+    PluginContext()
+    {
+        if (m_window.Create())
+            m_hRC = m_window.CreateContext();
+        if (m_hRC)
+            wglMakeCurrent(m_window.DeviceContext(), m_hRC);
+    }
+    ~PluginContext()
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (m_hRC)
+            wglDeleteContext(m_hRC);
+    }
+    PluginContext(const PluginContext&) = delete;
+    PluginContext& operator=(const PluginContext&) = delete;
+
+    bool IsReady() const { return m_hRC && wglGetCurrentContext() == m_hRC; }
+    GLContext Context() const { return GLContext(m_hRC, m_window.DeviceContext()); }
+    bool MakeCurrent() const { return wglMakeCurrent(m_window.DeviceContext(), m_hRC) != FALSE; }
+
+private:
+    HiddenGLWindow m_window;
+    HGLRC m_hRC = nullptr;
+};
+
+class SharedContextRealTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_library.IsLoaded());
+        m_pWarden = m_library.ResourceWarden();
+        ASSERT_NE(m_pWarden, nullptr);
+    }
+
+    // The last reference frees every context; the window goes with them.
+    void TearDown() override
+    {
+        if (m_pWarden)
+        {
+            EXPECT_EQ(m_pWarden->Release(), 0u);
+        }
+        EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
+    }
+
+    WardenLibrary m_library;
+    IResourceWardenExternalContext* m_pWarden = nullptr;
+};
+
+TEST_F(SharedContextRealTest, TextureMadeInTheSharedContextIsThePluginsToo)
+{
+    PluginContext plugin;
+    ASSERT_TRUE(plugin.IsReady());
+
+    IGLContext* pShared = m_pWarden->GetSharedContext(GLContext(plugin.Context().GetRC(), nullptr));
+    ASSERT_NE(pShared, nullptr);
+    ASSERT_EQ(wglGetCurrentContext(), pShared->GetContext()->GetRC());
+    const std::vector<GLuint> pixels = Pixels(0x10203000);
+    const GLuint texture = MakeTexture(pixels);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    ASSERT_TRUE(plugin.MakeCurrent());
+    EXPECT_TRUE(glIsTexture(texture));
+    EXPECT_EQ(ReadTexture(texture), pixels);
+    glDeleteTextures(1, &texture);
+    m_pWarden->ReleaseSharedContext(pShared);
+}
+
+TEST_F(SharedContextRealTest, TwoThreadsWorkInTheirSharedContextsAtOnce)
+{
+    struct ThreadResult
+    {
+        bool bGotContext = false;
+        bool bSeenInOwnContext = false;
+        std::vector<GLuint> readInShared;
+        std::vector<GLuint> readInOwn;
+    };
+    ThreadResult results[2];
+    std::atomic<int> nHolding(0);
+    // The window belongs to the thread that makes it and dies with that thread; made here, it
+    // outlives the workers.
+    m_library.ContextWarden()->EnsureHiddenWindow();
+    const auto work = [&](int nThread) {
+        ThreadResult& result = results[nThread];
+        PluginContext plugin;
+        if (!plugin.IsReady())
+            return;
+        // On the plug-in's own device context this time.
+        IGLContext* pShared = m_pWarden->GetSharedContext(plugin.Context());
+        result.bGotContext = pShared && wglGetCurrentContext() == pShared->GetContext()->GetRC();
+        ++nHolding;
+        // Both threads hold their contexts before either works in its own.
+        while (nHolding.load() < 2)
+            Sleep(1);
+        if (!result.bGotContext)
+            return;
+        const GLuint texture = MakeTexture(Pixels(0x01000000u * (nThread + 1)));
+        result.readInShared = ReadTexture(texture);
+        m_pWarden->ReleaseSharedContext(pShared);
+        if (plugin.MakeCurrent())
+        {
+            result.bSeenInOwnContext = glIsTexture(texture) != GL_FALSE;
+            result.readInOwn = ReadTexture(texture);
+            glDeleteTextures(1, &texture);
+        }
+    };
+    std::thread first(work, 0);
+    std::thread second(work, 1);
+    first.join();
+    second.join();
+
+    for (int nThread = 0; nThread < 2; ++nThread)
+    {
+        const std::vector<GLuint> expected = Pixels(0x01000000u * (nThread + 1));
+        EXPECT_TRUE(results[nThread].bGotContext) << nThread;
+        EXPECT_EQ(results[nThread].readInShared, expected) << nThread;
+        EXPECT_TRUE(results[nThread].bSeenInOwnContext) << nThread;
+        EXPECT_EQ(results[nThread].readInOwn, expected) << nThread;
+    }
+}
+} // namespace

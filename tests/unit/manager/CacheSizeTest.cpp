@@ -1,0 +1,96 @@
+// The cache budget on the simulated driver: sized from each vendor's memory figures by the first
+// holder that initialises, once, and never by one that fails.
+#include "ManagerFixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CacheSizeTest : public ManagerTest
+{
+};
+
+std::vector<std::string> BudgetMessages(const LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const std::string& text : log.Texts())
+        if (text.rfind("FreeMemory is", 0) == 0 || text.rfind("TotalMemory is", 0) == 0 ||
+            text.rfind("Cache size is", 0) == 0)
+            messages.push_back(text);
+    return messages;
+}
+
+TEST_F(CacheSizeTest, BudgetFollowsTheFirstMemoryFigureTheCardGives)
+{
+    struct BudgetCase
+    {
+        const char* pszName;
+        std::function<void(SimGLControl&)> configure;
+        std::vector<std::string> messages;
+    };
+    const BudgetCase cases[] = {
+        {"NVX free memory",
+         [](SimGLControl& sim) {
+             sim.AddExtension("GL_NVX_gpu_memory_info");
+             sim.SetMemory(SimGLMemory::NvxAvailableKB, 1000000);
+         },
+         {"FreeMemory is 1000000 KB, cache size is 300000 KB", "TotalMemory is 1048576 KB, cache size is 300000 KB",
+          "Cache size is 300000 KB"}},
+        {"ATI free memory, however small",
+         [](SimGLControl& sim) {
+             sim.AddExtension("GL_ATI_meminfo");
+             sim.SetMemory(SimGLMemory::AtiFreeKB, 3);
+         },
+         {"FreeMemory is 3 KB, cache size is 0 KB", "TotalMemory is -1 KB, cache size is 0 KB",
+          "Cache size is 0 KB"}},
+        {"AMD total memory",
+         [](SimGLControl& sim) {
+             sim.HideEntryPoint("wglGetGPUIDsAMD", false);
+             sim.HideEntryPoint("wglGetGPUInfoAMD", false);
+             sim.SetMemory(SimGLMemory::AmdGpuRamMB, 2048);
+             sim.SetString(GL_VENDOR, "ATI Technologies Inc.");
+         },
+         {"FreeMemory is -1 KB, cache size is -1 KB", "TotalMemory is 2097152 KB, cache size is 524288 KB",
+          "Cache size is 524288 KB"}},
+        {"no memory figure",
+         [](SimGLControl&) {},
+         {"FreeMemory is -1 KB, cache size is -1 KB", "TotalMemory is -1 KB, cache size is -1 KB",
+          "Cache size is 131072 KB"}},
+    };
+    for (const BudgetCase& c : cases)
+    {
+        m_sim.Reset();
+        c.configure(m_sim);
+        ResourceWarden warden;
+        LogCapture log;
+        IGLContext* pContext = warden.GetSharedContext(GLContext());
+        ASSERT_NE(pContext, nullptr) << c.pszName;
+        EXPECT_EQ(BudgetMessages(log), c.messages) << c.pszName;
+        const std::vector<std::string> lines = log.Lines(c.messages.back());
+        ASSERT_EQ(lines.size(), 1u) << c.pszName;
+        EXPECT_NE(lines[0].find("ResourceWarden::GetSharedContext()::ResourceWarden::InitCacheSize(): Text"),
+                  std::string::npos)
+            << lines[0];
+        warden.ReleaseSharedContext(pContext);
+        wglMakeCurrent(nullptr, nullptr);
+    }
+}
+
+TEST_F(CacheSizeTest, SizedOnceAndNeverByAHolderThatFails)
+{
+    LogCapture log;
+    m_sim.SetString(GL_VERSION, "1.3 SimGL");
+    EXPECT_EQ(m_pWarden->GetSharedContext(GLContext()), nullptr);
+    EXPECT_TRUE(BudgetMessages(log).empty());
+
+    m_sim.SetString(GL_VERSION, nullptr);
+    IGLContext* pFirst = m_pWarden->GetSharedContext(GLContext());
+    IGLContext* pSecond = m_pWarden->GetSharedContext(GLContext());
+    ASSERT_TRUE(pFirst && pSecond);
+    EXPECT_EQ(BudgetMessages(log).size(), 3u) << "only the first holder that initialises sizes the cache";
+    m_pWarden->ReleaseSharedContext(pFirst);
+    m_pWarden->ReleaseSharedContext(pSecond);
+}
+} // namespace

@@ -1,0 +1,40 @@
+// The resource manager's unit-test fixture.
+#include "ManagerFixture.h"
+
+#include "module/IGlobalLogger.h"
+#include "module/ModuleInstance.h"
+#include "module/WardenExports.h"
+#include "tests/module/InvisibleWindows.h"
+
+void ManagerTest::SetUp()
+{
+    SimGLTest::SetUp();
+    // DllMain never runs in a test executable; the window class is registered with this module.
+    g_hInstance = GetModuleHandleA(nullptr);
+    m_pWarden = std::make_unique<ResourceWarden>();
+    m_pWarden->AddRef();
+}
+
+void ManagerTest::TearDown()
+{
+    wglMakeCurrent(nullptr, nullptr);
+    m_pWarden.reset();
+    SimGLTest::TearDown();
+}
+
+GLContext ManagerTest::PluginContext()
+{
+    return GLContext(MakeCurrentContext(), m_window.DeviceContext());
+}
+
+size_t ManagerTest::InvisibleWindowCount()
+{
+    return FindInvisibleWindows().size();
+}
+
+::testing::AssertionResult NoScopeLeftOpen()
+{
+    if (GetGlobalLogger()->LeaveScope())
+        return ::testing::AssertionFailure() << "a scope was left open";
+    return ::testing::AssertionSuccess();
+}

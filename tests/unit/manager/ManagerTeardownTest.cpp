@@ -1,0 +1,122 @@
+// Free on the simulated driver: made contexts that no caller holds go with their records, held ones
+// stay (and are reported once nothing references the manager), the window goes with the last context,
+// a context the driver refuses to delete waits for the next Free, and a fault inside the driver is
+// contained.
+#include "ManagerFixture.h"
+
+#include <cstdio>
+#include <future>
+#include <thread>
+
+namespace
+{
+class ManagerTeardownTest : public ManagerTest
+{
+};
+
+TEST_F(ManagerTeardownTest, FreeDeletesTheContextsNoCallerHolds)
+{
+    const GLContext plugin = PluginContext();
+    IGLContext* pKept = m_pWarden->GetSharedContext(GLContext());
+    IGLContext* pFreed = m_pWarden->GetSharedContext(GLContext());
+    IGLContext* pShared = m_pWarden->GetSharedContext(GLContext(plugin.GetRC(), nullptr));
+    ASSERT_TRUE(pKept && pFreed && pShared);
+    m_pWarden->ReleaseSharedContext(pFreed);
+    m_pWarden->ReleaseSharedContext(pShared);
+    ASSERT_EQ(m_sim.LiveContexts(), 4);
+
+    LogCapture log;
+    m_sim.ClearCalls();
+    m_pWarden->Free();
+    EXPECT_TRUE(NoScopeLeftOpen());
+    EXPECT_EQ(m_sim.CallCount("wglDeleteContext"), 2);
+    EXPECT_EQ(m_sim.LiveContexts(), 2) << "the plug-in's and the held one";
+    EXPECT_EQ(InvisibleWindowCount(), 1u);
+    EXPECT_EQ(log.Count("We did not destroy all contexts."), 0) << "a reference is still held";
+    pKept->MakeCurrent();
+    EXPECT_EQ(wglGetCurrentContext(), ContextOf(pKept));
+    EXPECT_TRUE(HolderOf(pKept)->IsValid());
+
+    // The last reference goes while a caller still holds a context: it stays, with its window.
+    EXPECT_EQ(m_pWarden->Release(), 0u);
+    EXPECT_TRUE(NoScopeLeftOpen());
+    EXPECT_EQ(log.Count("We did not destroy all contexts."), 1);
+    EXPECT_EQ(m_sim.LiveContexts(), 2);
+    EXPECT_EQ(InvisibleWindowCount(), 1u);
+
+    m_pWarden->ReleaseSharedContext(pKept);
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), 1);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+    EXPECT_EQ(log.Count("We did not destroy all contexts."), 1);
+
+    // Freed, not dead: the next request makes window and context again.
+    m_pWarden->AddRef();
+    IGLContext* pAgain = m_pWarden->GetSharedContext(GLContext());
+    ASSERT_NE(pAgain, nullptr);
+    EXPECT_TRUE(HolderOf(pAgain)->IsValid());
+    EXPECT_EQ(InvisibleWindowCount(), 1u);
+    m_pWarden->ReleaseSharedContext(pAgain);
+}
+
+TEST_F(ManagerTeardownTest, ContextCurrentOnAnotherThreadWaitsForTheNextFree)
+{
+    std::promise<IGLContext*> released;
+    std::promise<void> freed;
+    std::shared_future<void> freedSignal = freed.get_future().share();
+    std::thread user([&] {
+        IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
+        m_pWarden->ReleaseSharedContext(pContext);
+        released.set_value(pContext);
+        // Still current here while the other thread frees.
+        freedSignal.wait();
+        wglMakeCurrent(nullptr, nullptr);
+    });
+    IGLContext* pContext = released.get_future().get();
+    ASSERT_NE(pContext, nullptr);
+
+    {
+        LogCapture log;
+        m_pWarden->Free();
+        char szWarning[128];
+        std::snprintf(szWarning, sizeof szWarning, "Cannot delete context %p (LastError = %lu)",
+                      static_cast<void*>(ContextOf(pContext)), static_cast<DWORD>(ERROR_BUSY));
+        EXPECT_EQ(log.Count(szWarning), 1);
+        EXPECT_TRUE(NoScopeLeftOpen());
+    }
+    EXPECT_EQ(m_sim.LiveContexts(), 1);
+    EXPECT_EQ(InvisibleWindowCount(), 1u);
+
+    freed.set_value();
+    user.join();
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), 0);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+}
+
+TEST_F(ManagerTeardownTest, FaultInsideTheDriverIsContainedAndNothingIsLost)
+{
+    IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
+    ASSERT_NE(pContext, nullptr);
+    m_pWarden->ReleaseSharedContext(pContext);
+
+    {
+        LogCapture log;
+        m_sim.FaultIn("wglDeleteContext");
+        m_pWarden->Free();
+        EXPECT_EQ(log.Count("Crash on free resoucres"), 1);
+        EXPECT_TRUE(NoScopeLeftOpen());
+    }
+    EXPECT_EQ(m_sim.LiveContexts(), 1) << "the fault came before the deletion";
+
+    // The lock was left (another thread gets through) and the record is whole: it is handed out.
+    IGLContext* pAgain = nullptr;
+    std::thread([&] { pAgain = m_pWarden->GetSharedContext(GLContext()); }).join();
+    EXPECT_EQ(pAgain, pContext);
+
+    m_pWarden->ReleaseSharedContext(pAgain);
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), 0);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+}
+} // namespace
