@@ -1,7 +1,7 @@
 # Shared set-up for the project's commands: installs what is missing, configures and builds, and keeps
 # an X display and one wineserver up for the run. Sourced by scripts/main and scripts/test.
 set -euo pipefail
-trap 'echo "set-up failed at: $BASH_COMMAND" >&2' ERR
+trap 'echo "failed: $BASH_COMMAND" >&2' ERR
 
 WARDEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
