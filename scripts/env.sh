@@ -35,7 +35,7 @@ warden_install() {
     [ "$updated" -eq 1 ] || warden_sudo apt-get update -qq
     echo "Installing: $missing"
     # shellcheck disable=SC2086
-    warden_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    warden_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 }
 
 warden_build() {
