@@ -121,6 +121,11 @@ public:
     // False when it had to be made and the window or its pixel format failed. Takes m_lock.
     bool EnsureDestructWindow();
 
+    // For tests and debug checks: a host context's use count (-1: not registered; 0: kept after a
+    // last use whose clean-up could not run) and whether its per-context lock exists.
+    int GetExternalUseCount(const GLContext& context);
+    bool HasContextLock(const GLContext& context);
+
 private:
     // Gives back the window's device context, destroys the window and unregisters its class; the
     // next EnsureDestructWindow makes all three anew.
@@ -144,6 +149,26 @@ private:
     bool ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer);
     // Deletes every cached object while the contexts that made them still exist.
     void ClearCacheForTeardown(const ClearTarget& target);
+    // Deletes the idle cached objects made on the holder's context, which is current on this thread.
+    void ClearResourcesOfContext(GLContextHolder* pHolder);
+
+    // External contexts: the record of a host context, a use added (registering the context at its
+    // first), the steps around one use, the clean-up at the last use, and making a context current
+    // while WGL reports it busy on another thread.
+    ExternalContextState* FindExternalRecord(const GLContext& context);
+    ExternalContextState* AddExternalUse(const GLContext& context);
+    ExternalContextState* RegisterExternalContext(const GLContext& context, const LogScope& scope);
+    bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
+                                   const LogScope& scope);
+    void EndExternalUse(GLContextHolder* pHolder);
+    bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
+                              const LogScope& scope);
+    bool SafeMakeCurrent(const GLContext& context);
+    // Per-context locks: the lock a caller is about to enter, and its removal once its record is gone
+    // and no thread holds or waits for it.
+    CRITICAL_SECTION* JoinContextLock(const GLContext& context);
+    void RetireContextLock(const GLContext& context);
+    void DeleteContextLockIfUnused(const GLContext& context);
 
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
@@ -155,6 +180,30 @@ private:
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;
     std::map<GLContext, CRITICAL_SECTION*> m_contextLocks;
+    // Threads that hold or wait for each per-context lock, and whether its record is gone.
+    struct ContextLockUse
+    {
+        int nUsers = 0;
+        bool bRetired = false;
+    };
+    std::map<GLContext, ContextLockUse> m_contextLockUses;
+    // A critical section on the heap for the life of its owner; null when the allocation failed,
+    // which means no locking, as for m_lock.
+    class HeapCriticalSection
+    {
+    public:
+        HeapCriticalSection();
+        ~HeapCriticalSection();
+        HeapCriticalSection(const HeapCriticalSection&) = delete;
+        HeapCriticalSection& operator=(const HeapCriticalSection&) = delete;
+        CRITICAL_SECTION* Get() const { return m_pSection; }
+
+    private:
+        CRITICAL_SECTION* m_pSection;
+    };
+    // Guards the two maps above for the per-context lock operations. Held only for lookups, never
+    // while waiting for another lock, so that a thread holding a per-context lock can always leave it.
+    HeapCriticalSection m_contextLockMapLock;
     CRITICAL_SECTION* m_lock;
     HWND m_hDestructWnd;
     HDC m_hDestructDC;

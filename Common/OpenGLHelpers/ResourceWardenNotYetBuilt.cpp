@@ -1,6 +1,6 @@
-// The manager's operations whose external contexts, cache and render targets are not built yet. Each
-// gives the failure result of its operation and does nothing else; nothing here is handed out, so
-// there is nothing to take back either.
+// The manager's operations whose cache and render targets are not built yet. Each gives the failure
+// result of its operation and does nothing else; nothing here is handed out, so there is nothing to
+// take back either.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 // No framebuffer object is handed out yet, so no context release finds one to detach or give back.
@@ -14,8 +14,12 @@ bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject*)
     return false;
 }
 
-// Nothing is cached yet, so teardown finds nothing to clear.
+// Nothing is cached yet, so teardown and the last use of a host context find nothing to clear.
 void ResourceWarden::ClearCacheForTeardown(const ClearTarget&)
+{
+}
+
+void ResourceWarden::ClearResourcesOfContext(GLContextHolder*)
 {
 }
 
@@ -91,31 +95,4 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext*, Tex
                                                                 void*, void*, void*) noexcept
 {
     return false;
-}
-
-bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext) noexcept
-{
-    return false;
-}
-
-bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext) noexcept
-{
-    return false;
-}
-
-IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext) noexcept
-{
-    return nullptr;
-}
-
-void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext*) noexcept
-{
-}
-
-void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext) noexcept
-{
-}
-
-void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext) noexcept
-{
 }

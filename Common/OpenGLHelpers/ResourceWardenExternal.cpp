@@ -1,0 +1,381 @@
+// The resource manager's external contexts: host contexts lent to it by plug-ins, counted per use,
+// made current for each use with the host's GL state saved around it, cleaned up at the last use, and
+// one lock per host context for work that other threads must not interleave with.
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace
+{
+// WGL reports ERROR_BUSY while the context is current on another thread, which the host's own thread
+// usually gives up within a few milliseconds.
+constexpr int kMaxBusyRetries = 20;
+constexpr DWORD kBusyRetryWaitMs = 1;
+
+// "0x%d" is how these records have always shown a rendering context: its decimal value after 0x.
+int HandleAsDecimal(HGLRC hRC)
+{
+    return static_cast<int>(reinterpret_cast<INT_PTR>(hRC));
+}
+
+unsigned HandleAsHex(HGLRC hRC)
+{
+    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hRC));
+}
+
+GLContext CurrentContext()
+{
+    return GLContext(wglGetCurrentContext(), wglGetCurrentDC());
+}
+
+// Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
+// owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
+bool IsHeldByThisThread(const CRITICAL_SECTION* pSection)
+{
+    return pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}
+
+// Records are matched by the holder pointer alone, so a pointer that no record owns is never touched.
+auto OwnsHolder(const IGLContext* pContext)
+{
+    return [pContext](const ResourceWarden::ExternalContextState& record) { return record.m_pHolder == pContext; };
+}
+
+template <typename Match>
+ResourceWarden::ExternalContextState* FindFirstExternal(std::vector<ResourceWarden::ExternalContextState>& records,
+                                                        Match match)
+{
+    const auto found = std::find_if(records.begin(), records.end(), match);
+    return found != records.end() ? &*found : nullptr;
+}
+
+class ExternalContextLockGuard
+{
+public:
+    ExternalContextLockGuard(ResourceWarden& warden, const GLContext& context) : m_warden(warden), m_context(context)
+    {
+        m_warden.LockExternalContext(m_context);
+    }
+    ~ExternalContextLockGuard() { m_warden.UnlockExternalContext(m_context); }
+
+    ExternalContextLockGuard(const ExternalContextLockGuard&) = delete;
+    ExternalContextLockGuard& operator=(const ExternalContextLockGuard&) = delete;
+
+private:
+    ResourceWarden& m_warden;
+    GLContext m_context;
+};
+} // namespace
+
+bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext context) noexcept
+{
+    return AddExternalUse(context) != nullptr;
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext context) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::FinishUsingExternalContext");
+    const GLContext current = CurrentContext();
+    ExternalContextState* pRecord = FindExternalRecord(context);
+    // A record left at no use (its clean-up could not run) is registered again only by a new start.
+    if (!pRecord || pRecord->m_useCount <= 0)
+    {
+        if (context.GetRC())
+            LOG_MESSAGE(scope, LOG_ERROR, "External context is not NULL but not found on finish");
+        else
+            LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on finish");
+        return false;
+    }
+    --pRecord->m_useCount;
+    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", HandleAsDecimal(context.GetRC()), pRecord->m_useCount);
+    if (pRecord->m_useCount > 0)
+        return true;
+
+    GLContextHolder* pHolder = pRecord->m_pHolder;
+    if (pHolder->IsInitialized() && !ClearExternalContext(pHolder, context, current, scope))
+        return true;
+    m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
+    delete pHolder;
+    RetireContextLock(context);
+    return true;
+}
+
+IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::GetExternalContext");
+    const GLContext previous = CurrentContext();
+    ExternalContextState* pRecord = AddExternalUse(context);
+    if (!pRecord)
+        return nullptr;
+    if (!MakeExternalContextUsable(pRecord->m_pHolder, context, previous, scope))
+    {
+        // The caller gets no holder to release, so the use and the thread's context go back here.
+        FinishUsingExternalContext(context);
+        if (wglGetCurrentContext() != previous.GetRC())
+            SafeMakeCurrent(previous);
+        return nullptr;
+    }
+    pRecord->m_pHolder->SaveHostState();
+    pRecord->m_previousContext = previous;
+    pRecord->m_bUsed = true;
+    return pRecord->m_pHolder;
+}
+
+void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pContext) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::ReleaseExternalContext");
+    const HGLRC hCurrent = wglGetCurrentContext();
+    ExternalContextState* pRecord = FindFirstExternal(m_externalContexts, OwnsHolder(pContext));
+    if (!pRecord)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "Cannot find external context in list on end");
+        return;
+    }
+    GLContextHolder* pHolder = pRecord->m_pHolder;
+    const GLContext previous = pRecord->m_previousContext;
+    if (pHolder->GetGLContext().GetRC() == hCurrent)
+        EndExternalUse(pHolder);
+    else
+        LOG_MESSAGE(scope, LOG_ERROR, "Context is not current");
+    if (previous.GetRC() != hCurrent && !SafeMakeCurrent(previous))
+        LOG_MESSAGE(scope, LOG_ERROR, "Cannot restore context");
+}
+
+void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) noexcept
+{
+    if (CRITICAL_SECTION* pSection = JoinContextLock(context))
+        EnterCriticalSection(pSection);
+}
+
+// Without m_lock: FinishUsingExternalContext holds m_lock while it waits for this very lock.
+void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) noexcept
+{
+    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
+    const auto found = m_contextLocks.find(context);
+    const auto use = m_contextLockUses.find(context);
+    if (found == m_contextLocks.end() || use == m_contextLockUses.end() || !IsHeldByThisThread(found->second))
+        return;
+    // Left and counted off under the map's lock, so that no other thread can count the section unused
+    // and delete it while this one is still leaving it.
+    LeaveCriticalSection(found->second);
+    --use->second.nUsers;
+    DeleteContextLockIfUnused(context);
+}
+
+int ResourceWarden::GetExternalUseCount(const GLContext& context)
+{
+    CriticalSectionGuard guard(m_lock);
+    const ExternalContextState* pRecord = FindExternalRecord(context);
+    return pRecord ? pRecord->m_useCount : -1;
+}
+
+bool ResourceWarden::HasContextLock(const GLContext& context)
+{
+    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
+    return m_contextLocks.count(context) != 0;
+}
+
+ResourceWarden::ExternalContextState* ResourceWarden::FindExternalRecord(const GLContext& context)
+{
+    return FindFirstExternal(m_externalContexts, [&context](const ExternalContextState& record) {
+        return record.m_pHolder->GetGLContext() == context;
+    });
+}
+
+ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLContext& context)
+{
+    CriticalSectionGuard guard(m_lock);
+    LogScope scope("ResourceWarden::StartUsingExternalContext");
+    ExternalContextState* pRecord = FindExternalRecord(context);
+    if (pRecord)
+        ++pRecord->m_useCount;
+    else if (!context.GetRC())
+        LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on start");
+    else
+        pRecord = RegisterExternalContext(context, scope);
+    LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", HandleAsDecimal(context.GetRC()),
+                pRecord ? pRecord->m_useCount : 0);
+    return pRecord;
+}
+
+// A context current here is initialised at once, any other at its first GetExternalContext. One that
+// fails its initialisation is not registered: its caller is told so and owes no finish.
+ResourceWarden::ExternalContextState* ResourceWarden::RegisterExternalContext(const GLContext& context,
+                                                                              const LogScope& scope)
+{
+    try
+    {
+        std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
+        pHolder->SetContext(context);
+        if (wglGetCurrentContext() == context.GetRC() && !InitContextHolder(pHolder.get(), true))
+        {
+            LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
+            return nullptr;
+        }
+        ExternalContextState record;
+        record.m_bUsed = true;
+        record.m_pHolder = pHolder.get();
+        m_externalContexts.push_back(record);
+        pHolder.release();
+        return &m_externalContexts.back();
+    }
+    catch (const std::bad_alloc&)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "Out of memory while recording an external context");
+        return nullptr;
+    }
+}
+
+// The host context current on this thread, with a holder that passed its validity test. A holder keeps
+// the verdict of its one initialisation: the context stays the same context between uses.
+bool ResourceWarden::MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context,
+                                               const GLContext& previous, const LogScope& scope)
+{
+    if (context.GetRC() != previous.GetRC() && !SafeMakeCurrent(context))
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "Cannot make current in GetExternalContext");
+        return false;
+    }
+    const bool bUsable = pHolder->IsInitialized() ? pHolder->IsValid() : InitContextHolder(pHolder, true);
+    if (!bUsable)
+        LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
+    return bUsable;
+}
+
+// The host's state goes back before the use is dropped, because the last use deletes the holder.
+void ResourceWarden::EndExternalUse(GLContextHolder* pHolder)
+{
+    const GLContext hostContext = pHolder->GetGLContext();
+    ReleaseSharedContext(pHolder);
+    pHolder->RestoreHostState();
+    FinishUsingExternalContext(hostContext);
+}
+
+// Deletes what the cache made on the host context, with that context current here. When it cannot be
+// made current nothing is deleted and the result is false: the cache's records of the context still
+// point to the holder, so the record and its holder have to stay.
+bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context,
+                                          const GLContext& current, const LogScope& scope)
+{
+    // Waits for a plug-in still working under the context's lock; m_lock is held, which is the order.
+    ExternalContextLockGuard contextLock(*this, context);
+    const bool bSwitch = context.GetRC() != current.GetRC();
+    const bool bCurrent = !bSwitch || SafeMakeCurrent(context);
+    if (bCurrent)
+    {
+        ClearResourcesOfContext(pHolder);
+        if (g_bDynamicLog)
+            CheckGLErrors();
+    }
+    else
+    {
+        LOG_MESSAGE(scope, LOG_WARNING,
+                    "Cannot make current in FinishUsingExternalContext. Maybe we have memory leaks.");
+        LOG_MESSAGE(scope, LOG_WARNING, "External context 0x%d is kept until a later finish can clean it up",
+                    HandleAsDecimal(context.GetRC()));
+    }
+    if (bSwitch)
+        wglMakeCurrent(current.GetDC(), current.GetRC());
+    return bCurrent;
+}
+
+bool ResourceWarden::SafeMakeCurrent(const GLContext& context)
+{
+    LogScope scope("ResourceWarden::SafeMakeCurrent");
+    // The last error is read only after a failed call: a successful one leaves an older error in place.
+    bool bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
+    DWORD dwError = bMade ? ERROR_SUCCESS : GetLastError();
+    for (int nRetries = 0; !bMade && dwError == ERROR_BUSY && nRetries < kMaxBusyRetries; ++nRetries)
+    {
+        LOG_MESSAGE(scope, LOG_WARNING, "Cannot change context (LastError = %d)", static_cast<int>(dwError));
+        Sleep(kBusyRetryWaitMs);
+        bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
+        dwError = bMade ? ERROR_SUCCESS : GetLastError();
+    }
+    if (wglGetCurrentContext() == context.GetRC())
+        return true;
+    LOG_MESSAGE(scope, LOG_WARNING, "Cannot MakeCurrent context in FinishUsingExternalContext (context = 0x%x)",
+                HandleAsHex(context.GetRC()));
+    return false;
+}
+
+// Under m_lock: the context's lock, made at its first use. Every caller counts as a user until its
+// UnlockExternalContext, so a lock outlives its record while a thread still holds or waits for it.
+CRITICAL_SECTION* ResourceWarden::JoinContextLock(const GLContext& context)
+{
+    CriticalSectionGuard guard(m_lock);
+    const bool bRegistered = FindExternalRecord(context) != nullptr;
+    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
+    try
+    {
+        ContextLockUse& use = m_contextLockUses[context];
+        auto found = m_contextLocks.find(context);
+        if (found == m_contextLocks.end())
+        {
+            std::unique_ptr<CRITICAL_SECTION> pSection(new CRITICAL_SECTION);
+            found = m_contextLocks.emplace(context, pSection.get()).first;
+            InitializeCriticalSection(pSection.release());
+            // Users counted for a lock that teardown deleted unentered are no users of this one.
+            use = ContextLockUse();
+            use.bRetired = !bRegistered;
+        }
+        ++use.nUsers;
+        return found->second;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Without a lock the caller runs unlocked, as the manager does without m_lock.
+        return nullptr;
+    }
+}
+
+// The context's record is gone, so its lock goes too: now, or when the last thread that holds or waits
+// for it leaves it.
+void ResourceWarden::RetireContextLock(const GLContext& context)
+{
+    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
+    const auto use = m_contextLockUses.find(context);
+    if (use == m_contextLockUses.end())
+        return;
+    use->second.bRetired = true;
+    DeleteContextLockIfUnused(context);
+}
+
+// With the map's lock held.
+void ResourceWarden::DeleteContextLockIfUnused(const GLContext& context)
+{
+    const auto use = m_contextLockUses.find(context);
+    if (use->second.nUsers > 0 || !use->second.bRetired)
+        return;
+    m_contextLockUses.erase(use);
+    const auto found = m_contextLocks.find(context);
+    if (found == m_contextLocks.end())
+        return;
+    DeleteCriticalSection(found->second);
+    delete found->second;
+    m_contextLocks.erase(found);
+}
+
+ResourceWarden::HeapCriticalSection::HeapCriticalSection() : m_pSection(new (std::nothrow) CRITICAL_SECTION)
+{
+    if (m_pSection)
+        InitializeCriticalSection(m_pSection);
+}
+
+ResourceWarden::HeapCriticalSection::~HeapCriticalSection()
+{
+    if (!m_pSection)
+        return;
+    DeleteCriticalSection(m_pSection);
+    delete m_pSection;
+}

@@ -1,0 +1,168 @@
+// A host context lent to the resource manager on Mesa under Wine: the host binds objects of its own,
+// registers its context, and a plug-in draws into a texture of its own through the holder it gets;
+// once the plug-in has released and finished, every binding of the host is back and the thread has
+// the context it had before, whether the host's context was current there or not.
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "HiddenGLWindow.h"
+#include "tests/unit/gl/HostStateSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr GLsizei kSide = 16;
+const GLfloat kScale[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1};
+constexpr GLuint kBlue = 0xFF0000FFu;
+constexpr GLuint kRed = 0xFFFF0000u;
+
+class ExternalContextRealTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_window.Create()) << "error " << GetLastError();
+        m_hRC = m_window.CreateContext();
+        ASSERT_NE(m_hRC, nullptr);
+        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), m_hRC));
+        // The host's own view of its context: entry points to bind with, and the state to compare.
+        ASSERT_TRUE(m_host.SetContext(HostContext()));
+        ASSERT_TRUE(m_host.Initialize(true));
+        m_warden.AddRef();
+    }
+
+    void TearDown() override
+    {
+        wglMakeCurrent(nullptr, nullptr);
+        if (m_hRC)
+            wglDeleteContext(m_hRC);
+    }
+
+    GLContext HostContext() const { return GLContext(m_hRC, m_window.DeviceContext()); }
+
+    // Textures on units 0 and 2 with unit 2's matrix changed, separate draw and read framebuffers, a
+    // program, a buffer on every target, the projection matrix changed and blending on.
+    void BindHostObjects()
+    {
+        for (GLenum unit : {GL_TEXTURE0, GL_TEXTURE2})
+        {
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            m_host.glActiveTextureARB(unit);
+            glBindTexture(GL_TEXTURE_2D, texture);
+        }
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(kScale);
+        GLuint anFramebuffers[2] = {};
+        m_host.glGenFramebuffersEXT(2, anFramebuffers);
+        m_host.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, anFramebuffers[0]);
+        m_host.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, anFramebuffers[1]);
+        m_host.glUseProgramObjectARB(LinkedProgram());
+        for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
+        {
+            GLuint buffer = 0;
+            m_host.glGenBuffersARB(1, &buffer);
+            m_host.glBindBufferARB(target, buffer);
+            m_host.glBufferDataARB(target, 64, nullptr, GL_STATIC_DRAW);
+        }
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(kScale);
+        glEnable(GL_BLEND);
+    }
+
+    // A program that paints green: under it the plug-in's red quad would come out green.
+    GLhandleARB LinkedProgram()
+    {
+        const GLhandleARB program = m_host.glCreateProgramObjectARB();
+        const struct
+        {
+            GLenum type;
+            const char* pszSource;
+        } shaders[] = {
+            {GL_VERTEX_SHADER_ARB, "void main() { gl_Position = ftransform(); }"},
+            {GL_FRAGMENT_SHADER_ARB, "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }"},
+        };
+        for (const auto& shader : shaders)
+        {
+            const GLhandleARB object = m_host.glCreateShaderObjectARB(shader.type);
+            const char* pszSource = shader.pszSource;
+            m_host.glShaderSourceARB(object, 1, &pszSource, nullptr);
+            m_host.glCompileShaderARB(object);
+            m_host.glAttachObjectARB(program, object);
+        }
+        m_host.glLinkProgramARB(program);
+        GLint nLinked = 0;
+        m_host.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
+        EXPECT_TRUE(nLinked);
+        return program;
+    }
+
+    HiddenGLWindow m_window;
+    HGLRC m_hRC = nullptr;
+    GLContextHolder m_host;
+    ResourceWarden m_warden;
+};
+
+// The plug-in's work: a red quad over the middle of its blue texture, through the holder's bindings,
+// and the texture read back. The quad lands there only with identity matrices and the fixed pipeline.
+std::vector<GLuint> DrawIntoTexture(GLContextHolder* pHolder)
+{
+    GLuint colour = 0;
+    glGenTextures(1, &colour);
+    EXPECT_TRUE(pHolder->BindTexture(pHolder->GetUnusedTextureStage(), colour));
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    GLFrameBufferObject target;
+    EXPECT_TRUE(target.Create(pHolder, kSide, kSide, false));
+    EXPECT_TRUE(target.AttachTexture(colour, GL_COLOR_ATTACHMENT0));
+    EXPECT_TRUE(pHolder->BindFramebuffer(&target, GL_FRAMEBUFFER));
+
+    glViewport(0, 0, kSide, kSide);
+    glDisable(GL_BLEND);
+    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    glRectf(-0.5f, -0.5f, 0.5f, 0.5f);
+
+    std::vector<GLuint> pixels(kSide * kSide, 0);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_TRUE(target.DeleteGLObject());
+    glDeleteTextures(1, &colour);
+    pHolder->ForgetTexture(colour);
+    return pixels;
+}
+
+TEST_F(ExternalContextRealTest, HostBindingsAreAllBackAfterAPlugInDrewThroughTheHostContext)
+{
+    BindHostObjects();
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the host's own set-up";
+    const GLStateValues hostState = ReadHostState(m_host);
+
+    for (const bool bHostCurrent : {true, false})
+    {
+        const HGLRC hBefore = bHostCurrent ? m_hRC : nullptr;
+        ASSERT_TRUE(wglMakeCurrent(bHostCurrent ? m_window.DeviceContext() : nullptr, hBefore));
+
+        ASSERT_TRUE(m_warden.StartUsingExternalContext(HostContext())) << bHostCurrent;
+        IGLContext* pContext = m_warden.GetExternalContext(HostContext());
+        ASSERT_NE(pContext, nullptr) << bHostCurrent;
+        ASSERT_EQ(wglGetCurrentContext(), m_hRC) << bHostCurrent;
+        const std::vector<GLuint> pixels = DrawIntoTexture(static_cast<GLContextHolder*>(pContext));
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kRed), kSide * kSide / 4) << bHostCurrent;
+        EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kBlue), kSide * kSide * 3 / 4) << bHostCurrent;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << bHostCurrent;
+
+        m_warden.ReleaseExternalContext(pContext);
+        EXPECT_TRUE(m_warden.FinishUsingExternalContext(HostContext())) << bHostCurrent;
+        EXPECT_EQ(m_warden.GetExternalUseCount(HostContext()), -1) << bHostCurrent;
+        EXPECT_EQ(wglGetCurrentContext(), hBefore) << bHostCurrent;
+
+        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), m_hRC));
+        EXPECT_EQ(ReadHostState(m_host), hostState) << bHostCurrent;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << bHostCurrent;
+    }
+}
+} // namespace

@@ -1,0 +1,149 @@
+// The per-context locks of external contexts: how long a lock lives, and on two threads that a second
+// thread waits for the holder, that the last finish waits for a thread holding the lock (and does not
+// keep it from leaving), and that a thread waiting through the last use still finds its lock. Each
+// order is proven by the order of the threads' records; the short pauses only give a lock that lets a
+// thread through too early the chance to show it.
+#include "ExternalContextFixture.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr DWORD kChanceToOvertakeMs = 50;
+
+// Records of several threads in the order they were written.
+class OrderLog
+{
+public:
+    void Add(const std::string& record)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_records.push_back(record);
+        }
+        m_changed.notify_all();
+    }
+
+    void WaitFor(const std::string& record)
+    {
+        std::unique_lock<std::mutex> guard(m_mutex);
+        m_changed.wait(guard, [&] { return std::find(m_records.begin(), m_records.end(), record) != m_records.end(); });
+    }
+
+    std::vector<std::string> Records()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_records;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_records;
+};
+
+class ExternalContextLockTest : public ExternalContextTest
+{
+protected:
+    OrderLog m_order;
+};
+
+TEST_F(ExternalContextLockTest, LockLivesAsLongAsItsContextIsRegistered)
+{
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    m_pWarden->LockExternalContext(m_host);
+    EXPECT_TRUE(m_pWarden->HasContextLock(m_host));
+    m_pWarden->UnlockExternalContext(m_host);
+    EXPECT_TRUE(m_pWarden->HasContextLock(m_host)) << "kept for the next use";
+
+    // The lock of a context nobody registered goes at its unlock.
+    const GLContext unregistered = HostContext();
+    m_pWarden->LockExternalContext(unregistered);
+    EXPECT_TRUE(m_pWarden->HasContextLock(unregistered));
+    m_pWarden->UnlockExternalContext(unregistered);
+    EXPECT_FALSE(m_pWarden->HasContextLock(unregistered));
+
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+    EXPECT_EQ(UseCount(m_host), -1);
+    EXPECT_FALSE(m_pWarden->HasContextLock(m_host)) << "the last use takes the lock with the record";
+}
+
+TEST_F(ExternalContextLockTest, SecondThreadWaitsUntilTheHolderUnlocks)
+{
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    m_pWarden->LockExternalContext(m_host);
+    m_order.Add("first holds");
+    std::thread second([&] {
+        m_order.Add("second asks");
+        // Not its lock to leave: ignored, or the first holder would lose it here.
+        m_pWarden->UnlockExternalContext(m_host);
+        m_pWarden->LockExternalContext(m_host);
+        m_order.Add("second holds");
+        m_pWarden->UnlockExternalContext(m_host);
+    });
+    m_order.WaitFor("second asks");
+    Sleep(kChanceToOvertakeMs);
+    m_order.Add("first leaves");
+    m_pWarden->UnlockExternalContext(m_host);
+    second.join();
+
+    const std::vector<std::string> expected = {"first holds", "second asks", "first leaves", "second holds"};
+    EXPECT_EQ(m_order.Records(), expected);
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+}
+
+TEST_F(ExternalContextLockTest, LastFinishWaitsForTheThreadHoldingTheLock)
+{
+    // Only a holder that was initialised has anything to clean up, and the clean-up takes the lock.
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    IGLContext* pHolder = m_pWarden->GetExternalContext(m_host);
+    ASSERT_NE(pHolder, nullptr);
+    m_pWarden->ReleaseExternalContext(pHolder);
+    std::thread holder([&] {
+        m_pWarden->LockExternalContext(m_host);
+        m_order.Add("holder locks");
+        m_order.WaitFor("finishing");
+        Sleep(kChanceToOvertakeMs);
+        m_order.Add("holder unlocks");
+        // The finish holds m_lock while it waits for this lock; leaving it must not need m_lock.
+        m_pWarden->UnlockExternalContext(m_host);
+    });
+    m_order.WaitFor("holder locks");
+    m_order.Add("finishing");
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+    m_order.Add("finished");
+    holder.join();
+
+    const std::vector<std::string> expected = {"holder locks", "finishing", "holder unlocks", "finished"};
+    EXPECT_EQ(m_order.Records(), expected);
+    EXPECT_EQ(UseCount(m_host), -1);
+    EXPECT_FALSE(m_pWarden->HasContextLock(m_host));
+}
+
+TEST_F(ExternalContextLockTest, ThreadWaitingThroughTheLastUseStillGetsTheLock)
+{
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    m_pWarden->LockExternalContext(m_host);
+    std::thread waiter([&] {
+        m_order.Add("waiter asks");
+        m_pWarden->LockExternalContext(m_host);
+        m_order.Add("waiter holds");
+        m_pWarden->UnlockExternalContext(m_host);
+    });
+    m_order.WaitFor("waiter asks");
+    Sleep(kChanceToOvertakeMs);
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+    EXPECT_EQ(UseCount(m_host), -1);
+    EXPECT_TRUE(m_pWarden->HasContextLock(m_host)) << "still held here, and waited for";
+    m_order.Add("last user leaves");
+    m_pWarden->UnlockExternalContext(m_host);
+    waiter.join();
+
+    const std::vector<std::string> expected = {"waiter asks", "last user leaves", "waiter holds"};
+    EXPECT_EQ(m_order.Records(), expected);
+    EXPECT_FALSE(m_pWarden->HasContextLock(m_host)) << "gone with its last user";
+}
+} // namespace
