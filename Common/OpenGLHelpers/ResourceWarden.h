@@ -5,16 +5,24 @@
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
+#include "Common/OpenGLHelpers/ResourceCacheList.h"
 #include "module/GLContext.h"
 #include "module/IResourceWardenExternalContext.h"
 
 #include <windows.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
+class GLBuffer;
 class GLContextHolder;
 class GLFrameBufferObject;
+class GLQueryObject;
+class GLRenderBufferImage;
+class GLResource;
+class GLShader;
+class GLTexture;
 class LogScope;
 
 // ARBHelper is the manager's own extension table: operations that receive a holder copy the
@@ -58,6 +66,117 @@ public:
         GLContextHolder* pContext;
         HDC hDC;
     };
+
+    // ---- Resource cache records ------------------------------------------------------------------
+    // One record per GL object the cache made, for the object's whole life, handed out (nRef 1) or
+    // idle (nRef 0). Records are values copied whole as their list changes; a record owns its
+    // wrapper, which only the eviction deletes, so copying or destroying a record never touches it.
+    struct GLResourceBasicInfo
+    {
+        HGLRC hRC = nullptr;     // the making holder's context: what every lookup compares
+        HDC hDC = nullptr;       // only used to make that context current for a deletion
+        int nRef = 0;            // a handed-out flag, never a count
+        DWORD nLastUseTime = 0;  // tick count when made or last handed out again
+        char szName[ResourceKey::kMaxNameLength + 1] = {}; // the caller's content name, "" for none
+        DWORD nCreateTime = 0;
+        int nSize = 0;           // kilobytes charged to the budget, fixed from the record's append on
+
+        virtual void UpdateSize() { nSize = 0; }
+    };
+
+    struct RenderBufferData : GLResourceBasicInfo
+    {
+        using Wrapper = GLRenderBufferImage;
+        int nWidth = 0;
+        int nHeight = 0;
+        GLenum nFormat = 0;
+        int nSamples = 0;
+        GLRenderBufferImage* pImage = nullptr;
+
+        void UpdateSize() override;
+        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, static_cast<int>(nFormat), nSamples, ""); }
+        Wrapper* Resource() const { return pImage; }
+        Wrapper*& Resource() { return pImage; }
+    };
+
+    struct BufferData : GLResourceBasicInfo
+    {
+        using Wrapper = GLBuffer;
+        int nBytes = 0;
+        GLenum nUsage = 0;
+        GLBuffer* pBuffer = nullptr;
+
+        void UpdateSize() override;
+        ResourceKey Key() const { return ResourceKey(hRC, nBytes, static_cast<int>(nUsage), 0, 0, szName); }
+        Wrapper* Resource() const { return pBuffer; }
+        Wrapper*& Resource() { return pBuffer; }
+    };
+
+    struct TextureData : GLResourceBasicInfo
+    {
+        using Wrapper = GLTexture;
+        int nWidth = 0;
+        int nHeight = 0;
+        int nPixelFormat = 0;
+        GLTexture* pTexture = nullptr;
+
+        void UpdateSize() override;
+        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, szName); }
+        Wrapper* Resource() const { return pTexture; }
+        Wrapper*& Resource() { return pTexture; }
+    };
+
+    // Framebuffer objects, programs and queries cost nothing against the budget.
+    struct FBOData : GLResourceBasicInfo
+    {
+        using Wrapper = GLFrameBufferObject;
+        int nWidth = 0;
+        int nHeight = 0;
+        int nPixelFormat = 0;
+        GLFrameBufferObject* pFBO = nullptr;
+
+        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, ""); }
+        Wrapper* Resource() const { return pFBO; }
+        Wrapper*& Resource() { return pFBO; }
+    };
+
+    // Source ids from GetSourceId; a geometry id of 0 is a program without a geometry stage.
+    struct ShaderData : GLResourceBasicInfo
+    {
+        using Wrapper = GLShader;
+        int nVertexId = 0;
+        int nFragmentId = 0;
+        int nGeometryId = 0;
+        GLShader* pShader = nullptr;
+
+        ResourceKey Key() const { return ResourceKey(hRC, nVertexId, nFragmentId, nGeometryId, 0, ""); }
+        Wrapper* Resource() const { return pShader; }
+        Wrapper*& Resource() { return pShader; }
+    };
+
+    struct QueryObjectData : GLResourceBasicInfo
+    {
+        using Wrapper = GLQueryObject;
+        GLQueryObject* pQuery = nullptr;
+
+        ResourceKey Key() const { return ResourceKey(hRC, 0, 0, 0, 0, szName); }
+        Wrapper* Resource() const { return pQuery; }
+        Wrapper*& Resource() { return pQuery; }
+    };
+
+    // The kinds an eviction selects, one bit each; kinds are always visited in this order.
+    enum ResourceTypeMask : BYTE
+    {
+        RESOURCE_TYPE_RENDER_BUFFERS = 0x01,
+        RESOURCE_TYPE_BUFFERS = 0x02,
+        RESOURCE_TYPE_TEXTURES = 0x04,
+        RESOURCE_TYPE_FBOS = 0x08,
+        RESOURCE_TYPE_SHADERS = 0x20,
+        RESOURCE_TYPE_QUERY_OBJECTS = 0x40,
+    };
+
+    // The clock of the cache's times, GetTickCount unless a test sets its own.
+    typedef DWORD(WINAPI* TickSource)();
 
     ResourceWarden();
     // Last entry of the object's table of operations: frees, then destroys the window's handles
@@ -121,6 +240,17 @@ public:
     // False when it had to be made and the window or its pixel format failed. Takes m_lock.
     bool EnsureDestructWindow();
 
+    // The resource cache's state for the budget strategy, the memory report and tests.
+    bool IsCacheOverflow() const { return m_nCacheSize > m_nMaxCacheSize; }
+    bool IsCacheBelowHalf() const { return m_nCacheSize < m_nMaxCacheSize / 2; }
+    int GetCacheSize() const { return m_nCacheSize; }
+    int GetMaxCacheSize() const { return m_nMaxCacheSize; }
+    // Empty when every invariant of the cache holds (each list in creation order with its indexes,
+    // every record with a wrapper made on the record's context, the charged size the sum of the
+    // records); otherwise the first one found broken. Takes m_lock.
+    std::string CheckCacheInvariants();
+    void SetTickSource(TickSource pfnTickCount) { m_pfnTickCount = pfnTickCount; }
+
     // For tests and debug checks: a host context's use count (-1: not registered; 0: kept after a
     // last use whose clean-up could not run) and whether its per-context lock exists.
     int GetExternalUseCount(const GLContext& context);
@@ -143,6 +273,17 @@ private:
     // Initialises the holder; the first holder that initialises sizes the cache budget.
     bool InitContextHolder(GLContextHolder* pHolder, bool bExternal);
     void InitCacheSize(GLContextHolder* pHolder);
+
+    // ---- Resource cache ---------------------------------------------------------------------------
+    static GLContextHolder* HolderOf(IGLContext* pContext);
+    // The holder's extension table becomes the manager's, so its GL calls go to that context.
+    void AdoptExtensionTable(const GLContextHolder* pHolder);
+    DWORD Now() const { return m_pfnTickCount(); }
+    int GetSourceId(int nLength, const void* pSource);
+    void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
+    // Calls visit(list) for each cache list selected by the mask, in the order of the kinds.
+    template <typename Visit>
+    void ForEachCacheList(BYTE mask, Visit visit);
 
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
@@ -176,6 +317,13 @@ private:
     void DeleteContextLocks();
     void LogCrashFreeResources();
 
+    std::map<std::string, int> m_shaderSourceIds;
+    ResourceCacheList<RenderBufferData> m_renderBuffers;
+    ResourceCacheList<BufferData> m_buffers;
+    ResourceCacheList<TextureData> m_textures;
+    ResourceCacheList<FBOData> m_fbos;
+    ResourceCacheList<ShaderData> m_shaders;
+    ResourceCacheList<QueryObjectData> m_queryObjects;
     std::vector<SharedContextState> m_sharedContexts;
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;
@@ -210,6 +358,28 @@ private:
     LONG m_refCount;
     // Kilobytes; -1 until the first holder that initialises sizes it.
     int m_nMaxCacheSize;
+    // Kilobytes charged by the records of all six lists.
+    int m_nCacheSize = 0;
+    TickSource m_pfnTickCount = &GetTickCount;
+    // Ids of shader sources, process-wide: the same text has the same id for the life of the process.
+    static int s_nNextSourceId;
 };
+
+template <typename Visit>
+void ResourceWarden::ForEachCacheList(BYTE mask, Visit visit)
+{
+    if (mask & RESOURCE_TYPE_RENDER_BUFFERS)
+        visit(m_renderBuffers);
+    if (mask & RESOURCE_TYPE_BUFFERS)
+        visit(m_buffers);
+    if (mask & RESOURCE_TYPE_TEXTURES)
+        visit(m_textures);
+    if (mask & RESOURCE_TYPE_FBOS)
+        visit(m_fbos);
+    if (mask & RESOURCE_TYPE_SHADERS)
+        visit(m_shaders);
+    if (mask & RESOURCE_TYPE_QUERY_OBJECTS)
+        visit(m_queryObjects);
+}
 
 extern ResourceWarden g_resourceWarden;
