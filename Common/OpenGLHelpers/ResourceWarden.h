@@ -12,9 +12,11 @@
 #include <windows.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+class BaseClearResourceStrategy;
 class GLBuffer;
 class GLContextHolder;
 class GLFrameBufferObject;
@@ -251,6 +253,15 @@ public:
     std::string CheckCacheInvariants();
     void SetTickSource(TickSource pfnTickCount) { m_pfnTickCount = pfnTickCount; }
 
+    // Render buffers and framebuffer objects, cached like the objects plug-ins ask for, for the render
+    // targets and the context code. Null for a null holder or a negative size; CreateRenderBuffer also
+    // for samples on a context without multisampled render buffers.
+    GLRenderBufferImage* CreateRenderBuffer(GLContextHolder* pHolder, GLenum format, int nWidth, int nHeight,
+                                            int nSamples);
+    GLFrameBufferObject* CreateFrameBufferObject(GLContextHolder* pHolder, int nWidth, int nHeight,
+                                                 int nPixelFormat);
+    bool ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer);
+
     // For tests and debug checks: a host context's use count (-1: not registered; 0: kept after a
     // last use whose clean-up could not run) and whether its per-context lock exists.
     int GetExternalUseCount(const GLContext& context);
@@ -281,6 +292,43 @@ private:
     DWORD Now() const { return m_pfnTickCount(); }
     int GetSourceId(int nLength, const void* pSource);
     void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
+
+    // The creating frame: the first idle fit is handed out again, otherwise a new wrapper is made (with
+    // one retry after idle objects were freed) and recorded. *pbReused tells which.
+    template <typename Record, typename Create>
+    typename Record::Wrapper* ObtainResource(ResourceCacheList<Record>& list, GLContextHolder* pHolder,
+                                             Record prototype, const char* pszName, Create create, bool* pbReused);
+    template <typename Record>
+    typename Record::Wrapper* ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype);
+    template <typename Wrapper, typename Create>
+    Wrapper* CreateWithRetry(GLContextHolder* pHolder, Create create);
+    // Null, with the wrapper deleted, when the record could not be stored.
+    template <typename Record>
+    typename Record::Wrapper* RecordNew(ResourceCacheList<Record>& list, Record record,
+                                        typename Record::Wrapper* pWrapper);
+    // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed.
+    template <typename Record>
+    void GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
+    GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
+                          const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
+    void DetachFromBoundFramebuffers(GLTexture* pTexture);
+
+    // Budget: the trim that every request and release runs, and the memory report.
+    void TrimCache(GLContextHolder* pHolder);
+    void PrintMemoryInfo();
+
+    // Eviction: one pass of the strategy over each selected kind, and the deletion of one object,
+    // which may make the object's context current on this thread first.
+    void ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
+    template <typename Record>
+    void ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
+                             const ClearTarget& target);
+    bool ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
+                              const ClearTarget& target);
+    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, HDC hTargetDC);
+    // After a pass that switched contexts: the saved one current again, with its extension table.
+    void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
+    bool IsContextBusy(const GLContext& context) const;
     // Calls visit(list) for each cache list selected by the mask, in the order of the kinds.
     template <typename Visit>
     void ForEachCacheList(BYTE mask, Visit visit);
@@ -324,6 +372,9 @@ private:
     ResourceCacheList<FBOData> m_fbos;
     ResourceCacheList<ShaderData> m_shaders;
     ResourceCacheList<QueryObjectData> m_queryObjects;
+    // Host textures handed out by WrapTexture: never cached, but known, so that only a texture of
+    // these is ever deleted by ReleaseTexture.
+    std::set<GLTexture*> m_wrappedTextures;
     std::vector<SharedContextState> m_sharedContexts;
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;

@@ -1,9 +1,11 @@
 // The resource cache's budget: sized once, from the card's memory as the first initialised holder
-// reports it.
+// reports it, and enforced by the trim that every request and release runs.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
 namespace
@@ -13,6 +15,13 @@ namespace
 constexpr float kFreeMemoryShare = 0.3f;
 constexpr double kTotalMemoryShare = 0.25;
 constexpr int kFallbackCacheSizeKB = 131072;
+// Below this much free video memory every idle texture, render buffer and buffer object goes.
+constexpr int kLowFreeMemoryKB = 80000;
+constexpr int kAllPublicKinds = 0xFF;
+// Programs and queries cost nothing against the budget and are only deleted with their context.
+constexpr unsigned kTrimmedKinds = ResourceWarden::RESOURCE_TYPE_RENDER_BUFFERS |
+                                   ResourceWarden::RESOURCE_TYPE_BUFFERS | ResourceWarden::RESOURCE_TYPE_TEXTURES |
+                                   ResourceWarden::RESOURCE_TYPE_FBOS;
 } // namespace
 
 void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
@@ -35,4 +44,39 @@ void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
     if (m_nMaxCacheSize < 0)
         m_nMaxCacheSize = kFallbackCacheSizeKB;
     LOG_MESSAGE(scope, LOG_INFO, "Cache size is %d KB", m_nMaxCacheSize);
+}
+
+void ResourceWarden::TrimCache(GLContextHolder* pHolder)
+{
+    const ClearTarget target = {pHolder, nullptr};
+    if (IsCacheOverflow())
+    {
+        PrintMemoryInfo();
+        ClearUnusedResourceMRUStrategy byBudget(this);
+        ClearResourceByStrategy(byBudget, target, kTrimmedKinds);
+    }
+    ClearResourceByTimeStrategy byAge(m_pfnTickCount);
+    ClearResourceByStrategy(byAge, target, kTrimmedKinds);
+
+    int nFreeKB = 0;
+    if (pHolder && pHolder->GetAvailableVideoMemory(&nFreeKB) && nFreeKB < kLowFreeMemoryKB)
+    {
+        PrintMemoryInfo();
+        ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+    }
+}
+
+void ResourceWarden::PrintMemoryInfo()
+{
+    if (!g_bDynamicLog)
+        return;
+    LogScope scope("ResourceWarden::PrintMemoryInfo");
+    CriticalSectionGuard guard(m_lock);
+    LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %d, Max cache size = %d", m_nCacheSize, m_nMaxCacheSize);
+    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %d KB, Count = %d", m_textures.SumOfSizes(),
+                m_textures.Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %d KB, Count = %d", m_renderBuffers.SumOfSizes(),
+                m_renderBuffers.Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %d KB, Count = %d", m_buffers.SumOfSizes(),
+                m_buffers.Count());
 }

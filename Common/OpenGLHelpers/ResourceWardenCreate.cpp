@@ -1,0 +1,492 @@
+// The resource cache's creating and releasing operations: an idle object of the same context,
+// description and name is handed out again, first fit in creation order; otherwise a new one is made
+// and recorded. Objects given back stay cached until an eviction deletes them.
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+
+#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/GLShaderSource.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
+#include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+#include "module/PixelFormatCode.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace
+{
+constexpr int kAllPublicKinds = 0xFF;
+constexpr int kShaderStages = 3;
+
+const char* NameOrEmpty(const char* pszName)
+{
+    return pszName ? pszName : "";
+}
+
+// A name longer than a record holds is refused rather than cut, since two names cut alike would share
+// one content; a negative size is refused, since it would be charged to the budget as a credit.
+bool IsRequestUsable(const char* pszName, int nFirstSize, int nSecondSize)
+{
+    constexpr size_t kMaxLength = ResourceKey::kMaxNameLength;
+    const bool bNameFits = strnlen(NameOrEmpty(pszName), kMaxLength + 1) <= kMaxLength;
+    if (bNameFits && nFirstSize >= 0 && nSecondSize >= 0)
+        return true;
+    LogScope scope("ResourceWarden::IsRequestUsable");
+    LOG_MESSAGE(scope, LOG_ERROR, "Request refused: name longer than %u characters or size %d x %d",
+                static_cast<unsigned>(kMaxLength), nFirstSize, nSecondSize);
+    return false;
+}
+
+// Content kept under a name is the caller's to reuse; anything else must be filled again.
+void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
+{
+    if (pbNeedsData)
+        *pbNeedsData = !(bReused && pszName[0] != '\0');
+}
+
+// Codes whose channels are floats. One 32-bit float channel (PF_R32F) is kept in a float format too:
+// an 8-bit format would clamp its values to [0, 1] and round them to 1/255.
+bool IsFloatPixelFormat(int nPixelFormat)
+{
+    return nPixelFormat == PF_BGRA32F || nPixelFormat == PF_BGRA32F_ALT || nPixelFormat == PF_R32F ||
+           nPixelFormat == PF_BGRA16 || nPixelFormat == PF_BGRA16_ALT;
+}
+
+GLint InternalFormatOf(int nPixelFormat)
+{
+    if (nPixelFormat == PF_BGRA16 || nPixelFormat == PF_BGRA16_ALT)
+        return GL_RGBA16F_ARB;
+    return IsFloatPixelFormat(nPixelFormat) ? GL_RGBA32F_ARB : GL_RGBA8;
+}
+
+// SetData takes the first code of each pair that is stored alike.
+int UploadCodeOf(int nPixelFormat)
+{
+    if (nPixelFormat == PF_BGRA8_ALT)
+        return PF_BGRA8;
+    return nPixelFormat == PF_BGRA32F_ALT ? PF_BGRA32F : nPixelFormat;
+}
+} // namespace
+
+// ---- Frames shared by the six kinds ---------------------------------------------------------------
+
+template <typename Record, typename Create>
+typename Record::Wrapper* ResourceWarden::ObtainResource(ResourceCacheList<Record>& list, GLContextHolder* pHolder,
+                                                         Record prototype, const char* pszName, Create create,
+                                                         bool* pbReused)
+{
+    TrimCache(pHolder);
+    InitRecord(prototype, pHolder->GetGLContext(), pszName);
+    typename Record::Wrapper* pWrapper = ReuseIdle(list, prototype);
+    if (pbReused)
+        *pbReused = pWrapper != nullptr;
+    if (pWrapper)
+        return pWrapper;
+    pWrapper = CreateWithRetry<typename Record::Wrapper>(pHolder, create);
+    return pWrapper ? RecordNew(list, prototype, pWrapper) : nullptr;
+}
+
+template <typename Record>
+typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype)
+{
+    const int nIndex = list.FindIdle(prototype.Key());
+    if (nIndex < 0)
+        return nullptr;
+    Record& record = list.At(nIndex);
+    record.nRef = 1;
+    record.nLastUseTime = Now();
+    return record.Resource();
+}
+
+// A creation that fails may be the card running out of memory: the idle objects of every context are
+// freed and the creation is tried once more. An object that fails again is not handed out: its GL name
+// may have no storage behind it and would still report itself valid.
+template <typename Wrapper, typename Create>
+Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create)
+{
+    std::unique_ptr<Wrapper> pWrapper(new (std::nothrow) Wrapper());
+    if (!pWrapper || create(*pWrapper))
+        return pWrapper.release();
+    pWrapper->DeleteGLObject();
+    ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+    if (create(*pWrapper))
+        return pWrapper.release();
+    pWrapper->DeleteGLObject();
+    return nullptr;
+}
+
+template <typename Record>
+typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& list, Record record,
+                                                    typename Record::Wrapper* pWrapper)
+{
+    record.Resource() = pWrapper;
+    record.UpdateSize();
+    try
+    {
+        list.Append(record);
+    }
+    catch (const std::bad_alloc&)
+    {
+        pWrapper->DeleteGLObject();
+        delete pWrapper;
+        return nullptr;
+    }
+    m_nCacheSize += record.nSize;
+    return pWrapper;
+}
+
+// Only a wrapper that a record holds is looked into: any other pointer may be anything at all, so it
+// changes nothing and the trim runs without a holder.
+template <typename Record>
+void ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
+{
+    if (!pWrapper)
+        return;
+    CriticalSectionGuard guard(m_lock);
+    GLContextHolder* pHolder = nullptr;
+    const int nIndex = list.FindByWrapper(pWrapper);
+    if (nIndex >= 0)
+    {
+        list.At(nIndex).nRef = 0;
+        pHolder = pWrapper->m_pContext;
+    }
+    TrimCache(pHolder);
+}
+
+// ---- Textures -------------------------------------------------------------------------------------
+
+IGLTexture2* STDMETHODCALLTYPE ResourceWarden::WrapTexture(IGLContext* pContext, GLuint texture) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    if (!pContext || texture == 0)
+        return nullptr;
+    std::unique_ptr<GLTexture> pTexture(new (std::nothrow) GLTexture());
+    if (!pTexture || !pTexture->Wrap(HolderOf(pContext), texture))
+        return nullptr;
+    try
+    {
+        m_wrappedTextures.insert(pTexture.get());
+    }
+    catch (const std::bad_alloc&)
+    {
+        pTexture->DeleteGLObject();
+        return nullptr;
+    }
+    return pTexture.release();
+}
+
+TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pResult, IGLContext* pContext,
+                                                               const char* pszName, int nWidth, int nHeight,
+                                                               int nPixelFormat, const void* pPixels, int nRowBytes,
+                                                               BYTE bUserFlag, bool* pbNeedsData) noexcept
+{
+    if (!pResult)
+        return pResult;
+    *pResult = TextureHandle();
+    CriticalSectionGuard guard(m_lock);
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder)
+        return pResult;
+    LogScope scope("ResourceWarden::CreateTexture");
+    if (!IsRequestUsable(pszName, nWidth, nHeight))
+        return pResult;
+    const char* pszKeyName = NameOrEmpty(pszName);
+    AdoptExtensionTable(pHolder);
+
+    TextureData prototype;
+    prototype.nWidth = nWidth;
+    prototype.nHeight = nHeight;
+    prototype.nPixelFormat = nPixelFormat;
+    bool bReused = false;
+    GLTexture* pTexture = ObtainResource(
+        m_textures, pHolder, prototype, pszKeyName,
+        [&](GLTexture& texture) { return texture.Create(pHolder, InternalFormatOf(nPixelFormat), nWidth, nHeight); },
+        &bReused);
+    if (pTexture)
+    {
+        if (bReused)
+            pHolder->SetActiveTextureStage(pTexture->EnsureBound());
+        // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
+        if (pPixels && !(bReused && pszKeyName[0] != '\0'))
+            pTexture->SetData(UploadCodeOf(nPixelFormat), pPixels, nRowBytes);
+        pTexture->SetFilter(GL_NEAREST);
+        pTexture->SetWrap(GL_CLAMP_TO_EDGE);
+        *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
+        SetNeedsData(pbNeedsData, bReused, pszKeyName);
+    }
+    if (g_bDynamicLog)
+        ARBHelper::CheckGLErrors();
+    return pResult;
+}
+
+void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) noexcept
+{
+    if (!pHandle)
+        return;
+    CriticalSectionGuard guard(m_lock);
+    GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
+    const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
+    if (bWrapped || (pTexture && m_textures.FindByWrapper(pTexture) >= 0))
+        DetachFromBoundFramebuffers(pTexture);
+    if (bWrapped)
+    {
+        // The host's texture gets its parameters back and is not deleted.
+        pTexture->DeleteGLObject();
+        m_wrappedTextures.erase(pTexture);
+        delete pTexture;
+    }
+    else if (pTexture)
+    {
+        GiveBack(m_textures, pTexture);
+    }
+    *pHandle = TextureHandle();
+}
+
+// A framebuffer of the holder's that still renders into or reads from the texture would go on doing so
+// with the texture's next user.
+void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
+{
+    GLContextHolder* pHolder = pTexture->m_pContext;
+    if (!pHolder)
+        return;
+    const bool bSeparate = pHolder->m_bFramebufferBlit;
+    const GLenum aTargets[] = {bSeparate ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER),
+                               bSeparate ? GLenum(GL_READ_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER)};
+    for (GLenum target : aTargets)
+    {
+        GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);
+        if (pFramebuffer && pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0) == GL_TEXTURE_2D &&
+            pFramebuffer->GetColorTexture() == pTexture->GetId())
+            DetachAttachments(pFramebuffer, pHolder);
+    }
+}
+
+// ---- Buffers and queries --------------------------------------------------------------------------
+
+IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext, const char* pszName, int nBytes,
+                                                           GLenum usage, int, bool* pbNeedsData) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder || !IsRequestUsable(pszName, nBytes, 0))
+        return nullptr;
+    AdoptExtensionTable(pHolder);
+    BufferData prototype;
+    prototype.nBytes = nBytes;
+    prototype.nUsage = usage;
+    bool bReused = false;
+    GLBuffer* pBuffer = ObtainResource(
+        m_buffers, pHolder, prototype, NameOrEmpty(pszName),
+        [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); }, &bReused);
+    if (pBuffer)
+        SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
+    return pBuffer;
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
+    if (pCached && m_buffers.FindByWrapper(pCached) >= 0)
+        pCached->Unbind();
+    GiveBack(m_buffers, pCached);
+    return true;
+}
+
+IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* pContext, const char* pszName,
+                                                                    bool* pbNeedsData) noexcept
+{
+    CriticalSectionGuard guard(m_lock);
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder || !IsRequestUsable(pszName, 0, 0))
+        return nullptr;
+    AdoptExtensionTable(pHolder);
+    bool bReused = false;
+    GLQueryObject* pQuery =
+        ObtainResource(m_queryObjects, pHolder, QueryObjectData(), NameOrEmpty(pszName),
+                       [&](GLQueryObject& query) { return query.Create(pHolder); }, &bReused);
+    if (pQuery)
+        SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
+    return pQuery;
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
+{
+    GiveBack(m_queryObjects, static_cast<GLQueryObject*>(pQuery));
+    return true;
+}
+
+// ---- Shader programs ------------------------------------------------------------------------------
+
+IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, const void* pVertex,
+                                                          const void* pFragment, const void* pGeometry,
+                                                          int nVertexBytes, int nFragmentBytes, int nGeometryBytes,
+                                                          int nVertexTextLength, int nFragmentTextLength,
+                                                          int nGeometryTextLength, UINT64 nVertexChecksum,
+                                                          UINT64 nFragmentChecksum, UINT64 nGeometryChecksum, int,
+                                                          int) noexcept
+{
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder)
+        return nullptr;
+    LogScope scope("ResourceWarden::CreateShader");
+    CriticalSectionGuard guard(m_lock);
+    AdoptExtensionTable(pHolder);
+    ShaderData prototype;
+    try
+    {
+        prototype.nVertexId = GetSourceId(nVertexBytes, pVertex);
+        prototype.nFragmentId = GetSourceId(nFragmentBytes, pFragment);
+        prototype.nGeometryId = GetSourceId(nGeometryBytes, pGeometry);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "Out of memory while identifying the shader sources");
+        return nullptr;
+    }
+    if (prototype.nVertexId == 0 || prototype.nFragmentId == 0)
+        return nullptr;
+    InitRecord(prototype, pHolder->GetGLContext(), "");
+
+    GLShader* pShader = ReuseIdle(m_shaders, prototype);
+    if (!pShader)
+    {
+        const void* const apSources[kShaderStages] = {pVertex, pFragment,
+                                                      prototype.nGeometryId != 0 ? pGeometry : nullptr};
+        const int anBytes[kShaderStages] = {nVertexBytes, nFragmentBytes, nGeometryBytes};
+        const int anTextLengths[kShaderStages] = {nVertexTextLength, nFragmentTextLength, nGeometryTextLength};
+        const UINT64 anChecksums[kShaderStages] = {nVertexChecksum, nFragmentChecksum, nGeometryChecksum};
+        GLShader* pBuilt = BuildShader(pHolder, apSources, anBytes, anTextLengths, anChecksums, scope);
+        pShader = pBuilt ? RecordNew(m_shaders, prototype, pBuilt) : nullptr;
+        if (!pShader)
+            return nullptr;
+    }
+    // After the lookup, so the program just handed out is never a candidate.
+    TrimCache(pHolder);
+    return pShader;
+}
+
+// A stage that does not decode fails the build: linking without it would record a program other
+// than the one asked for under these sources.
+GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
+                                      const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope)
+{
+    std::unique_ptr<char[]> apDecoded[kShaderStages];
+    const char* apTexts[kShaderStages] = {};
+    int anLengths[kShaderStages] = {};
+    for (int i = 0; i < kShaderStages; ++i)
+    {
+        apTexts[i] = static_cast<const char*>(apSources[i]);
+        if (!apTexts[i])
+            continue;
+        if (anTextLengths[i] > 0)
+        {
+            apDecoded[i].reset(GLShaderSource::DecodeShaderSource(anBytes[i], apSources[i], anTextLengths[i],
+                                                                  anChecksums[i], &anLengths[i]));
+            if (!apDecoded[i])
+            {
+                LOG_MESSAGE(scope, LOG_ERROR, "Shader source %d cannot be decoded", i);
+                return nullptr;
+            }
+            apTexts[i] = apDecoded[i].get();
+        }
+        else
+        {
+            anLengths[i] = anBytes[i] != 0 ? anBytes[i] : static_cast<int>(std::strlen(apTexts[i]));
+        }
+    }
+    std::unique_ptr<GLShader> pShader(new (std::nothrow) GLShader());
+    if (!pShader || !pShader->Init(pHolder, apTexts[0], anLengths[0], apTexts[1], anLengths[1], apTexts[2],
+                                   anLengths[2]))
+        return nullptr;
+    return pShader.release();
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcept
+{
+    GiveBack(m_shaders, static_cast<GLShader*>(pShader));
+    return true;
+}
+
+// ---- Render buffers and framebuffer objects -------------------------------------------------------
+
+GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder, GLenum format, int nWidth,
+                                                        int nHeight, int nSamples)
+{
+    CriticalSectionGuard guard(m_lock);
+    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0)
+        return nullptr;
+    AdoptExtensionTable(pHolder);
+    if (nSamples != 0 && !m_bFramebufferMultisample)
+        return nullptr;
+    RenderBufferData prototype;
+    prototype.nWidth = nWidth;
+    prototype.nHeight = nHeight;
+    prototype.nFormat = format;
+    prototype.nSamples = nSamples;
+    return ObtainResource(
+        m_renderBuffers, pHolder, prototype, "",
+        [&](GLRenderBufferImage& image) { return image.Create(pHolder, format, nWidth, nHeight, nSamples); },
+        nullptr);
+}
+
+bool ResourceWarden::ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer)
+{
+    GiveBack(m_renderBuffers, pRenderBuffer);
+    return true;
+}
+
+// Its callers have adopted the holder's extension table already.
+GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pHolder, int nWidth, int nHeight,
+                                                             int nPixelFormat)
+{
+    CriticalSectionGuard guard(m_lock);
+    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight))
+        return nullptr;
+    FBOData prototype;
+    prototype.nWidth = nWidth;
+    prototype.nHeight = nHeight;
+    prototype.nPixelFormat = nPixelFormat;
+    const bool bFloat = IsFloatPixelFormat(nPixelFormat);
+    return ObtainResource(
+        m_fbos, pHolder, prototype, "",
+        [&](GLFrameBufferObject& framebuffer) { return framebuffer.Create(pHolder, nWidth, nHeight, bFloat); },
+        nullptr);
+}
+
+bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer)
+{
+    GiveBack(m_fbos, pFramebuffer);
+    return true;
+}
+
+// Render buffers go back to the cache; a texture stays its owner's and is only detached.
+bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder)
+{
+    if (!pFramebuffer || !pHolder)
+        return false;
+    CriticalSectionGuard guard(m_lock);
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)})
+    {
+        if (GLRenderBufferImage* pRenderBuffer = pFramebuffer->GetAttachedRenderBuffer(attachment))
+        {
+            ReleaseRenderBuffer(pRenderBuffer);
+            pFramebuffer->AttachRenderBuffer(nullptr, attachment);
+        }
+        else if (pFramebuffer->GetAttachmentType(attachment) == GL_TEXTURE_2D)
+        {
+            pFramebuffer->AttachTexture(0, attachment);
+        }
+    }
+    return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
+}

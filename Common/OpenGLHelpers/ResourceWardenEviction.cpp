@@ -1,0 +1,182 @@
+// Eviction: the passes of a strategy over the cache lists, the deletion of one cached object on the
+// context that made it, and the operations that clear the cache by kind, by context and at teardown.
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+
+#include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
+#include "log/CriticalSectionGuard.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr unsigned kAllKinds = 0xFF;
+
+// Handles are written with %x, as 32-bit numbers.
+unsigned HandleValue(const void* hHandle)
+{
+    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
+}
+
+template <typename Record>
+const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector<Record>& records, HGLRC hRC)
+{
+    const auto found = std::find_if(records.begin(), records.end(), [hRC](const Record& record) {
+        return record.m_pHolder && record.m_pHolder->GetGLContext().GetRC() == hRC;
+    });
+    return found != records.end() ? &*found : nullptr;
+}
+} // namespace
+
+void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
+                                             unsigned nMask)
+{
+    CriticalSectionGuard guard(m_lock);
+    ForEachCacheList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
+}
+
+// A pass makes another context current only when the next record to delete was made on another
+// context than the last one, and puts the saved context back once at its end. It keeps no guard or
+// scope open across its driver calls: teardown runs it under a fault guard that jumps over
+// destructors, with m_lock held by Free.
+template <typename Record>
+void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
+                                         const ClearTarget& target)
+{
+    const GLContext saved =
+        target.pContext ? target.pContext->GetGLContext() : GLContext(wglGetCurrentContext(), wglGetCurrentDC());
+    GLContext current = saved;
+    bool bVisited = false;
+
+    strategy.Prepare();
+    for (int nIndex = strategy.GetStartIndex(list.Count()); strategy.CanContinue(nIndex, list.Count());
+         nIndex = strategy.GetNextIndex(nIndex))
+    {
+        bVisited = true;
+        Record& record = list.At(nIndex);
+        if (!strategy.NeedClearResource(&record))
+            continue;
+        if (ClearOneResourceType(record, record.Resource(), current, target))
+        {
+            list.Erase(nIndex);
+            nIndex = strategy.GetIndexAfterErase(nIndex);
+        }
+        else
+        {
+            LogScope scope("ResourceWarden::ClearResourceByStrategy");
+            LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
+        }
+    }
+    if (bVisited && current.GetRC() != saved.GetRC())
+        ReturnToContext(saved, target.pContext);
+}
+
+void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pHolder)
+{
+    wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    if (pHolder)
+        AdoptExtensionTable(pHolder);
+    else if (saved.GetRC())
+        ARBHelper::Update(nullptr);
+}
+
+bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
+                                          const ClearTarget& target)
+{
+    const bool bOnItsContext = current.GetRC() == record.hRC || MakeRecordContextCurrent(record, current, target.hDC);
+    // A wrapper whose GL name cannot be deleted here keeps its record, so that neither the name nor a
+    // binding recorded for the wrapper outlives it.
+    if (bOnItsContext && pWrapper && pWrapper->DeleteGLObject())
+    {
+        m_nCacheSize -= record.nSize;
+        delete pWrapper;
+        return true;
+    }
+    if (g_bDynamicLog)
+    {
+        LogScope scope("ResourceWarden::ClearOneResourceType");
+        LOG_MESSAGE(scope, LOG_WARNING,
+                    "Cannot clear resource. Maybe master context %x is using in another thread (size %d KB)",
+                    HandleValue(record.hRC), record.nSize);
+    }
+    return false;
+}
+
+// A context that a caller holds may be current on another thread, where WGL would refuse it or, worse,
+// take it away from that thread. A failed switch deletes nothing: the names would be looked up in
+// whatever context is current, and another context's objects deleted. Windows leaves no context
+// current after a failed wglMakeCurrent, so the pass then puts its saved context back.
+bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, HDC hTargetDC)
+{
+    if (IsContextBusy(GLContext(record.hRC, record.hDC)))
+        return false;
+    HDC hDC = record.hDC;
+    if (hTargetDC)
+    {
+        ARBHelper::Update(nullptr);
+        hDC = hTargetDC;
+    }
+    if (!wglMakeCurrent(hDC, record.hRC))
+    {
+        const DWORD dwError = GetLastError();
+        LogScope scope("ResourceWarden::ClearOneResourceType");
+        LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", HandleValue(record.hRC),
+                    dwError);
+        current = GLContext();
+        return false;
+    }
+    current = GLContext(record.hRC, hDC);
+    return true;
+}
+
+// The first list that knows the context decides; the device context is not compared.
+bool ResourceWarden::IsContextBusy(const GLContext& context) const
+{
+    const HGLRC hRC = context.GetRC();
+    const BaseContextState* pRecord = FindByRenderingContext(m_contexts, hRC);
+    if (!pRecord)
+        pRecord = FindByRenderingContext(m_sharedContexts, hRC);
+    if (!pRecord)
+        pRecord = FindByRenderingContext(m_externalContexts, hRC);
+    return pRecord && pRecord->IsUsed();
+}
+
+void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) noexcept
+{
+    LogScope scope("ResourceWarden::ClearUnusedResourcesFromCache");
+    CriticalSectionGuard guard(m_lock);
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (pHolder)
+        AdoptExtensionTable(pHolder);
+    unsigned nMask = 0;
+    if (nKinds & RESOURCE_KIND_TEXTURES)
+        nMask |= RESOURCE_TYPE_TEXTURES;
+    if (nKinds & RESOURCE_KIND_RENDER_BUFFERS)
+        nMask |= RESOURCE_TYPE_RENDER_BUFFERS;
+    if (nKinds & RESOURCE_KIND_BUFFERS)
+        nMask |= RESOURCE_TYPE_BUFFERS;
+    FinalClearAllResourceStrategy everything;
+    ClearResourceByStrategy(everything, ClearTarget{pHolder, nullptr}, nMask);
+}
+
+void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
+{
+    if (!pHolder)
+        return;
+    ClearResourceByContextStrategy ofContext(pHolder);
+    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, kAllKinds);
+}
+
+// Free holds m_lock; see ClearListByStrategy.
+void ResourceWarden::ClearCacheForTeardown(const ClearTarget& target)
+{
+    FinalClearAllResourceStrategy everything;
+    ForEachCacheList(static_cast<BYTE>(kAllKinds), [&](auto& list) { ClearListByStrategy(list, everything, target); });
+}

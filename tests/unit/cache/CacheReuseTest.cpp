@@ -1,0 +1,401 @@
+// Creation and reuse on the simulated driver: first fit by context, description and name for every
+// kind, the needs-data flag and the uploads it saves, the sizes charged per kind, the internal format
+// per pixel-format code, the retry after a failed creation, shader programs from plain and scrambled
+// sources, host textures, and releases of objects the cache does not hold.
+#include "CacheFixture.h"
+
+#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "tests/module/PackedShaderSource.h"
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+class CacheReuseTest : public CacheTest
+{
+protected:
+    IGLShader* Shader(IGLContext* pContext, const char* pVertex, const char* pFragment, int nVertexBytes = 0)
+    {
+        return m_pWarden->CreateShader(pContext, pVertex, pFragment, nullptr, nVertexBytes, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0);
+    }
+};
+
+// One kind of cached object as a plug-in or the render targets ask for it.
+struct KindCase
+{
+    const char* pszKind;
+    const char* pszCreateCall; // the GL call that makes a new object of the kind
+    bool bNamed;               // reused by content name, with the needs-data flag
+    std::function<void*(ResourceWarden&, IGLContext*, bool*)> create;
+    std::function<void(ResourceWarden&, IGLContext*, void*)> release;
+};
+
+std::vector<KindCase> Kinds()
+{
+    GLContextHolder* (*holder)(IGLContext*) = [](IGLContext* p) { return static_cast<GLContextHolder*>(p); };
+    return {
+        {"texture", "glGenTextures", true,
+         [](ResourceWarden& w, IGLContext* p, bool* pb) {
+             return static_cast<void*>(w.CreateTexture(p, "cached", 16, 8, PF_BGRA8, nullptr, 0, 0, pb).pTexture);
+         },
+         [](ResourceWarden& w, IGLContext*, void* p) {
+             TextureHandle handle = {static_cast<IGLTexture2*>(p), PF_BGRA8, 16, 8, 16, 8, 0, 0, 0, 0};
+             w.ReleaseTexture(&handle);
+         }},
+        {"buffer", "glGenBuffersARB", true,
+         [](ResourceWarden& w, IGLContext* p, bool* pb) {
+             return static_cast<void*>(w.CreateBuffer(p, "cached", 4096, GL_STATIC_DRAW, 0, pb));
+         },
+         [](ResourceWarden& w, IGLContext*, void* p) { w.ReleaseBuffer(static_cast<IGLBuffer2*>(p)); }},
+        {"query", "glGenQueriesARB", true,
+         [](ResourceWarden& w, IGLContext* p, bool* pb) {
+             return static_cast<void*>(w.CreateQueryObject(p, "cached", pb));
+         },
+         [](ResourceWarden& w, IGLContext*, void* p) { w.ReleaseQueryObject(static_cast<IGLQueryObject*>(p)); }},
+        {"shader", "glCreateProgramObjectARB", false,
+         [](ResourceWarden& w, IGLContext* p, bool*) {
+             return static_cast<void*>(
+                 w.CreateShader(p, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+         },
+         [](ResourceWarden& w, IGLContext*, void* p) { w.ReleaseShader(static_cast<IGLShader*>(p)); }},
+        {"render buffer", "glGenRenderbuffersEXT", false,
+         [holder](ResourceWarden& w, IGLContext* p, bool*) {
+             return static_cast<void*>(w.CreateRenderBuffer(holder(p), GL_DEPTH_COMPONENT, 32, 32, 0));
+         },
+         [](ResourceWarden& w, IGLContext*, void* p) { w.ReleaseRenderBuffer(static_cast<GLRenderBufferImage*>(p)); }},
+        {"framebuffer", "glGenFramebuffersEXT", false,
+         [holder](ResourceWarden& w, IGLContext* p, bool*) {
+             return static_cast<void*>(w.CreateFrameBufferObject(holder(p), 32, 32, PF_BGRA8));
+         },
+         [holder](ResourceWarden& w, IGLContext* pContext, void* p) {
+             // The context code gives back the framebuffers still bound when a context is released.
+             holder(pContext)->BindFramebuffer(static_cast<GLFrameBufferObject*>(p), GL_FRAMEBUFFER);
+             w.ReleaseSharedContext(pContext);
+         }},
+    };
+}
+
+TEST_F(CacheReuseTest, ReleasedObjectIsTheFirstFitOnItsOwnContextOnly)
+{
+    for (const KindCase& kind : Kinds())
+    {
+        SCOPED_TRACE(kind.pszKind);
+        IGLContext* pContext = NewContext();
+        void* pFirst = kind.create(*m_pWarden, pContext, nullptr);
+        ASSERT_NE(pFirst, nullptr);
+        void* pSecond = kind.create(*m_pWarden, pContext, nullptr);
+        EXPECT_NE(pSecond, pFirst) << "a handed-out object is never handed out twice";
+
+        kind.release(*m_pWarden, pContext, pFirst);
+        m_sim.ClearCalls();
+        bool bNeedsData = true;
+        EXPECT_EQ(kind.create(*m_pWarden, pContext, &bNeedsData), pFirst);
+        EXPECT_EQ(m_sim.CallCount(kind.pszCreateCall), 0);
+        EXPECT_EQ(bNeedsData, !kind.bNamed) << "content kept under its name";
+
+        kind.release(*m_pWarden, pContext, pFirst);
+        IGLContext* pSharing = NewContext(pContext);
+        void* pOnOther = kind.create(*m_pWarden, pSharing, nullptr);
+        EXPECT_NE(pOnOther, pFirst) << "not across contexts, even sharing ones";
+        EXPECT_EQ(m_sim.CallCount(kind.pszCreateCall), 1);
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    }
+}
+
+TEST_F(CacheReuseTest, NamedContentIsKeptAndAnonymousContentUploadedAgain)
+{
+    IGLContext* pContext = NewContext();
+    const std::vector<GLuint> pixels(100 * 2, 0xFF00FF00u);
+    const struct
+    {
+        const char* pszName;
+        bool bNeedsDataOnReuse;
+        long nUploadsOnReuse;
+    } cases[] = {{"photo", false, 0}, {"", true, 1}, {nullptr, true, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName ? c.pszName : "null name");
+        bool bNeedsData = false;
+        m_sim.ClearCalls();
+        const TextureHandle first = Texture(pContext, c.pszName, 100, 2, PF_BGRA8, pixels.data(), &bNeedsData);
+        EXPECT_TRUE(bNeedsData) << "a new texture";
+        EXPECT_EQ(m_sim.CallCount("glTexSubImage2D"), 1);
+        const std::vector<std::string> log = m_sim.CallLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), "glPixelStorei(0x0cf2, 100)"), log.end())
+            << "tightly packed rows of 400 bytes";
+        Release(first);
+
+        m_sim.ClearCalls();
+        const TextureHandle again = Texture(pContext, c.pszName, 100, 2, PF_BGRA8, pixels.data(), &bNeedsData);
+        EXPECT_EQ(again.pTexture, first.pTexture);
+        EXPECT_EQ(bNeedsData, c.bNeedsDataOnReuse);
+        EXPECT_EQ(m_sim.CallCount("glTexSubImage2D"), c.nUploadsOnReuse);
+        EXPECT_EQ(HolderOf(pContext)->GetActiveTextureId(-1), NameOf(again)) << "bound on the active stage";
+        Release(again);
+    }
+}
+
+TEST_F(CacheReuseTest, EachKindIsChargedItsSizeAndFloatCodesKeepFloats)
+{
+    IGLContext* pContext = NewContext();
+    GLContextHolder* pHolder = HolderOf(pContext);
+    const struct
+    {
+        const char* pszCase;
+        std::function<void()> create;
+        int nChargedKB;
+    } cases[] = {
+        {"BGRA8 texture", [&] { Texture(pContext, "", 64, 64, PF_BGRA8); }, 16},
+        {"BGRA8 alternative", [&] { Texture(pContext, "", 64, 64, PF_BGRA8_ALT); }, 16},
+        {"one 8-bit channel", [&] { Texture(pContext, "", 64, 64, PF_R8); }, 16},
+        {"BGRA32F texture", [&] { Texture(pContext, "", 64, 64, PF_BGRA32F); }, 64},
+        {"one float channel", [&] { Texture(pContext, "", 64, 64, PF_R32F); }, 64},
+        {"BGRA16 texture", [&] { Texture(pContext, "", 64, 64, PF_BGRA16); }, 32},
+        {"BGRA16 alternative", [&] { Texture(pContext, "", 64, 64, PF_BGRA16_ALT); }, 32},
+        {"buffer of 2047 bytes", [&] { m_pWarden->CreateBuffer(pContext, "", 2047, GL_STATIC_DRAW, 0, nullptr); }, 1},
+        {"single-sampled render buffer",
+         [&] { m_pWarden->CreateRenderBuffer(pHolder, GL_RGBA, 64, 64, 0); }, 0},
+        {"render buffer of 4 samples", [&] { m_pWarden->CreateRenderBuffer(pHolder, GL_RGBA, 64, 64, 4); }, 64},
+        {"framebuffer", [&] { m_pWarden->CreateFrameBufferObject(pHolder, 64, 64, PF_BGRA32F); }, 0},
+        {"query", [&] { m_pWarden->CreateQueryObject(pContext, "", nullptr); }, 0},
+        {"shader", [&] { Shader(pContext, kVertexSource, kFragmentSource); }, 0},
+    };
+    for (const auto& c : cases)
+    {
+        const int nBefore = m_pWarden->GetCacheSize();
+        c.create();
+        EXPECT_EQ(m_pWarden->GetCacheSize() - nBefore, c.nChargedKB) << c.pszCase;
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden)) << c.pszCase;
+    }
+
+    const struct
+    {
+        int nPixelFormat;
+        GLint internalFormat;
+    } formats[] = {{PF_BGRA8, GL_RGBA8},         {PF_BGRA8_ALT, GL_RGBA8},       {PF_R8, GL_RGBA8},
+                   {PF_BGRA32F, GL_RGBA32F_ARB}, {PF_BGRA32F_ALT, GL_RGBA32F_ARB}, {PF_R32F, GL_RGBA32F_ARB},
+                   {PF_BGRA16, GL_RGBA16F_ARB},  {PF_BGRA16_ALT, GL_RGBA16F_ARB}};
+    for (const auto& f : formats)
+        EXPECT_EQ(Texture(pContext, "", 4, 4, f.nPixelFormat).pTexture->GetFormat(), f.internalFormat)
+            << f.nPixelFormat;
+
+    // Values outside [0, 1] and finer than 1/255 survive only in a float format.
+    const GLfloat afValues[] = {2.5f, -1.0f, 0.1234f, 1000.0f};
+    const TextureHandle single = Texture(pContext, "", 2, 2, PF_R32F, afValues);
+    pHolder->SetActiveTextureStage(static_cast<GLTexture*>(single.pTexture)->EnsureBound());
+    GLfloat afRead[4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, afRead);
+    EXPECT_EQ(std::vector<GLfloat>(afRead, afRead + 4), std::vector<GLfloat>(afValues, afValues + 4));
+}
+
+TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)
+{
+    const struct
+    {
+        const char* pszKind;
+        int nFailures;
+        std::function<bool(ResourceWarden&, IGLContext*)> create; // true when an object came back
+        SimGLObject kind;
+    } cases[] = {
+        {"texture", 1,
+         [](ResourceWarden& w, IGLContext* p) {
+             return w.CreateTexture(p, "", 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr).pTexture != nullptr;
+         },
+         SimGLObject::Textures},
+        {"buffer", 1,
+         [](ResourceWarden& w, IGLContext* p) {
+             return w.CreateBuffer(p, "", 64, GL_STATIC_DRAW, 0, nullptr) != nullptr;
+         },
+         SimGLObject::Buffers},
+        {"render buffer", 1,
+         [](ResourceWarden& w, IGLContext* p) {
+             return w.CreateRenderBuffer(static_cast<GLContextHolder*>(p), GL_RGBA, 8, 8, 0) != nullptr;
+         },
+         SimGLObject::Renderbuffers},
+        {"texture failing twice", 2,
+         [](ResourceWarden& w, IGLContext* p) {
+             return w.CreateTexture(p, "", 64, 64, PF_BGRA8, nullptr, 0, 0, nullptr).pTexture != nullptr;
+         },
+         SimGLObject::Textures},
+    };
+    IGLContext* pContext = NewContext();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszKind);
+        // An idle texture on another context: the retry's clear reaches every context free to be made
+        // current, and comes back to the requesting one.
+        IGLContext* pOther = NewContext();
+        const TextureHandle idle = Texture(pOther, "", 16, 16);
+        const GLuint idleName = NameOf(idle);
+        Release(idle);
+        m_pWarden->ReleaseSharedContext(pOther);
+        ASSERT_TRUE(pContext->MakeCurrent());
+        const int nLiveBefore = m_sim.LiveObjects(c.kind);
+        const int nChargedBefore = m_pWarden->GetCacheSize();
+
+        m_sim.FailAllocations(c.nFailures);
+        m_sim.ClearCalls();
+        const bool bCreated = c.create(*m_pWarden, pContext);
+        const std::vector<std::string> deletions = Deletions();
+        EXPECT_NE(std::find(deletions.begin(), deletions.end(), TextureDeletion(idleName)), deletions.end())
+            << "the idle texture was freed for the retry";
+        EXPECT_EQ(wglGetCurrentContext(), ContextOf(pContext));
+        if (c.nFailures == 1)
+        {
+            EXPECT_TRUE(bCreated);
+            EXPECT_EQ(m_sim.LiveObjects(c.kind), nLiveBefore + (c.kind == SimGLObject::Textures ? 0 : 1));
+        }
+        else
+        {
+            EXPECT_FALSE(bCreated) << "an object without storage is not handed out as if it had some";
+            EXPECT_EQ(m_sim.LiveObjects(c.kind), nLiveBefore - 1);
+            EXPECT_EQ(m_pWarden->GetCacheSize(), nChargedBefore - 1) << "only the idle texture's kilobyte went";
+        }
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    }
+}
+
+TEST_F(CacheReuseTest, ShaderProgramsAreReusedByTheirSourceBytesAsPassed)
+{
+    IGLContext* pContext = NewContext();
+    const PackedShaderSource vertex(kVertexSource);
+    const PackedShaderSource fragment(kFragmentSource);
+    ASSERT_TRUE(vertex.bEncoded && fragment.bEncoded);
+    const auto packed = [&](UINT64 nFragmentChecksum) {
+        return m_pWarden->CreateShader(pContext, vertex.image.data(), fragment.image.data(), nullptr, vertex.Bytes(),
+                                       fragment.Bytes(), 0, vertex.nTextLength, fragment.nTextLength, 0,
+                                       vertex.nChecksum, nFragmentChecksum, 0, 0, 0);
+    };
+
+    IGLShader* pPlain = Shader(pContext, kVertexSource, kFragmentSource);
+    IGLShader* pPacked = packed(fragment.nChecksum);
+    ASSERT_TRUE(pPlain && pPacked);
+    EXPECT_TRUE(pPacked->IsValid()) << "the decoded text compiles and links";
+    EXPECT_NE(pPlain, pPacked) << "ids come from the bytes as passed, not from the decoded text";
+    m_pWarden->ReleaseShader(pPlain);
+    m_pWarden->ReleaseShader(pPacked);
+
+    m_sim.ClearCalls();
+    EXPECT_EQ(Shader(pContext, kVertexSource, kFragmentSource, static_cast<int>(std::strlen(kVertexSource))), pPlain)
+        << "an explicit length names the same bytes as the terminated string";
+    EXPECT_EQ(packed(fragment.nChecksum), pPacked);
+    EXPECT_EQ(m_sim.CallCount("glLinkProgramARB"), 0);
+
+    const int nPrograms = m_sim.LiveObjects(SimGLObject::Programs);
+    EXPECT_EQ(packed(fragment.nChecksum + 1), nullptr) << "a stage that does not decode fails the build";
+    EXPECT_EQ(Shader(pContext, nullptr, kFragmentSource), nullptr);
+    EXPECT_EQ(Shader(pContext, "", kFragmentSource), nullptr);
+    EXPECT_EQ(Shader(pContext, "#error broken\n", kFragmentSource), nullptr);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Programs), nPrograms);
+    EXPECT_EQ(m_sim.CallCount("glCreateShaderObjectARB"), 1) << "only the broken source reached GL";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(CacheReuseTest, HostTextureIsWrappedUncachedAndGivenBackOnce)
+{
+    IGLContext* pContext = NewContext();
+    GLuint host = 0;
+    glGenTextures(1, &host);
+    glBindTexture(GL_TEXTURE_2D, host);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 32, 32, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    EXPECT_EQ(m_pWarden->WrapTexture(pContext, 0), nullptr);
+
+    IGLTexture2* pWrapped = m_pWarden->WrapTexture(pContext, host);
+    ASSERT_NE(pWrapped, nullptr);
+    EXPECT_EQ(m_pWarden->GetCacheSize(), 0) << "not charged";
+    TextureHandle handle = {pWrapped, PF_BGRA8, 32, 32, 32, 32, 0, 0, 0, 0};
+    const TextureHandle copy = handle;
+    m_pWarden->ReleaseTexture(&handle);
+    EXPECT_EQ(handle.pTexture, nullptr);
+    EXPECT_TRUE(glIsTexture(host)) << "the host's texture is not deleted";
+
+    Release(copy);
+    m_pWarden->ReleaseTexture(nullptr);
+    EXPECT_EQ(Deletions(), std::vector<std::string>()) << "a second release finds nothing to delete";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(CacheReuseTest, ObjectsTheCacheDoesNotHoldAreLeftAlone)
+{
+    IGLContext* pContext = NewContext();
+    GLBuffer foreign;
+    ASSERT_TRUE(foreign.Create(HolderOf(pContext), GL_STATIC_DRAW, 64));
+    ASSERT_TRUE(foreign.Bind(GL_ARRAY_BUFFER));
+    IGLBuffer2* pCached = m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr);
+
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(&foreign));
+    EXPECT_EQ(foreign.GetTarget(), static_cast<GLenum>(GL_ARRAY_BUFFER)) << "not unbound: it is not the cache's";
+    EXPECT_EQ(m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr) == pCached, false)
+        << "the cached buffer is still handed out";
+    foreign.DeleteGLObject();
+
+    const char szLong[] = "a content name of more than thirty-two characters";
+    bool bNeedsData = false;
+    EXPECT_EQ(Texture(pContext, szLong, 8, 8, PF_BGRA8, nullptr, &bNeedsData).pTexture, nullptr);
+    EXPECT_EQ(m_pWarden->CreateBuffer(pContext, szLong, 64, GL_STATIC_DRAW, 0, nullptr), nullptr);
+    EXPECT_EQ(m_pWarden->CreateBuffer(pContext, "", -1, GL_STATIC_DRAW, 0, nullptr), nullptr);
+    EXPECT_EQ(Texture(pContext, "", -8, 8).pTexture, nullptr);
+    EXPECT_EQ(Texture(nullptr, "", 8, 8).pTexture, nullptr);
+    EXPECT_EQ(m_pWarden->CreateShader(nullptr, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0),
+              nullptr);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(CacheReuseTest, ReleasedTextureLeavesTheFramebufferItIsBoundThrough)
+{
+    IGLContext* pPrevious = nullptr;
+    for (const bool bBlit : {true, false})
+    {
+        SCOPED_TRACE(bBlit ? "separate draw and read framebuffers" : "one framebuffer target");
+        if (!bBlit)
+            m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
+        // Sharing with the previous one, so that a new context is made rather than the released one reused.
+        IGLContext* pContext = NewContext(pPrevious);
+        pPrevious = pContext;
+        GLContextHolder* pHolder = HolderOf(pContext);
+        ASSERT_EQ(pHolder->m_bFramebufferBlit, bBlit);
+        const TextureHandle target = Texture(pContext, "", 32, 32);
+        GLFrameBufferObject* pFramebuffer = m_pWarden->CreateFrameBufferObject(pHolder, 32, 32, PF_BGRA8);
+        GLRenderBufferImage* pDepth = m_pWarden->CreateRenderBuffer(pHolder, GL_DEPTH_COMPONENT, 32, 32, 0);
+        ASSERT_TRUE(pFramebuffer && pDepth);
+        ASSERT_TRUE(pHolder->BindFramebuffer(pFramebuffer, bBlit ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER));
+        pFramebuffer->AttachTexture(NameOf(target), GL_COLOR_ATTACHMENT0);
+        pFramebuffer->AttachRenderBuffer(pDepth, GL_DEPTH_ATTACHMENT);
+
+        Release(target);
+        EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0), 0u);
+        EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_DEPTH_ATTACHMENT), 0u);
+        m_sim.ClearCalls();
+        EXPECT_EQ(m_pWarden->CreateRenderBuffer(pHolder, GL_DEPTH_COMPONENT, 32, 32, 0), pDepth)
+            << "the depth buffer went back to the cache";
+
+        m_pWarden->ReleaseSharedContext(pContext);
+        EXPECT_EQ(m_pWarden->CreateFrameBufferObject(pHolder, 32, 32, PF_BGRA8), pFramebuffer)
+            << "the context's release gave the framebuffer back";
+        EXPECT_EQ(m_sim.CallCount("glGenFramebuffersEXT") + m_sim.CallCount("glGenRenderbuffersEXT"), 0);
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    }
+}
+
+TEST_F(CacheReuseTest, ManagerTakesTheRequestingContextsExtensionTable)
+{
+    IGLContext* pWithBlit = NewContext();
+    m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
+    IGLContext* pWithoutBlit = NewContext();
+    const ARBHelper& table = *m_pWarden;
+    ASSERT_NE(HolderOf(pWithBlit)->m_bFramebufferBlit, HolderOf(pWithoutBlit)->m_bFramebufferBlit);
+
+    m_pWarden->CreateBuffer(pWithoutBlit, "", 16, GL_STATIC_DRAW, 0, nullptr);
+    EXPECT_FALSE(table.m_bFramebufferBlit);
+    ASSERT_TRUE(pWithBlit->MakeCurrent());
+    m_pWarden->CreateQueryObject(pWithBlit, "", nullptr);
+    EXPECT_TRUE(table.m_bFramebufferBlit);
+    ASSERT_TRUE(pWithoutBlit->MakeCurrent());
+    Texture(pWithoutBlit, "", 4, 4);
+    EXPECT_FALSE(table.m_bFramebufferBlit);
+}
+} // namespace
