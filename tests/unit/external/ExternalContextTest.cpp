@@ -1,10 +1,12 @@
 // External contexts on the simulated driver: use counts through starts, gets, releases and finishes; a
 // second plug-in on the same host context; where the holder is initialised and which context each
-// thread is left with; make-current retried while WGL reports the context busy; the host's state
-// around a use; a last use that cannot clean up; and the contexts and holders that are refused.
+// thread is left with; make-current retried while WGL reports the context busy; what the last use
+// deletes, and a last use that cannot clean up; the host's state around a use; and the contexts and
+// holders that are refused.
 #include "ExternalContextFixture.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "module/PixelFormatCode.h"
 #include "tests/unit/gl/HostStateSnapshot.h"
 
 #include <functional>
@@ -192,11 +194,41 @@ TEST_F(ExternalContextTest, BusyMakeCurrentIsRetriedUpToItsBound)
     EXPECT_EQ(UseCount(m_host), -1);
 }
 
+TEST_F(ExternalContextTest, LastUseDeletesWhatTheCacheMadeOnTheHostContextAlone)
+{
+    IGLContext* pMade = m_pWarden->GetSharedContext(GLContext());
+    ASSERT_NE(pMade, nullptr);
+    TextureHandle kept = m_pWarden->CreateTexture(pMade, "kept", 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr);
+    ASSERT_NE(kept.pTexture, nullptr);
+    m_pWarden->ReleaseTexture(&kept);
+    m_pWarden->ReleaseSharedContext(pMade);
+    ASSERT_TRUE(wglMakeCurrent(m_plugin.GetDC(), m_plugin.GetRC()));
+
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    IGLContext* pHost = m_pWarden->GetExternalContext(m_host);
+    ASSERT_NE(pHost, nullptr);
+    for (const char* pszName : {"first", "second"})
+    {
+        TextureHandle texture = m_pWarden->CreateTexture(pHost, pszName, 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr);
+        ASSERT_NE(texture.pTexture, nullptr) << pszName;
+        m_pWarden->ReleaseTexture(&texture);
+    }
+    m_pWarden->ReleaseExternalContext(pHost);
+    ASSERT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 3) << "idle in the cache after the use";
+
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 1) << "only the made context's is left";
+    EXPECT_EQ(wglGetCurrentContext(), m_plugin.GetRC());
+}
+
 TEST_F(ExternalContextTest, LastUseThatCannotMakeTheContextCurrentKeepsTheRecordForALaterOne)
 {
     ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
     IGLContext* pHolder = m_pWarden->GetExternalContext(m_host);
     ASSERT_NE(pHolder, nullptr);
+    TextureHandle texture = m_pWarden->CreateTexture(pHolder, "idle", 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr);
+    ASSERT_NE(texture.pTexture, nullptr);
+    m_pWarden->ReleaseTexture(&texture);
     m_pWarden->ReleaseExternalContext(pHolder);
 
     {
@@ -208,6 +240,7 @@ TEST_F(ExternalContextTest, LastUseThatCannotMakeTheContextCurrentKeepsTheRecord
     }
     // What the cache made on the context still points to the holder, so holder and record stay.
     EXPECT_EQ(UseCount(m_host), 0);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 1);
     EXPECT_EQ(wglGetCurrentContext(), m_plugin.GetRC());
     {
         LogCapture log;
@@ -221,6 +254,7 @@ TEST_F(ExternalContextTest, LastUseThatCannotMakeTheContextCurrentKeepsTheRecord
     m_pWarden->ReleaseExternalContext(pHolder);
     EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
     EXPECT_EQ(UseCount(m_host), -1);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0) << "deleted by the later last use";
     EXPECT_EQ(wglGetCurrentContext(), m_plugin.GetRC());
 }
 
