@@ -5,6 +5,8 @@ set(WARDEN_BIN_DIR      ${CMAKE_BINARY_DIR}/bin)
 # WARDEN_SIM_TEST_DIR; WARDEN_REAL_TEST_DIR holds no opengl32.dll, so Wine's own (Mesa) is used.
 set(WARDEN_SIM_TEST_DIR  ${CMAKE_BINARY_DIR}/tests/sim)
 set(WARDEN_REAL_TEST_DIR ${CMAKE_BINARY_DIR}/tests/real)
+# The example host loads Warden.dll from its own folder, which holds no opengl32.dll of ours.
+set(WARDEN_HOST_DIR      ${CMAKE_BINARY_DIR}/examples/host)
 
 # Project code: all warnings, as errors; __FILE__ relative to the source root; runtime libraries
 # linked in so that only system DLLs are imported.

@@ -1,7 +1,7 @@
 // An example host: it owns a GL context, loads Warden.dll the way its plug-ins do, and runs several
 // plug-in instances at once, each on its own thread, along the usual road of requests: a context
-// sharing the host's objects, a buffer, a texture and a program from the cache, given back and
-// asked for again, and finally the context and the manager's reference given back.
+// (shared with the host's, or one of its own), a buffer, a texture and a program from the cache,
+// given back and asked for again, and finally the context and the manager's reference given back.
 //
 // It is compiled against the public headers only, as a plug-in is.
 #include "HiddenGLWindow.h"
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,9 @@ namespace
 {
 const int kPluginCount = 4;
 const int kFramesPerPlugin = 3;
+
+// The host's rule for the context shared with its own: one plug-in at a time.
+std::mutex s_hostContextTurn;
 
 const GLenum kArrayBuffer = 0x8892;  // GL_ARRAY_BUFFER
 const GLenum kStaticDraw = 0x88E4;   // GL_STATIC_DRAW
@@ -50,7 +54,7 @@ struct WardenModule
 {
     HMODULE hModule = nullptr;
     PFN_GetResourceWarden pfnGetResourceWarden = nullptr;
-    PFN_GetGlobalLogger pfnGetGlobalLogger = nullptr;
+    PFN_GetContextWarden pfnGetContextWarden = nullptr;
 
     bool Load()
     {
@@ -59,9 +63,9 @@ struct WardenModule
             return false;
         pfnGetResourceWarden =
             reinterpret_cast<PFN_GetResourceWarden>(reinterpret_cast<void*>(GetProcAddress(hModule, "GetResourceWarden")));
-        pfnGetGlobalLogger =
-            reinterpret_cast<PFN_GetGlobalLogger>(reinterpret_cast<void*>(GetProcAddress(hModule, "GetGlobalLogger")));
-        return pfnGetResourceWarden && pfnGetGlobalLogger;
+        pfnGetContextWarden =
+            reinterpret_cast<PFN_GetContextWarden>(reinterpret_cast<void*>(GetProcAddress(hModule, "GetContextWarden")));
+        return pfnGetResourceWarden && pfnGetContextWarden;
     }
 };
 
@@ -149,16 +153,29 @@ RoadReport RunPlugin(const WardenModule& warden, GLContext hostContext, int nPlu
 {
     RoadReport report;
     IResourceWarden* pWarden = warden.pfnGetResourceWarden();
-    // A null device context: the context is made on the manager's invisible window.
-    IGLContext* pContext = pWarden->GetSharedContext(GLContext(hostContext.GetRC(), nullptr));
+    // Every plug-in that names the host's context gets the one context shared with it, which the
+    // manager does not serialise; the plug-ins of the first half of the threads take turns on it. The
+    // others run at the same time, each on an unshared context of its own (a null rendering
+    // context), made on the manager's invisible window (a null device context).
+    const bool bSharesWithHost = nPlugin < kPluginCount / 2;
+    std::unique_lock<std::mutex> hostTurn(s_hostContextTurn, std::defer_lock);
+    if (bSharesWithHost)
+        hostTurn.lock();
+    IGLContext* pContext =
+        pWarden->GetSharedContext(bSharesWithHost ? GLContext(hostContext.GetRC(), nullptr) : GLContext());
     report.Check(pContext != nullptr, "GetSharedContext");
     if (pContext)
     {
+        // A context handed out again is made current by its new user; MakeCurrent cannot report that
+        // WGL refused, so the plug-in checks what is current.
         pContext->MakeCurrent();
+        report.Check(wglGetCurrentContext() == pContext->GetContext()->GetRC(), "shared context current");
         RunBuffer(pWarden, pContext, nPlugin, report);
         RunFrames(pWarden, pContext, nPlugin, report);
-        pWarden->ReleaseSharedContext(pContext);
+        // Let go of the context on this thread before giving it back: the next plug-in to get it may
+        // run on another thread, and a context current here could not be made current there.
         wglMakeCurrent(nullptr, nullptr);
+        pWarden->ReleaseSharedContext(pContext);
     }
     pWarden->Release();
     return report;
@@ -190,6 +207,10 @@ int main()
         std::printf("Warden.dll could not be loaded (error %lu)\n", GetLastError());
         return 1;
     }
+
+    // The manager's invisible window belongs to the thread that makes it and goes when that thread
+    // ends, so the host makes it from its own long-lived thread before any plug-in thread runs.
+    warden.pfnGetContextWarden()->EnsureHiddenWindow();
 
     const GLContext hostContext(hHostRC, window.DeviceContext());
     std::vector<RoadReport> reports(kPluginCount);
