@@ -1,9 +1,9 @@
 // GlobalLogger: scope stacks, record lines and the log file in the documents folder.
 #include "log/GlobalLogger.h"
 
-#include "log/CriticalSectionGuard.h"
+#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
-#include "module/InterfaceTable.h"
+#include "platform/InterfaceTable.h"
 
 #include <shlobj.h>
 

@@ -2,7 +2,7 @@
 // and three lists of output streams, one per minimum level.
 #pragma once
 
-#include "module/IGlobalLogger.h"
+#include "IGlobalLogger.h"
 
 #include <windows.h>
 

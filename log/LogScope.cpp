@@ -4,6 +4,8 @@
 #include "log/DynamicLog.h"
 #include "log/GlobalLogger.h"
 
+LogScope::LogScope(const char* pszScopeName) : LogScope(pszScopeName, &g_globalLogger) {}
+
 LogScope::LogScope(const char* pszScopeName, IGlobalLogger* pLogger) : m_pLogger(pLogger)
 {
     if (!g_bDynamicLog)

@@ -2,14 +2,13 @@
 // on and left on every way out of the block.
 #pragma once
 
-#include "module/IGlobalLogger.h"
-#include "module/WardenExports.h"
+#include "IGlobalLogger.h"
 
 class LogScope
 {
 public:
     // Scopes on the library's own logger.
-    explicit LogScope(const char* pszScopeName) : LogScope(pszScopeName, GetGlobalLogger()) {}
+    explicit LogScope(const char* pszScopeName);
 
     // pLogger may be null; the scope and its messages are then silent.
     LogScope(const char* pszScopeName, IGlobalLogger* pLogger);

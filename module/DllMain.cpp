@@ -1,6 +1,6 @@
 // Warden.dll's entry routine.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
-#include "module/ModuleInstance.h"
+#include "platform/ModuleInstance.h"
 
 #include <windows.h>
 

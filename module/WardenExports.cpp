@@ -1,5 +1,5 @@
 // The three exported functions: each hands out one of the library's singletons.
-#include "module/WardenExports.h"
+#include "WardenExports.h"
 
 #include "Common/OpenGLHelpers/ContextWarden.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"

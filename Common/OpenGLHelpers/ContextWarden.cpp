@@ -3,7 +3,7 @@
 #include "Common/OpenGLHelpers/ContextWarden.h"
 
 #include "Common/OpenGLHelpers/ResourceWarden.h"
-#include "module/InterfaceTable.h"
+#include "platform/InterfaceTable.h"
 
 #include <cstdio>
 #include <cstdlib>

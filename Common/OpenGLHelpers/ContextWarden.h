@@ -2,7 +2,7 @@
 // invisible window whose device context carries the resource manager's contexts.
 #pragma once
 
-#include "module/IContextWarden.h"
+#include "IContextWarden.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 #include "Common/OpenGLHelpers/GLBuffer.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "module/InterfaceTable.h"
+#include "platform/InterfaceTable.h"
 
 HRESULT STDMETHODCALLTYPE GLBuffer::QueryInterface(REFIID riid, void** ppv) noexcept
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLResource.h"
-#include "module/IGLBuffer2.h"
+#include "IGLBuffer2.h"
 
 class GLBuffer final : public IGLBuffer2, public GLResource
 {

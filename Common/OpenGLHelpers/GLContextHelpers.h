@@ -4,8 +4,8 @@
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/ClosedInterface.h"
-#include "module/GLContext.h"
-#include "module/IGLContext.h"
+#include "GLContext.h"
+#include "IGLContext.h"
 
 class GLBuffer;
 class GLFrameBufferObject;

@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/ClosedInterface.h"
 #include "Common/OpenGLHelpers/GLResource.h"
-#include "module/IGLQueryObject.h"
+#include "IGLQueryObject.h"
 
 class GLQueryObject final : public ClosedInterface<IGLQueryObject>, public GLResource
 {

@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/ClosedInterface.h"
 #include "Common/OpenGLHelpers/GLResource.h"
-#include "module/IGLShader.h"
+#include "IGLShader.h"
 
 #include <string>
 #include <vector>

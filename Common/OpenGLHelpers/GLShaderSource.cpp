@@ -1,7 +1,7 @@
 // The pragma scan of geometry sources and the decoder of the scrambled shader transport form.
 #include "Common/OpenGLHelpers/GLShaderSource.h"
 
-#include "module/ShaderTransport.h"
+#include "ShaderTransport.h"
 
 #include <cmath>
 #include <cstring>

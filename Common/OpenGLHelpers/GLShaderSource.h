@@ -1,5 +1,5 @@
 // Shader text work that needs no GL: the pragma scan of geometry sources and the decoder of the
-// scrambled transport form (module/ShaderTransport.h). No platform header is included, so that these
+// scrambled transport form (module/include/ShaderTransport.h). No platform header is included, so that these
 // also build and run natively, under sanitizers and a fuzzer.
 #pragma once
 

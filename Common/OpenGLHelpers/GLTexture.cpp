@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "log/LogMessage.h"
-#include "module/InterfaceTable.h"
+#include "platform/InterfaceTable.h"
 
 #include <cstdint>
 

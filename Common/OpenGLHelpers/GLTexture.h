@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLResource.h"
-#include "module/IGLTexture2.h"
+#include "IGLTexture2.h"
 
 // Every bind goes through the holder's stage record: the texture stays on the stage it was last
 // bound on, and is bound again (on the stage the holder picks) only when something else took it.

@@ -4,11 +4,11 @@
 
 #include "Common/OpenGLHelpers/ContextWarden.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "log/CriticalSectionGuard.h"
+#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
-#include "module/InterfaceTable.h"
-#include "module/ModuleInstance.h"
+#include "platform/InterfaceTable.h"
+#include "platform/ModuleInstance.h"
 
 #include <new>
 

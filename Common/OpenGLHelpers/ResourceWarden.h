@@ -6,8 +6,8 @@
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
 #include "Common/OpenGLHelpers/ResourceCacheList.h"
-#include "module/GLContext.h"
-#include "module/IResourceWardenExternalContext.h"
+#include "GLContext.h"
+#include "IResourceWardenExternalContext.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "log/CriticalSectionGuard.h"
+#include "platform/CriticalSectionGuard.h"
 
 #include <cstring>
 

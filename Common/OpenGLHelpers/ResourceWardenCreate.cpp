@@ -10,10 +10,10 @@
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLShaderSource.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "log/CriticalSectionGuard.h"
+#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
-#include "module/PixelFormatCode.h"
+#include "PixelFormatCode.h"
 
 #include <cstring>
 #include <memory>

@@ -4,7 +4,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "log/CriticalSectionGuard.h"
+#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 

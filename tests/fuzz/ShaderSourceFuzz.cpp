@@ -2,7 +2,7 @@
 // images (with their true checksum, so that decoding is reached), and encoder-decoder round trips.
 // Built natively by scripts/fuzz; any broken expectation aborts, so that the fuzzer keeps the input.
 #include "Common/OpenGLHelpers/GLShaderSource.h"
-#include "module/ShaderTransport.h"
+#include "ShaderTransport.h"
 
 #include <cstdlib>
 #include <cstring>

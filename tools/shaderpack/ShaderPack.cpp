@@ -1,8 +1,8 @@
-// shaderpack: packs a shader file into the scrambled transport form of module/ShaderTransport.h and
+// shaderpack: packs a shader file into the scrambled transport form of module/include/ShaderTransport.h and
 // writes it as a C/C++ include file a plug-in can embed (optionally also as the raw image bytes).
 // Only the standard library and the public header are used, so it builds natively as well:
 //   g++ -std=c++17 -I<repo root> tools/shaderpack/ShaderPack.cpp -o shaderpack
-#include "module/ShaderTransport.h"
+#include "ShaderTransport.h"
 
 #include <cstdio>
 #include <fstream>
@@ -111,7 +111,7 @@ std::string HexChecksum(uint64_t nChecksum)
 
 std::string IncludeText(const PackedShader& packed, const std::string& sName, const std::string& sSource)
 {
-    std::string sText = "// " + sName + ": " + sSource + " in the scrambled transport form of module/ShaderTransport.h,\n"
+    std::string sText = "// " + sName + ": " + sSource + " in the scrambled transport form of module/include/ShaderTransport.h,\n"
                         "// written by shaderpack. Hand the library the pixels with their byte length, text length\n"
                         "// and checksum.\n"
                         "#pragma once\n\n";

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "module/PixelFormatCode.h"
+#include "PixelFormatCode.h"
 #include "tests/unit/manager/ManagerFixture.h"
 
 #include <string>

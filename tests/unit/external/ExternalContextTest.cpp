@@ -6,7 +6,7 @@
 #include "ExternalContextFixture.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "module/PixelFormatCode.h"
+#include "PixelFormatCode.h"
 #include "tests/unit/gl/HostStateSnapshot.h"
 
 #include <functional>

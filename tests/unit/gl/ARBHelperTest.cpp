@@ -2,7 +2,7 @@
 // four core groups of Update, and the two GL error drains with their 20-read limits.
 #include "SimGLFixture.h"
 
-#include "module/WardenExports.h"
+#include "WardenExports.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "SimGLFixture.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
-#include "module/IGLTexture.h"
+#include "IGLTexture.h"
 
 #include <climits>
 #include <cstring>

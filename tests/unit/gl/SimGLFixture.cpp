@@ -1,8 +1,8 @@
 // The unit tests' fixture on the simulated driver, and the log capture.
 #include "SimGLFixture.h"
 
-#include "module/IGlobalLogger.h"
-#include "module/WardenExports.h"
+#include "IGlobalLogger.h"
+#include "WardenExports.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // The resource manager's unit-test fixture.
 #include "ManagerFixture.h"
 
-#include "module/IGlobalLogger.h"
-#include "module/ModuleInstance.h"
-#include "module/WardenExports.h"
+#include "IGlobalLogger.h"
+#include "platform/ModuleInstance.h"
+#include "WardenExports.h"
 #include "tests/module/InvisibleWindows.h"
 
 void ManagerTest::SetUp()

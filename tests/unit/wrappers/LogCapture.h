@@ -3,8 +3,8 @@
 #pragma once
 
 #include "log/DynamicLog.h"
-#include "module/IGlobalLogger.h"
-#include "module/WardenExports.h"
+#include "IGlobalLogger.h"
+#include "WardenExports.h"
 
 #include <sstream>
 #include <string>

@@ -1,4 +1,4 @@
-// SampleGeometry: SampleGeometry.glsl in the scrambled transport form of module/ShaderTransport.h,
+// SampleGeometry: SampleGeometry.glsl in the scrambled transport form of module/include/ShaderTransport.h,
 // written by shaderpack. Hand the library the pixels with their byte length, text length
 // and checksum.
 #pragma once

@@ -1,5 +1,5 @@
 // The module handle the platform gives DllMain; the invisible window registers its class with it.
-#include "module/ModuleInstance.h"
+#include "platform/ModuleInstance.h"
 
 HINSTANCE g_hInstance = nullptr;
 

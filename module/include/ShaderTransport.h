@@ -25,8 +25,9 @@ namespace ShaderTransport
 // Checksum: s = 0; for every image byte b in order, s = (s + b * CHECKSUM_MULTIPLIER) % CHECKSUM_MODULUS.
 // The modulus is the prime 2^61 - 1 and the multiplier is below 2^55, so before each reduction
 // s < 2^61 and b * multiplier <= 255 * 2^55 < 2^63: their sum stays below 2^64 and never wraps.
-const uint64_t CHECKSUM_MODULUS = 0x1FFFFFFFFFFFFFFFULL;
-const uint64_t CHECKSUM_MULTIPLIER = 0x005DEECE66D1F4A7ULL;
+// Written as two 32-bit halves, since C++98 has no 64-bit literals.
+const uint64_t CHECKSUM_MODULUS = (static_cast<uint64_t>(0x1FFFFFFFu) << 32) | 0xFFFFFFFFu;
+const uint64_t CHECKSUM_MULTIPLIER = (static_cast<uint64_t>(0x005DEECEu) << 32) | 0x66D1F4A7u;
 
 // The largest grid whose image byte length 4 * d * d still fits in an int, and the longest text it holds.
 const int MAX_SIDE = 23170;

@@ -1,5 +1,5 @@
 // QueryInterface over a table of interface IDs.
-#include "module/InterfaceTable.h"
+#include "platform/InterfaceTable.h"
 
 #include <cstring>
 
