@@ -39,6 +39,11 @@ function(warden_add_test)
         add_dependencies(${T_NAME} simgl)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${dir})
+    # The library's singletons read the DynamicLog switch at load, so an executable that carries them
+    # must not start while another test has the switch set in the registry.
+    if("warden_module" IN_LIST T_LIBS AND NOT "registry" IN_LIST T_LOCKS)
+        list(APPEND T_LOCKS registry)
+    endif()
     if(T_LOCKS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()

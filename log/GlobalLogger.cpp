@@ -122,13 +122,10 @@ std::wstring LogFilePath()
 }
 } // namespace
 
-GlobalLogger::GlobalLogger() : m_pLock(nullptr), m_pLogFile(nullptr)
+GlobalLogger::GlobalLogger() : m_pLogFile(nullptr)
 {
     const IGlobalLogger* pSelf = this;
     s_pDestroyedLogger.compare_exchange_strong(pSelf, nullptr);
-    m_pLock = new (std::nothrow) CRITICAL_SECTION;
-    if (m_pLock)
-        InitializeCriticalSection(m_pLock);
 }
 
 // Operations on a destroyed logger do nothing (see s_pDestroyedLogger). Streams are neither flushed
@@ -136,11 +133,6 @@ GlobalLogger::GlobalLogger() : m_pLock(nullptr), m_pLogFile(nullptr)
 GlobalLogger::~GlobalLogger()
 {
     s_pDestroyedLogger = this;
-    if (m_pLock)
-    {
-        DeleteCriticalSection(m_pLock);
-        delete m_pLock;
-    }
 }
 
 bool GlobalLogger::IsDestroyed(const IGlobalLogger* pLogger)
@@ -181,7 +173,7 @@ ULONG GlobalLogger::Release()
 bool GlobalLogger::EnterScope(const char* pszScopeName)
 {
     return RunSlot([&] {
-        CriticalSectionGuard guard(m_pLock);
+        CriticalSectionGuard guard(m_lock);
         CurrentThreadState().scopes.emplace_back(pszScopeName ? pszScopeName : "");
         return true;
     });
@@ -190,7 +182,7 @@ bool GlobalLogger::EnterScope(const char* pszScopeName)
 bool GlobalLogger::LeaveScope()
 {
     return RunSlot([&] {
-        CriticalSectionGuard guard(m_pLock);
+        CriticalSectionGuard guard(m_lock);
         std::vector<std::string>& scopes = CurrentThreadState().scopes;
         if (scopes.empty())
             return false;
@@ -213,7 +205,7 @@ bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues
         const std::string thread = ThreadText();
         const std::string record = RecordText(pKeys, ppValues, nCount);
 
-        CriticalSectionGuard guard(m_pLock);
+        CriticalSectionGuard guard(m_lock);
         const ThreadLogState& state = CurrentThreadState();
         if (nLevel < LOG_INFO)
             return true;
@@ -232,7 +224,7 @@ bool GlobalLogger::AddStream(std::ostream* pStream, int nMinLevel)
     return RunSlot([&] {
         if (!pStream || nMinLevel < LOG_INFO || nMinLevel > LOG_ERROR)
             return false;
-        CriticalSectionGuard guard(m_pLock);
+        CriticalSectionGuard guard(m_lock);
         std::vector<std::ostream*>& streams = m_streams[nMinLevel];
         if (std::find(streams.begin(), streams.end(), pStream) != streams.end())
             return false;
@@ -247,7 +239,7 @@ bool GlobalLogger::AddStream(std::ostream* pStream, int nMinLevel)
 bool GlobalLogger::RemoveStream(std::ostream* pStream)
 {
     return RunSlot([&] {
-        CriticalSectionGuard guard(m_pLock);
+        CriticalSectionGuard guard(m_lock);
         for (std::vector<std::ostream*>& streams : m_streams)
         {
             const auto it = std::find(streams.begin(), streams.end(), pStream);
@@ -263,13 +255,13 @@ bool GlobalLogger::RemoveStream(std::ostream* pStream)
 
 void GlobalLogger::AttachLogFile(std::ofstream* pLogFile)
 {
-    CriticalSectionGuard guard(m_pLock);
+    CriticalSectionGuard guard(m_lock);
     m_pLogFile = pLogFile;
 }
 
 void GlobalLogger::DetachLogFile(std::ofstream* pLogFile)
 {
-    CriticalSectionGuard guard(m_pLock);
+    CriticalSectionGuard guard(m_lock);
     for (std::vector<std::ostream*>& streams : m_streams)
         streams.erase(std::remove(streams.begin(), streams.end(), pLogFile), streams.end());
     if (m_pLogFile == pLogFile)
@@ -279,7 +271,7 @@ void GlobalLogger::DetachLogFile(std::ofstream* pLogFile)
 // Runs under the lock, so a thread that comes second finds the file open and leaves it alone.
 void GlobalLogger::OpenLogFile()
 {
-    CriticalSectionGuard guard(m_pLock);
+    CriticalSectionGuard guard(m_lock);
     if (!m_pLogFile || m_pLogFile->is_open())
         return;
     const std::wstring path = LogFilePath();
@@ -295,7 +287,7 @@ void GlobalLogger::OpenLogFile()
 // The lists' sizes are read under the lock: a list may be growing on another thread.
 size_t GlobalLogger::CountStreams()
 {
-    CriticalSectionGuard guard(m_pLock);
+    CriticalSectionGuard guard(m_lock);
     size_t nStreams = 0;
     for (const std::vector<std::ostream*>& streams : m_streams)
         nStreams += streams.size();

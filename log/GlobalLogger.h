@@ -3,6 +3,7 @@
 #pragma once
 
 #include "IGlobalLogger.h"
+#include "platform/CriticalSection.h"
 
 #include <windows.h>
 
@@ -54,7 +55,7 @@ private:
     size_t CountStreams();
     ThreadLogState& CurrentThreadState();
 
-    CRITICAL_SECTION* m_pLock;
+    CriticalSection m_lock;
     std::vector<std::ostream*> m_streams[LOG_ERROR + 1];
     std::map<unsigned long long, ThreadLogState> m_threads;
     std::ofstream* m_pLogFile;

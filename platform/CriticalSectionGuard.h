@@ -1,13 +1,15 @@
-// RAII holder of a critical section that may be missing: objects whose lock allocation failed at
-// construction run unlocked rather than not at all.
+// CriticalSectionGuard: enters a critical section for the life of a block and leaves it on every way
+// out; a section whose allocation failed is not entered.
 #pragma once
+
+#include "platform/CriticalSection.h"
 
 #include <windows.h>
 
 class CriticalSectionGuard
 {
 public:
-    explicit CriticalSectionGuard(CRITICAL_SECTION* pLock) : m_pLock(pLock)
+    explicit CriticalSectionGuard(const CriticalSection& lock) : m_pLock(lock.Get())
     {
         if (m_pLock)
             EnterCriticalSection(m_pLock);

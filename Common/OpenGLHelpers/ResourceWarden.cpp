@@ -5,96 +5,14 @@
 #include "Common/OpenGLHelpers/ContextWarden.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "platform/CriticalSectionGuard.h"
+#include "platform/FaultGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
 #include "platform/ModuleInstance.h"
 
-#include <new>
-
 namespace
 {
-// A failed allocation leaves the manager without a lock: it then runs unlocked, and Free does nothing.
-CRITICAL_SECTION* NewCriticalSection()
-{
-    CRITICAL_SECTION* pSection = new (std::nothrow) CRITICAL_SECTION;
-    if (pSection)
-        InitializeCriticalSection(pSection);
-    return pSection;
-}
-
-void DeleteCriticalSectionOnHeap(CRITICAL_SECTION*& pSection)
-{
-    if (!pSection)
-        return;
-    DeleteCriticalSection(pSection);
-    delete pSection;
-    pSection = nullptr;
-}
-
-// ---- Fault guard ----------------------------------------------------------------------------------
-// GCC has no __try/__except for this target. A vectored handler sees a fault first; for a thread
-// inside RunFaultGuarded it sends execution on to ResumeAtFaultGuard, which jumps back to the guard.
-// Leaving the handler normally (rather than jumping out of it) lets the system finish its dispatch,
-// so the handler can be removed again before the library might be unloaded.
-
-thread_local void** t_ppFaultJump = nullptr;
-
-[[noreturn]] __attribute__((force_align_arg_pointer)) void ResumeAtFaultGuard()
-{
-    __builtin_longjmp(t_ppFaultJump, 1);
-}
-
-// Only system error codes: the driver's own informational exceptions (debug output, thread names)
-// and language exceptions (customer codes) are handled inside the driver and must reach it.
-bool IsFault(DWORD dwCode)
-{
-    return (dwCode & 0xE0000000) == 0xC0000000;
-}
-
-LONG CALLBACK SendFaultToGuard(EXCEPTION_POINTERS* pException)
-{
-    if (!t_ppFaultJump || !IsFault(pException->ExceptionRecord->ExceptionCode))
-        return EXCEPTION_CONTINUE_SEARCH;
-    pException->ContextRecord->Eip = reinterpret_cast<DWORD>(&ResumeAtFaultGuard);
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-class FaultGuard
-{
-public:
-    FaultGuard() : m_ppPrevious(t_ppFaultJump), m_hHandler(AddVectoredExceptionHandler(1, SendFaultToGuard)) {}
-    ~FaultGuard()
-    {
-        t_ppFaultJump = m_ppPrevious;
-        if (m_hHandler)
-            RemoveVectoredExceptionHandler(m_hHandler);
-    }
-    FaultGuard(const FaultGuard&) = delete;
-    FaultGuard& operator=(const FaultGuard&) = delete;
-
-    void Arm() { t_ppFaultJump = m_apJump; }
-    void** JumpBuffer() { return m_apJump; }
-
-private:
-    void** m_ppPrevious;
-    PVOID m_hHandler;
-    void* m_apJump[5];
-};
-
-// False when work raised a fault. The jump back skips every destructor between here and the fault,
-// so work keeps no object that owns anything alive across a driver call.
-template <typename Work>
-bool RunFaultGuarded(Work work)
-{
-    FaultGuard guard;
-    if (__builtin_setjmp(guard.JumpBuffer()) != 0)
-        return false;
-    guard.Arm();
-    work();
-    return true;
-}
-
 // A free record leaves its list together with its holder right after its context was deleted, with no
 // driver call in between, so a fault inside the driver leaves no record pointing at a deleted holder.
 // A context the driver refuses to delete (current on another thread) keeps its record and holder, and
@@ -127,7 +45,7 @@ void DeleteFreeContexts(std::vector<Record>& records)
 } // namespace
 
 ResourceWarden::ResourceWarden()
-    : m_lock(NewCriticalSection()), m_hDestructWnd(nullptr), m_hDestructDC(nullptr), m_refCount(0),
+    : m_hDestructWnd(nullptr), m_hDestructDC(nullptr), m_refCount(0),
       m_nMaxCacheSize(-1)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
@@ -144,7 +62,6 @@ ResourceWarden::~ResourceWarden()
     m_hDestructDC = nullptr;
     DestroyWindow(m_hDestructWnd);
     m_hDestructWnd = nullptr;
-    DeleteCriticalSectionOnHeap(m_lock);
 }
 
 HRESULT STDMETHODCALLTYPE ResourceWarden::QueryInterface(REFIID riid, void** ppv) noexcept
@@ -169,7 +86,7 @@ ULONG STDMETHODCALLTYPE ResourceWarden::Release() noexcept
 
 void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
 {
-    if (!m_lock)
+    if (!m_lock.Get())
         return;
     CriticalSectionGuard guard(m_lock);
     if (!m_externalContexts.empty() && m_refCount <= 0)
@@ -192,7 +109,7 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
         DeleteFreeContexts(m_contexts);
         DeleteFreeContexts(m_sharedContexts);
         if (m_refCount <= 0)
-            DeleteContextLocks();
+            m_contextLocks.DeleteAll();
     }
     const bool bContextsLeft = !m_contexts.empty() || !m_sharedContexts.empty();
     if (m_refCount <= 0 && bContextsLeft)
@@ -203,14 +120,6 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
     // The window's device context carries the made contexts; it goes only when none is left.
     if (!bContextsLeft)
         ReleaseDestructWindow();
-}
-
-// With no reference left nobody may still hold one of these locks, so they are deleted unentered.
-void ResourceWarden::DeleteContextLocks()
-{
-    for (auto& entry : m_contextLocks)
-        DeleteCriticalSectionOnHeap(entry.second);
-    m_contextLocks.clear();
 }
 
 void ResourceWarden::LogCrashFreeResources()

@@ -1,0 +1,24 @@
+// The heap-allocated critical section.
+#include "platform/CriticalSection.h"
+
+#include <new>
+
+CriticalSection::CriticalSection() : m_pSection(new (std::nothrow) CRITICAL_SECTION)
+{
+    if (m_pSection)
+        InitializeCriticalSection(m_pSection);
+}
+
+CriticalSection::~CriticalSection()
+{
+    if (!m_pSection)
+        return;
+    DeleteCriticalSection(m_pSection);
+    delete m_pSection;
+}
+
+bool CriticalSection::IsHeldByThisThread() const
+{
+    return m_pSection &&
+           m_pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+}

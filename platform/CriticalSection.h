@@ -1,0 +1,26 @@
+// CriticalSection: a Win32 critical section on the heap for the life of its owner. A failed
+// allocation leaves it without a section, and every guard over it then runs unlocked: an object whose
+// lock could not be made works without one rather than not at all.
+#pragma once
+
+#include <windows.h>
+
+class CriticalSection
+{
+public:
+    CriticalSection();
+    ~CriticalSection();
+
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    // Null when the allocation failed.
+    CRITICAL_SECTION* Get() const { return m_pSection; }
+
+    // Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
+    // owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
+    bool IsHeldByThisThread() const;
+
+private:
+    CRITICAL_SECTION* m_pSection;
+};
