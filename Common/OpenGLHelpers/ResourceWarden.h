@@ -4,10 +4,12 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
+#include "Common/OpenGLHelpers/ContextLockTable.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
 #include "Common/OpenGLHelpers/ResourceCacheList.h"
 #include "GLContext.h"
 #include "IResourceWardenExternalContext.h"
+#include "platform/CriticalSection.h"
 
 #include <windows.h>
 
@@ -353,16 +355,9 @@ private:
     bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
                               const LogScope& scope);
     bool SafeMakeCurrent(const GLContext& context);
-    // Per-context locks: the lock a caller is about to enter, and its removal once its record is gone
-    // and no thread holds or waits for it.
-    CRITICAL_SECTION* JoinContextLock(const GLContext& context);
-    void RetireContextLock(const GLContext& context);
-    void DeleteContextLockIfUnused(const GLContext& context);
-
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
-    void DeleteContextLocks();
     void LogCrashFreeResources();
 
     std::map<std::string, int> m_shaderSourceIds;
@@ -378,32 +373,8 @@ private:
     std::vector<SharedContextState> m_sharedContexts;
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;
-    std::map<GLContext, CRITICAL_SECTION*> m_contextLocks;
-    // Threads that hold or wait for each per-context lock, and whether its record is gone.
-    struct ContextLockUse
-    {
-        int nUsers = 0;
-        bool bRetired = false;
-    };
-    std::map<GLContext, ContextLockUse> m_contextLockUses;
-    // A critical section on the heap for the life of its owner; null when the allocation failed,
-    // which means no locking, as for m_lock.
-    class HeapCriticalSection
-    {
-    public:
-        HeapCriticalSection();
-        ~HeapCriticalSection();
-        HeapCriticalSection(const HeapCriticalSection&) = delete;
-        HeapCriticalSection& operator=(const HeapCriticalSection&) = delete;
-        CRITICAL_SECTION* Get() const { return m_pSection; }
-
-    private:
-        CRITICAL_SECTION* m_pSection;
-    };
-    // Guards the two maps above for the per-context lock operations. Held only for lookups, never
-    // while waiting for another lock, so that a thread holding a per-context lock can always leave it.
-    HeapCriticalSection m_contextLockMapLock;
-    CRITICAL_SECTION* m_lock;
+    ContextLockTable m_contextLocks;
+    CriticalSection m_lock;
     HWND m_hDestructWnd;
     HDC m_hDestructDC;
     LONG m_refCount;

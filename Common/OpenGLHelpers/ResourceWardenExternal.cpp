@@ -35,13 +35,6 @@ GLContext CurrentContext()
     return GLContext(wglGetCurrentContext(), wglGetCurrentDC());
 }
 
-// Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
-// owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
-bool IsHeldByThisThread(const CRITICAL_SECTION* pSection)
-{
-    return pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
-}
-
 // Records are matched by the holder pointer alone, so a pointer that no record owns is never touched.
 auto OwnsHolder(const IGLContext* pContext)
 {
@@ -104,7 +97,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
         return true;
     m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
     delete pHolder;
-    RetireContextLock(context);
+    m_contextLocks.Retire(context);
     return true;
 }
 
@@ -151,25 +144,23 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
         LOG_MESSAGE(scope, LOG_ERROR, "Cannot restore context");
 }
 
+// The record is looked up and the lock joined under m_lock, so that a last use cannot retire the lock
+// in between; the lock itself is entered outside m_lock.
 void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) noexcept
 {
-    if (CRITICAL_SECTION* pSection = JoinContextLock(context))
+    CRITICAL_SECTION* pSection = nullptr;
+    {
+        CriticalSectionGuard guard(m_lock);
+        pSection = m_contextLocks.Join(context, FindExternalRecord(context) != nullptr);
+    }
+    if (pSection)
         EnterCriticalSection(pSection);
 }
 
 // Without m_lock: FinishUsingExternalContext holds m_lock while it waits for this very lock.
 void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) noexcept
 {
-    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
-    const auto found = m_contextLocks.find(context);
-    const auto use = m_contextLockUses.find(context);
-    if (found == m_contextLocks.end() || use == m_contextLockUses.end() || !IsHeldByThisThread(found->second))
-        return;
-    // Left and counted off under the map's lock, so that no other thread can count the section unused
-    // and delete it while this one is still leaving it.
-    LeaveCriticalSection(found->second);
-    --use->second.nUsers;
-    DeleteContextLockIfUnused(context);
+    m_contextLocks.Leave(context);
 }
 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
@@ -181,8 +172,7 @@ int ResourceWarden::GetExternalUseCount(const GLContext& context)
 
 bool ResourceWarden::HasContextLock(const GLContext& context)
 {
-    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
-    return m_contextLocks.count(context) != 0;
+    return m_contextLocks.Has(context);
 }
 
 ResourceWarden::ExternalContextState* ResourceWarden::FindExternalRecord(const GLContext& context)
@@ -307,75 +297,4 @@ bool ResourceWarden::SafeMakeCurrent(const GLContext& context)
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot MakeCurrent context in FinishUsingExternalContext (context = 0x%x)",
                 HandleAsHex(context.GetRC()));
     return false;
-}
-
-// Under m_lock: the context's lock, made at its first use. Every caller counts as a user until its
-// UnlockExternalContext, so a lock outlives its record while a thread still holds or waits for it.
-CRITICAL_SECTION* ResourceWarden::JoinContextLock(const GLContext& context)
-{
-    CriticalSectionGuard guard(m_lock);
-    const bool bRegistered = FindExternalRecord(context) != nullptr;
-    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
-    try
-    {
-        ContextLockUse& use = m_contextLockUses[context];
-        auto found = m_contextLocks.find(context);
-        if (found == m_contextLocks.end())
-        {
-            std::unique_ptr<CRITICAL_SECTION> pSection(new CRITICAL_SECTION);
-            found = m_contextLocks.emplace(context, pSection.get()).first;
-            InitializeCriticalSection(pSection.release());
-            // Users counted for a lock that teardown deleted unentered are no users of this one.
-            use = ContextLockUse();
-            use.bRetired = !bRegistered;
-        }
-        ++use.nUsers;
-        return found->second;
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Without a lock the caller runs unlocked, as the manager does without m_lock.
-        return nullptr;
-    }
-}
-
-// The context's record is gone, so its lock goes too: now, or when the last thread that holds or waits
-// for it leaves it.
-void ResourceWarden::RetireContextLock(const GLContext& context)
-{
-    CriticalSectionGuard mapGuard(m_contextLockMapLock.Get());
-    const auto use = m_contextLockUses.find(context);
-    if (use == m_contextLockUses.end())
-        return;
-    use->second.bRetired = true;
-    DeleteContextLockIfUnused(context);
-}
-
-// With the map's lock held.
-void ResourceWarden::DeleteContextLockIfUnused(const GLContext& context)
-{
-    const auto use = m_contextLockUses.find(context);
-    if (use->second.nUsers > 0 || !use->second.bRetired)
-        return;
-    m_contextLockUses.erase(use);
-    const auto found = m_contextLocks.find(context);
-    if (found == m_contextLocks.end())
-        return;
-    DeleteCriticalSection(found->second);
-    delete found->second;
-    m_contextLocks.erase(found);
-}
-
-ResourceWarden::HeapCriticalSection::HeapCriticalSection() : m_pSection(new (std::nothrow) CRITICAL_SECTION)
-{
-    if (m_pSection)
-        InitializeCriticalSection(m_pSection);
-}
-
-ResourceWarden::HeapCriticalSection::~HeapCriticalSection()
-{
-    if (!m_pSection)
-        return;
-    DeleteCriticalSection(m_pSection);
-    delete m_pSection;
 }
