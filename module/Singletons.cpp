@@ -1,12 +1,16 @@
-// The library's four static objects. One translation unit fixes their order: constructed in this
-// order before DllMain's first call, destroyed in the reverse order after its last.
+// The library's static objects. One translation unit fixes their order: constructed in this order
+// before DllMain's first call, destroyed in the reverse order after its last.
 #include "Common/OpenGLHelpers/ContextWarden.h"
+#include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "log/GlobalLogger.h"
 #include "log/LogFileStream.h"
 
-ContextWarden g_contextWarden;
+// Both managers reach the window, which outlives them: the resource manager's destructor may still
+// release it.
+InvisibleWindow g_invisibleWindow;
+ContextWarden g_contextWarden(g_invisibleWindow);
 // Its constructor reads the log switch, so the switch is settled before any export can be called.
-ResourceWarden g_resourceWarden;
+ResourceWarden g_resourceWarden(g_invisibleWindow);
 GlobalLogger g_globalLogger;
 LogFileStream g_logFile;

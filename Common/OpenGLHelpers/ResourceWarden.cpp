@@ -1,15 +1,14 @@
 // The resource manager as an object: construction and destruction, the reference count, the
-// interface table, teardown and the invisible window.
+// interface table and teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
-#include "Common/OpenGLHelpers/ContextWarden.h"
+#include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "platform/CriticalSectionGuard.h"
 #include "platform/FaultGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
-#include "platform/ModuleInstance.h"
 
 namespace
 {
@@ -44,8 +43,8 @@ void DeleteFreeContexts(std::vector<Record>& records)
 }
 } // namespace
 
-ResourceWarden::ResourceWarden()
-    : m_hDestructWnd(nullptr), m_hDestructDC(nullptr), m_refCount(0),
+ResourceWarden::ResourceWarden(InvisibleWindow& window)
+    : m_window(window), m_refCount(0),
       m_nMaxCacheSize(-1)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
@@ -56,12 +55,6 @@ ResourceWarden::ResourceWarden()
 ResourceWarden::~ResourceWarden()
 {
     Free();
-    // Whatever Free had to keep (a window it could not release) is let go here; the class stays
-    // registered, as the window may still exist.
-    ReleaseDC(m_hDestructWnd, m_hDestructDC);
-    m_hDestructDC = nullptr;
-    DestroyWindow(m_hDestructWnd);
-    m_hDestructWnd = nullptr;
 }
 
 HRESULT STDMETHODCALLTYPE ResourceWarden::QueryInterface(REFIID riid, void** ppv) noexcept
@@ -96,14 +89,14 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
                     "External context is not empty in release of ResourceManager from destructor. We have memory "
                     "leaks. We cannot release his resources");
     }
-    const ClearTarget target = {nullptr, m_hDestructDC};
+    const ClearTarget target = {nullptr, m_window.GetDC()};
     if (!RunFaultGuarded([this, &target] { FreeResourcesInnerMethod(target); }))
         LogCrashFreeResources();
 }
 
 void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
 {
-    if ((!m_contexts.empty() || !m_sharedContexts.empty()) && m_hDestructWnd && m_hDestructDC)
+    if ((!m_contexts.empty() || !m_sharedContexts.empty()) && m_window.Exists())
     {
         ClearCacheForTeardown(target);
         DeleteFreeContexts(m_contexts);
@@ -119,40 +112,11 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
     }
     // The window's device context carries the made contexts; it goes only when none is left.
     if (!bContextsLeft)
-        ReleaseDestructWindow();
+        m_window.Release();
 }
 
 void ResourceWarden::LogCrashFreeResources()
 {
     LogScope scope("ResourceWarden::LogCrashFreeResources");
     LOG_MESSAGE(scope, LOG_ERROR, "Crash on free resoucres");
-}
-
-bool ResourceWarden::EnsureDestructWindow()
-{
-    CriticalSectionGuard guard(m_lock);
-    if (m_hDestructWnd)
-        return true;
-    m_hDestructWnd = ContextWarden::CreateInvisibleWindow(GetModuleInstance());
-    if (!m_hDestructWnd)
-        return false;
-    m_hDestructDC = GetDC(m_hDestructWnd);
-    return ContextWarden::SetupPixelFormat(m_hDestructDC);
-}
-
-void ResourceWarden::ReleaseDestructWindow()
-{
-    if (m_hDestructDC)
-    {
-        ReleaseDC(m_hDestructWnd, m_hDestructDC);
-        m_hDestructDC = nullptr;
-    }
-    if (m_hDestructWnd)
-    {
-        char szClassName[260] = {};
-        GetClassNameA(m_hDestructWnd, szClassName, sizeof(szClassName));
-        DestroyWindow(m_hDestructWnd);
-        m_hDestructWnd = nullptr;
-        UnregisterClassA(szClassName, GetModuleInstance());
-    }
 }

@@ -27,6 +27,7 @@ class GLRenderBufferImage;
 class GLResource;
 class GLShader;
 class GLTexture;
+class InvisibleWindow;
 class LogScope;
 
 // ARBHelper is the manager's own extension table: operations that receive a holder copy the
@@ -182,9 +183,9 @@ public:
     // The clock of the cache's times, GetTickCount unless a test sets its own.
     typedef DWORD(WINAPI* TickSource)();
 
-    ResourceWarden();
-    // Last entry of the object's table of operations: frees, then destroys the window's handles
-    // whatever Free left, then the lock.
+    // The window carries the contexts the manager makes; it must outlive the manager.
+    explicit ResourceWarden(InvisibleWindow& window);
+    // Last entry of the object's table of operations: frees, then the lock.
     virtual ~ResourceWarden();
 
     ResourceWarden(const ResourceWarden&) = delete;
@@ -240,10 +241,6 @@ public:
     void STDMETHODCALLTYPE LockExternalContext(GLContext context) noexcept override;
     void STDMETHODCALLTYPE UnlockExternalContext(GLContext context) noexcept override;
 
-    // Makes the invisible window, its device context and its pixel format unless the window exists.
-    // False when it had to be made and the window or its pixel format failed. Takes m_lock.
-    bool EnsureDestructWindow();
-
     // The resource cache's state for the budget strategy, the memory report and tests.
     bool IsCacheOverflow() const { return m_nCacheSize > m_nMaxCacheSize; }
     bool IsCacheBelowHalf() const { return m_nCacheSize < m_nMaxCacheSize / 2; }
@@ -270,10 +267,6 @@ public:
     bool HasContextLock(const GLContext& context);
 
 private:
-    // Gives back the window's device context, destroys the window and unregisters its class; the
-    // next EnsureDestructWindow makes all three anew.
-    void ReleaseDestructWindow();
-
     // Shared contexts: the record a request can take over, the making of a new context when there is
     // none, and the record that owns a holder (null when none does).
     BaseContextState* FindReusableRecord(const GLContext& globalContext);
@@ -375,8 +368,7 @@ private:
     std::vector<ExternalContextState> m_externalContexts;
     ContextLockTable m_contextLocks;
     CriticalSection m_lock;
-    HWND m_hDestructWnd;
-    HDC m_hDestructDC;
+    InvisibleWindow& m_window;
     LONG m_refCount;
     // Kilobytes; -1 until the first holder that initialises sizes it.
     int m_nMaxCacheSize;

@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
@@ -129,10 +130,10 @@ ResourceWarden::BaseContextState* ResourceWarden::FindReusableRecord(const GLCon
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
 {
-    EnsureDestructWindow();
-    const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_hDestructDC;
+    m_window.Ensure();
+    const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_window.GetDC();
     LOG_MESSAGE(scope, LOG_INFO, "Creating new context. globalContext.GetDC() = %x, m_hDestructDC = %x, hDC = %x",
-                HandleValue(globalContext.GetDC()), HandleValue(m_hDestructDC), HandleValue(hDC));
+                HandleValue(globalContext.GetDC()), HandleValue(m_window.GetDC()), HandleValue(hDC));
 
     ContextInTheMaking making;
     if (!making.Create(hDC, scope))

@@ -4,6 +4,7 @@
 // the context it had before, whether the host's context was current there or not.
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "HiddenGLWindow.h"
 #include "tests/unit/gl/HostStateSnapshot.h"
@@ -104,7 +105,8 @@ protected:
     HiddenGLWindow m_window;
     HGLRC m_hRC = nullptr;
     GLContextHolder m_host;
-    ResourceWarden m_warden;
+    InvisibleWindow m_invisibleWindow;
+    ResourceWarden m_warden{m_invisibleWindow};
 };
 
 // The plug-in's work: a red quad over the middle of its blue texture, through the holder's bindings,

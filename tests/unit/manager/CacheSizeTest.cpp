@@ -63,7 +63,7 @@ TEST_F(CacheSizeTest, BudgetFollowsTheFirstMemoryFigureTheCardGives)
     {
         m_sim.Reset();
         c.configure(m_sim);
-        ResourceWarden warden;
+        ResourceWarden warden(m_invisibleWindow);
         LogCapture log;
         IGLContext* pContext = warden.GetSharedContext(GLContext());
         ASSERT_NE(pContext, nullptr) << c.pszName;

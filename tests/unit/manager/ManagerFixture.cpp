@@ -11,7 +11,7 @@ void ManagerTest::SetUp()
     SimGLTest::SetUp();
     // DllMain never runs in a test executable; the window class is registered with this module.
     g_hInstance = GetModuleHandleA(nullptr);
-    m_pWarden = std::make_unique<ResourceWarden>();
+    m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
     m_pWarden->AddRef();
 }
 

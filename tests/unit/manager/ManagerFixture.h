@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "tests/unit/gl/SimGLFixture.h"
 
@@ -26,6 +27,7 @@ protected:
     // The library's invisible windows that exist now.
     static size_t InvisibleWindowCount();
 
+    InvisibleWindow m_invisibleWindow;
     std::unique_ptr<ResourceWarden> m_pWarden;
 };
 

@@ -203,7 +203,7 @@ TEST_F(SharedContextTest, ReleaseUnbindsTheFramebufferStillBound)
         EXPECT_EQ(nBound, 0) << bBlit;
         framebuffer.DeleteGLObject();
         // The next case's driver reset takes every context, so the manager goes first, with its own.
-        m_pWarden = std::make_unique<ResourceWarden>();
+        m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
         m_pWarden->AddRef();
     }
 }
