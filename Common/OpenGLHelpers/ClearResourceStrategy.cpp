@@ -4,7 +4,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "log/LogMessage.h"
 
-bool ClearResourceByContextStrategy::NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord)
+bool ClearResourceByContextStrategy::NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord)
 {
     const HGLRC hRC = m_pHolder->GetGLContext().GetRC();
     if (pRecord->hRC != hRC)
@@ -16,7 +16,7 @@ bool ClearResourceByContextStrategy::NeedClearResource(const ResourceWarden::GLR
     return pRecord->nRef == 0;
 }
 
-bool FinalClearAllResourceStrategy::NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord)
+bool FinalClearAllResourceStrategy::NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord)
 {
     LogScope scope("FinalClearAllResourceStrategy::NeedClearResource");
     if (pRecord->nRef != 0)

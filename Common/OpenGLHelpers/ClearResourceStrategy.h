@@ -2,7 +2,7 @@
 // when it stops. ResourceWarden::ClearResourceByStrategy runs the passes and does the deleting.
 #pragma once
 
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/ResourceCache.h"
 
 // Indices are signed, so that a backward pass ends below 0; forward passes compare them unsigned.
 class BaseClearResourceStrategy
@@ -14,7 +14,7 @@ public:
     virtual int GetNextIndex(int nIndex) = 0;
     virtual int GetIndexAfterErase(int nIndex) = 0;
     virtual const char* GetName() = 0;
-    virtual bool NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord) = 0;
+    virtual bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) = 0;
 
 protected:
     BaseClearResourceStrategy() = default;
@@ -43,18 +43,18 @@ protected:
 class ClearUnusedResourceMRUStrategy final : public BaseClearResourceStrategy
 {
 public:
-    explicit ClearUnusedResourceMRUStrategy(const ResourceWarden* pWarden) : m_pWarden(pWarden) {}
+    explicit ClearUnusedResourceMRUStrategy(const ResourceCache& cache) : m_cache(cache) {}
 
     void Prepare() override {}
     int GetStartIndex(int nCount) override { return nCount - 1; }
-    bool CanContinue(int nIndex, int) override { return nIndex >= 0 && !m_pWarden->IsCacheBelowHalf(); }
+    bool CanContinue(int nIndex, int) override { return nIndex >= 0 && !m_cache.IsBelowHalf(); }
     int GetNextIndex(int nIndex) override { return nIndex - 1; }
     int GetIndexAfterErase(int nIndex) override { return nIndex; }
     const char* GetName() override { return "Clear resources MRU class"; }
-    bool NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord) override { return pRecord->nRef == 0; }
+    bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override { return pRecord->nRef == 0; }
 
 private:
-    const ResourceWarden* m_pWarden;
+    const ResourceCache& m_cache;
 };
 
 // Age: idle objects not handed out for more than a minute. The tick difference is unsigned, so it
@@ -64,20 +64,17 @@ class ClearResourceByTimeStrategy final : public ForwardClearResourceStrategy
 public:
     static constexpr DWORD kMaxIdleMilliseconds = 60000;
 
-    explicit ClearResourceByTimeStrategy(ResourceWarden::TickSource pfnTickCount)
-        : m_pfnTickCount(pfnTickCount), m_dwNow(0)
-    {
-    }
+    explicit ClearResourceByTimeStrategy(const ResourceCache& cache) : m_cache(cache), m_dwNow(0) {}
 
-    void Prepare() override { m_dwNow = m_pfnTickCount(); }
+    void Prepare() override { m_dwNow = m_cache.Now(); }
     const char* GetName() override { return "Clear resources by time class"; }
-    bool NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord) override
+    bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override
     {
         return pRecord->nRef == 0 && m_dwNow - pRecord->nLastUseTime > kMaxIdleMilliseconds;
     }
 
 private:
-    ResourceWarden::TickSource m_pfnTickCount;
+    const ResourceCache& m_cache;
     DWORD m_dwNow;
 };
 
@@ -88,7 +85,7 @@ public:
     explicit ClearResourceByContextStrategy(GLContextHolder* pHolder) : m_pHolder(pHolder) {}
 
     const char* GetName() override { return "Clear resources by context class"; }
-    bool NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord) override;
+    bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 
 private:
     GLContextHolder* m_pHolder;
@@ -99,5 +96,5 @@ class FinalClearAllResourceStrategy final : public ForwardClearResourceStrategy
 {
 public:
     const char* GetName() override { return "Final clear resources class"; }
-    bool NeedClearResource(const ResourceWarden::GLResourceBasicInfo* pRecord) override;
+    bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 };

@@ -6,7 +6,7 @@
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/ContextLockTable.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
-#include "Common/OpenGLHelpers/ResourceCacheList.h"
+#include "Common/OpenGLHelpers/ResourceCache.h"
 #include "GLContext.h"
 #include "IResourceWardenExternalContext.h"
 #include "platform/CriticalSection.h"
@@ -72,116 +72,14 @@ public:
         HDC hDC;
     };
 
-    // ---- Resource cache records ------------------------------------------------------------------
-    // One record per GL object the cache made, for the object's whole life, handed out (nRef 1) or
-    // idle (nRef 0). Records are values copied whole as their list changes; a record owns its
-    // wrapper, which only the eviction deletes, so copying or destroying a record never touches it.
-    struct GLResourceBasicInfo
-    {
-        HGLRC hRC = nullptr;     // the making holder's context: what every lookup compares
-        HDC hDC = nullptr;       // only used to make that context current for a deletion
-        int nRef = 0;            // a handed-out flag, never a count
-        DWORD nLastUseTime = 0;  // tick count when made or last handed out again
-        char szName[ResourceKey::kMaxNameLength + 1] = {}; // the caller's content name, "" for none
-        DWORD nCreateTime = 0;
-        int nSize = 0;           // kilobytes charged to the budget, fixed from the record's append on
-
-        virtual void UpdateSize() { nSize = 0; }
-    };
-
-    struct RenderBufferData : GLResourceBasicInfo
-    {
-        using Wrapper = GLRenderBufferImage;
-        int nWidth = 0;
-        int nHeight = 0;
-        GLenum nFormat = 0;
-        int nSamples = 0;
-        GLRenderBufferImage* pImage = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, static_cast<int>(nFormat), nSamples, ""); }
-        Wrapper* Resource() const { return pImage; }
-        Wrapper*& Resource() { return pImage; }
-    };
-
-    struct BufferData : GLResourceBasicInfo
-    {
-        using Wrapper = GLBuffer;
-        int nBytes = 0;
-        GLenum nUsage = 0;
-        GLBuffer* pBuffer = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nBytes, static_cast<int>(nUsage), 0, 0, szName); }
-        Wrapper* Resource() const { return pBuffer; }
-        Wrapper*& Resource() { return pBuffer; }
-    };
-
-    struct TextureData : GLResourceBasicInfo
-    {
-        using Wrapper = GLTexture;
-        int nWidth = 0;
-        int nHeight = 0;
-        int nPixelFormat = 0;
-        GLTexture* pTexture = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, szName); }
-        Wrapper* Resource() const { return pTexture; }
-        Wrapper*& Resource() { return pTexture; }
-    };
-
-    // Framebuffer objects, programs and queries cost nothing against the budget.
-    struct FBOData : GLResourceBasicInfo
-    {
-        using Wrapper = GLFrameBufferObject;
-        int nWidth = 0;
-        int nHeight = 0;
-        int nPixelFormat = 0;
-        GLFrameBufferObject* pFBO = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, ""); }
-        Wrapper* Resource() const { return pFBO; }
-        Wrapper*& Resource() { return pFBO; }
-    };
-
-    // Source ids from GetSourceId; a geometry id of 0 is a program without a geometry stage.
-    struct ShaderData : GLResourceBasicInfo
-    {
-        using Wrapper = GLShader;
-        int nVertexId = 0;
-        int nFragmentId = 0;
-        int nGeometryId = 0;
-        GLShader* pShader = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, nVertexId, nFragmentId, nGeometryId, 0, ""); }
-        Wrapper* Resource() const { return pShader; }
-        Wrapper*& Resource() { return pShader; }
-    };
-
-    struct QueryObjectData : GLResourceBasicInfo
-    {
-        using Wrapper = GLQueryObject;
-        GLQueryObject* pQuery = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, 0, 0, 0, 0, szName); }
-        Wrapper* Resource() const { return pQuery; }
-        Wrapper*& Resource() { return pQuery; }
-    };
-
-    // The kinds an eviction selects, one bit each; kinds are always visited in this order.
-    enum ResourceTypeMask : BYTE
-    {
-        RESOURCE_TYPE_RENDER_BUFFERS = 0x01,
-        RESOURCE_TYPE_BUFFERS = 0x02,
-        RESOURCE_TYPE_TEXTURES = 0x04,
-        RESOURCE_TYPE_FBOS = 0x08,
-        RESOURCE_TYPE_SHADERS = 0x20,
-        RESOURCE_TYPE_QUERY_OBJECTS = 0x40,
-    };
-
-    // The clock of the cache's times, GetTickCount unless a test sets its own.
-    typedef DWORD(WINAPI* TickSource)();
+    // The cache's records, by their old names.
+    using GLResourceBasicInfo = ResourceCache::GLResourceBasicInfo;
+    using RenderBufferData = ResourceCache::RenderBufferData;
+    using BufferData = ResourceCache::BufferData;
+    using TextureData = ResourceCache::TextureData;
+    using FBOData = ResourceCache::FBOData;
+    using ShaderData = ResourceCache::ShaderData;
+    using QueryObjectData = ResourceCache::QueryObjectData;
 
     // The window carries the contexts the manager makes; it must outlive the manager.
     explicit ResourceWarden(InvisibleWindow& window);
@@ -241,16 +139,12 @@ public:
     void STDMETHODCALLTYPE LockExternalContext(GLContext context) noexcept override;
     void STDMETHODCALLTYPE UnlockExternalContext(GLContext context) noexcept override;
 
-    // The resource cache's state for the budget strategy, the memory report and tests.
-    bool IsCacheOverflow() const { return m_nCacheSize > m_nMaxCacheSize; }
-    bool IsCacheBelowHalf() const { return m_nCacheSize < m_nMaxCacheSize / 2; }
-    int GetCacheSize() const { return m_nCacheSize; }
-    int GetMaxCacheSize() const { return m_nMaxCacheSize; }
-    // Empty when every invariant of the cache holds (each list in creation order with its indexes,
-    // every record with a wrapper made on the record's context, the charged size the sum of the
-    // records); otherwise the first one found broken. Takes m_lock.
+    // For tests: the cache's charged size and budget, its invariant check (see ResourceCache; takes
+    // m_lock) and its clock.
+    int GetCacheSize() const { return m_cache.GetSize(); }
+    int GetMaxCacheSize() const { return m_cache.GetMaxSize(); }
     std::string CheckCacheInvariants();
-    void SetTickSource(TickSource pfnTickCount) { m_pfnTickCount = pfnTickCount; }
+    void SetTickSource(ResourceCache::TickSource pfnTickCount) { m_cache.SetTickSource(pfnTickCount); }
 
     // Render buffers and framebuffer objects, cached like the objects plug-ins ask for, for the render
     // targets and the context code. Null for a null holder or a negative size; CreateRenderBuffer also
@@ -284,8 +178,6 @@ private:
     static GLContextHolder* HolderOf(IGLContext* pContext);
     // The holder's extension table becomes the manager's, so its GL calls go to that context.
     void AdoptExtensionTable(const GLContextHolder* pHolder);
-    DWORD Now() const { return m_pfnTickCount(); }
-    int GetSourceId(int nLength, const void* pSource);
     void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
 
     // The creating frame: the first idle fit is handed out again, otherwise a new wrapper is made (with
@@ -324,10 +216,6 @@ private:
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;
-    // Calls visit(list) for each cache list selected by the mask, in the order of the kinds.
-    template <typename Visit>
-    void ForEachCacheList(BYTE mask, Visit visit);
-
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
     bool ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer);
@@ -353,13 +241,7 @@ private:
     void FreeResourcesInnerMethod(const ClearTarget& target);
     void LogCrashFreeResources();
 
-    std::map<std::string, int> m_shaderSourceIds;
-    ResourceCacheList<RenderBufferData> m_renderBuffers;
-    ResourceCacheList<BufferData> m_buffers;
-    ResourceCacheList<TextureData> m_textures;
-    ResourceCacheList<FBOData> m_fbos;
-    ResourceCacheList<ShaderData> m_shaders;
-    ResourceCacheList<QueryObjectData> m_queryObjects;
+    ResourceCache m_cache;
     // Host textures handed out by WrapTexture: never cached, but known, so that only a texture of
     // these is ever deleted by ReleaseTexture.
     std::set<GLTexture*> m_wrappedTextures;
@@ -370,30 +252,6 @@ private:
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;
-    // Kilobytes; -1 until the first holder that initialises sizes it.
-    int m_nMaxCacheSize;
-    // Kilobytes charged by the records of all six lists.
-    int m_nCacheSize = 0;
-    TickSource m_pfnTickCount = &GetTickCount;
-    // Ids of shader sources, process-wide: the same text has the same id for the life of the process.
-    static int s_nNextSourceId;
 };
-
-template <typename Visit>
-void ResourceWarden::ForEachCacheList(BYTE mask, Visit visit)
-{
-    if (mask & RESOURCE_TYPE_RENDER_BUFFERS)
-        visit(m_renderBuffers);
-    if (mask & RESOURCE_TYPE_BUFFERS)
-        visit(m_buffers);
-    if (mask & RESOURCE_TYPE_TEXTURES)
-        visit(m_textures);
-    if (mask & RESOURCE_TYPE_FBOS)
-        visit(m_fbos);
-    if (mask & RESOURCE_TYPE_SHADERS)
-        visit(m_shaders);
-    if (mask & RESOURCE_TYPE_QUERY_OBJECTS)
-        visit(m_queryObjects);
-}
 
 extern ResourceWarden g_resourceWarden;

@@ -19,9 +19,9 @@ constexpr int kFallbackCacheSizeKB = 131072;
 constexpr int kLowFreeMemoryKB = 80000;
 constexpr int kAllPublicKinds = 0xFF;
 // Programs and queries cost nothing against the budget and are only deleted with their context.
-constexpr unsigned kTrimmedKinds = ResourceWarden::RESOURCE_TYPE_RENDER_BUFFERS |
-                                   ResourceWarden::RESOURCE_TYPE_BUFFERS | ResourceWarden::RESOURCE_TYPE_TEXTURES |
-                                   ResourceWarden::RESOURCE_TYPE_FBOS;
+constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
+                                   ResourceCache::RESOURCE_TYPE_BUFFERS | ResourceCache::RESOURCE_TYPE_TEXTURES |
+                                   ResourceCache::RESOURCE_TYPE_FBOS;
 } // namespace
 
 void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
@@ -31,31 +31,33 @@ void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
         return;
     LogScope scope("ResourceWarden::InitCacheSize");
 
+    int nMaxKB = m_cache.GetMaxSize();
     int nFreeKB = -1;
     if (pHolder->GetAvailableVideoMemory(&nFreeKB))
-        m_nMaxCacheSize = static_cast<int>(nFreeKB * static_cast<double>(kFreeMemoryShare));
-    LOG_MESSAGE(scope, LOG_INFO, "FreeMemory is %d KB, cache size is %d KB", nFreeKB, m_nMaxCacheSize);
+        nMaxKB = static_cast<int>(nFreeKB * static_cast<double>(kFreeMemoryShare));
+    LOG_MESSAGE(scope, LOG_INFO, "FreeMemory is %d KB, cache size is %d KB", nFreeKB, nMaxKB);
 
     const int nTotalKB = pHolder->GetTotalVideoMemory();
-    if (m_nMaxCacheSize < 0 && nTotalKB > 0)
-        m_nMaxCacheSize = static_cast<int>(nTotalKB * kTotalMemoryShare);
-    LOG_MESSAGE(scope, LOG_INFO, "TotalMemory is %d KB, cache size is %d KB", nTotalKB, m_nMaxCacheSize);
+    if (nMaxKB < 0 && nTotalKB > 0)
+        nMaxKB = static_cast<int>(nTotalKB * kTotalMemoryShare);
+    LOG_MESSAGE(scope, LOG_INFO, "TotalMemory is %d KB, cache size is %d KB", nTotalKB, nMaxKB);
 
-    if (m_nMaxCacheSize < 0)
-        m_nMaxCacheSize = kFallbackCacheSizeKB;
-    LOG_MESSAGE(scope, LOG_INFO, "Cache size is %d KB", m_nMaxCacheSize);
+    if (nMaxKB < 0)
+        nMaxKB = kFallbackCacheSizeKB;
+    LOG_MESSAGE(scope, LOG_INFO, "Cache size is %d KB", nMaxKB);
+    m_cache.SetMaxSize(nMaxKB);
 }
 
 void ResourceWarden::TrimCache(GLContextHolder* pHolder)
 {
     const ClearTarget target = {pHolder, nullptr};
-    if (IsCacheOverflow())
+    if (m_cache.IsOverflow())
     {
         PrintMemoryInfo();
-        ClearUnusedResourceMRUStrategy byBudget(this);
+        ClearUnusedResourceMRUStrategy byBudget(m_cache);
         ClearResourceByStrategy(byBudget, target, kTrimmedKinds);
     }
-    ClearResourceByTimeStrategy byAge(m_pfnTickCount);
+    ClearResourceByTimeStrategy byAge(m_cache);
     ClearResourceByStrategy(byAge, target, kTrimmedKinds);
 
     int nFreeKB = 0;
@@ -72,11 +74,11 @@ void ResourceWarden::PrintMemoryInfo()
         return;
     LogScope scope("ResourceWarden::PrintMemoryInfo");
     CriticalSectionGuard guard(m_lock);
-    LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %d, Max cache size = %d", m_nCacheSize, m_nMaxCacheSize);
-    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %d KB, Count = %d", m_textures.SumOfSizes(),
-                m_textures.Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %d KB, Count = %d", m_renderBuffers.SumOfSizes(),
-                m_renderBuffers.Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %d KB, Count = %d", m_buffers.SumOfSizes(),
-                m_buffers.Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %d, Max cache size = %d", m_cache.GetSize(), m_cache.GetMaxSize());
+    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %d KB, Count = %d", m_cache.Textures().SumOfSizes(),
+                m_cache.Textures().Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %d KB, Count = %d", m_cache.RenderBuffers().SumOfSizes(),
+                m_cache.RenderBuffers().Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %d KB, Count = %d", m_cache.Buffers().SumOfSizes(),
+                m_cache.Buffers().Count());
 }

@@ -1,33 +1,9 @@
-// The resource cache's records: their sizes and common part, the ids of shader sources, and the
-// check of the cache's invariants.
+// The resource manager's side of the cache: the holder behind an interface pointer, the extension
+// table of the calling context, a new record's common part, and the invariant check under the lock.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLQueryObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
 #include "platform/CriticalSectionGuard.h"
-
-#include <cstring>
-
-int ResourceWarden::s_nNextSourceId = 100;
-
-void ResourceWarden::RenderBufferData::UpdateSize()
-{
-    nSize = pImage ? pImage->GetSizeKB() : 0;
-}
-
-void ResourceWarden::BufferData::UpdateSize()
-{
-    nSize = nBytes / 1024;
-}
-
-void ResourceWarden::TextureData::UpdateSize()
-{
-    nSize = pTexture ? static_cast<int>(pTexture->GetSizeKB()) : 0;
-}
 
 GLContextHolder* ResourceWarden::HolderOf(IGLContext* pContext)
 {
@@ -44,49 +20,14 @@ void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& co
     record.hRC = context.GetRC();
     record.hDC = context.GetDC();
     record.nRef = 1;
-    record.nLastUseTime = Now();
-    record.nCreateTime = Now();
+    record.nLastUseTime = m_cache.Now();
+    record.nCreateTime = m_cache.Now();
     ResourceKey::CopyName(record.szName, pszName);
     record.UpdateSize();
-}
-
-// With an explicit length the bytes are taken as they are, zeros included, so a scrambled source
-// is identified by its packed image.
-int ResourceWarden::GetSourceId(int nLength, const void* pSource)
-{
-    if (!pSource || nLength < 0)
-        return 0;
-    const char* pBytes = static_cast<const char*>(pSource);
-    const size_t nBytes = nLength != 0 ? static_cast<size_t>(nLength) : std::strlen(pBytes);
-    if (nBytes == 0)
-        return 0;
-    int& nId = m_shaderSourceIds[std::string(pBytes, nBytes)];
-    if (nId == 0)
-        nId = s_nNextSourceId++;
-    return nId;
 }
 
 std::string ResourceWarden::CheckCacheInvariants()
 {
     CriticalSectionGuard guard(m_lock);
-    std::string failure;
-    int nChargedKB = 0;
-    ForEachCacheList(0xFF, [&](const auto& list) {
-        if (failure.empty())
-            failure = list.Validate();
-        for (int i = 0; failure.empty() && i < list.Count(); ++i)
-        {
-            const auto& record = list.At(i);
-            // A wrapper that lost its GL name to an error seen while logging has no holder left; it
-            // still belongs to its record.
-            const GLContextHolder* pHolder = record.Resource()->m_pContext;
-            if (pHolder && (pHolder->GetGLContext().GetRC() != record.hRC ||
-                            pHolder->GetGLContext().GetDC() != record.hDC))
-                failure = "a wrapper was made on another context than its record's";
-            nChargedKB += record.nSize;
-        }
-    });
-    if (failure.empty() && nChargedKB != m_nCacheSize)
-        failure = "the charged size is not the sum of the records' sizes";
-    return failure;
+    return m_cache.CheckInvariants();
 }

@@ -214,7 +214,7 @@ void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)
 bool ResourceWarden::InitContextHolder(GLContextHolder* pHolder, bool bExternal)
 {
     const bool bInitialized = pHolder->Initialize(bExternal);
-    if (bInitialized && m_nMaxCacheSize < 0)
+    if (bInitialized && m_cache.GetMaxSize() < 0)
         InitCacheSize(pHolder);
     return bInitialized;
 }

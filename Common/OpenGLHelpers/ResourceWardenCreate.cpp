@@ -100,7 +100,7 @@ typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& l
         return nullptr;
     Record& record = list.At(nIndex);
     record.nRef = 1;
-    record.nLastUseTime = Now();
+    record.nLastUseTime = m_cache.Now();
     return record.Resource();
 }
 
@@ -129,7 +129,7 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
     record.UpdateSize();
     try
     {
-        list.Append(record);
+        m_cache.Add(list, record);
     }
     catch (const std::bad_alloc&)
     {
@@ -137,7 +137,6 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
         delete pWrapper;
         return nullptr;
     }
-    m_nCacheSize += record.nSize;
     return pWrapper;
 }
 
@@ -207,7 +206,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     prototype.nPixelFormat = nPixelFormat;
     bool bReused = false;
     GLTexture* pTexture = ObtainResource(
-        m_textures, pHolder, prototype, pszKeyName,
+        m_cache.Textures(), pHolder, prototype, pszKeyName,
         [&](GLTexture& texture) { return texture.Create(pHolder, InternalFormatOf(nPixelFormat), nWidth, nHeight); },
         &bReused);
     if (pTexture)
@@ -234,7 +233,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     CriticalSectionGuard guard(m_lock);
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
-    if (bWrapped || (pTexture && m_textures.FindByWrapper(pTexture) >= 0))
+    if (bWrapped || (pTexture && m_cache.Textures().FindByWrapper(pTexture) >= 0))
         DetachFromBoundFramebuffers(pTexture);
     if (bWrapped)
     {
@@ -245,7 +244,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     }
     else if (pTexture)
     {
-        GiveBack(m_textures, pTexture);
+        GiveBack(m_cache.Textures(), pTexture);
     }
     *pHandle = TextureHandle();
 }
@@ -284,7 +283,7 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
     prototype.nUsage = usage;
     bool bReused = false;
     GLBuffer* pBuffer = ObtainResource(
-        m_buffers, pHolder, prototype, NameOrEmpty(pszName),
+        m_cache.Buffers(), pHolder, prototype, NameOrEmpty(pszName),
         [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); }, &bReused);
     if (pBuffer)
         SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
@@ -295,9 +294,9 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
 {
     CriticalSectionGuard guard(m_lock);
     GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
-    if (pCached && m_buffers.FindByWrapper(pCached) >= 0)
+    if (pCached && m_cache.Buffers().FindByWrapper(pCached) >= 0)
         pCached->Unbind();
-    GiveBack(m_buffers, pCached);
+    GiveBack(m_cache.Buffers(), pCached);
     return true;
 }
 
@@ -311,7 +310,7 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
     AdoptExtensionTable(pHolder);
     bool bReused = false;
     GLQueryObject* pQuery =
-        ObtainResource(m_queryObjects, pHolder, QueryObjectData(), NameOrEmpty(pszName),
+        ObtainResource(m_cache.QueryObjects(), pHolder, QueryObjectData(), NameOrEmpty(pszName),
                        [&](GLQueryObject& query) { return query.Create(pHolder); }, &bReused);
     if (pQuery)
         SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
@@ -320,7 +319,7 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
 {
-    GiveBack(m_queryObjects, static_cast<GLQueryObject*>(pQuery));
+    GiveBack(m_cache.QueryObjects(), static_cast<GLQueryObject*>(pQuery));
     return true;
 }
 
@@ -343,9 +342,9 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
     ShaderData prototype;
     try
     {
-        prototype.nVertexId = GetSourceId(nVertexBytes, pVertex);
-        prototype.nFragmentId = GetSourceId(nFragmentBytes, pFragment);
-        prototype.nGeometryId = GetSourceId(nGeometryBytes, pGeometry);
+        prototype.nVertexId = m_cache.GetSourceId(nVertexBytes, pVertex);
+        prototype.nFragmentId = m_cache.GetSourceId(nFragmentBytes, pFragment);
+        prototype.nGeometryId = m_cache.GetSourceId(nGeometryBytes, pGeometry);
     }
     catch (const std::bad_alloc&)
     {
@@ -356,7 +355,7 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     InitRecord(prototype, pHolder->GetGLContext(), "");
 
-    GLShader* pShader = ReuseIdle(m_shaders, prototype);
+    GLShader* pShader = ReuseIdle(m_cache.Shaders(), prototype);
     if (!pShader)
     {
         const void* const apSources[kShaderStages] = {pVertex, pFragment,
@@ -365,7 +364,7 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         const int anTextLengths[kShaderStages] = {nVertexTextLength, nFragmentTextLength, nGeometryTextLength};
         const UINT64 anChecksums[kShaderStages] = {nVertexChecksum, nFragmentChecksum, nGeometryChecksum};
         GLShader* pBuilt = BuildShader(pHolder, apSources, anBytes, anTextLengths, anChecksums, scope);
-        pShader = pBuilt ? RecordNew(m_shaders, prototype, pBuilt) : nullptr;
+        pShader = pBuilt ? RecordNew(m_cache.Shaders(), prototype, pBuilt) : nullptr;
         if (!pShader)
             return nullptr;
     }
@@ -412,7 +411,7 @@ GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* cons
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcept
 {
-    GiveBack(m_shaders, static_cast<GLShader*>(pShader));
+    GiveBack(m_cache.Shaders(), static_cast<GLShader*>(pShader));
     return true;
 }
 
@@ -433,14 +432,14 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
     prototype.nFormat = format;
     prototype.nSamples = nSamples;
     return ObtainResource(
-        m_renderBuffers, pHolder, prototype, "",
+        m_cache.RenderBuffers(), pHolder, prototype, "",
         [&](GLRenderBufferImage& image) { return image.Create(pHolder, format, nWidth, nHeight, nSamples); },
         nullptr);
 }
 
 bool ResourceWarden::ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer)
 {
-    GiveBack(m_renderBuffers, pRenderBuffer);
+    GiveBack(m_cache.RenderBuffers(), pRenderBuffer);
     return true;
 }
 
@@ -457,14 +456,14 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
     prototype.nPixelFormat = nPixelFormat;
     const bool bFloat = IsFloatPixelFormat(nPixelFormat);
     return ObtainResource(
-        m_fbos, pHolder, prototype, "",
+        m_cache.Fbos(), pHolder, prototype, "",
         [&](GLFrameBufferObject& framebuffer) { return framebuffer.Create(pHolder, nWidth, nHeight, bFloat); },
         nullptr);
 }
 
 bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer)
 {
-    GiveBack(m_fbos, pFramebuffer);
+    GiveBack(m_cache.Fbos(), pFramebuffer);
     return true;
 }
 

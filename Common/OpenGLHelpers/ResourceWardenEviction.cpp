@@ -39,7 +39,7 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
                                              unsigned nMask)
 {
     CriticalSectionGuard guard(m_lock);
-    ForEachCacheList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
+    m_cache.ForEachList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
 }
 
 // A pass makes another context current only when the next record to delete was made on another
@@ -65,7 +65,7 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
             continue;
         if (ClearOneResourceType(record, record.Resource(), current, target))
         {
-            list.Erase(nIndex);
+            m_cache.Remove(list, nIndex);
             nIndex = strategy.GetIndexAfterErase(nIndex);
         }
         else
@@ -95,7 +95,6 @@ bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResourc
     // binding recorded for the wrapper outlives it.
     if (bOnItsContext && pWrapper && pWrapper->DeleteGLObject())
     {
-        m_nCacheSize -= record.nSize;
         delete pWrapper;
         return true;
     }
@@ -157,11 +156,11 @@ void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext*
         AdoptExtensionTable(pHolder);
     unsigned nMask = 0;
     if (nKinds & RESOURCE_KIND_TEXTURES)
-        nMask |= RESOURCE_TYPE_TEXTURES;
+        nMask |= ResourceCache::RESOURCE_TYPE_TEXTURES;
     if (nKinds & RESOURCE_KIND_RENDER_BUFFERS)
-        nMask |= RESOURCE_TYPE_RENDER_BUFFERS;
+        nMask |= ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS;
     if (nKinds & RESOURCE_KIND_BUFFERS)
-        nMask |= RESOURCE_TYPE_BUFFERS;
+        nMask |= ResourceCache::RESOURCE_TYPE_BUFFERS;
     FinalClearAllResourceStrategy everything;
     ClearResourceByStrategy(everything, ClearTarget{pHolder, nullptr}, nMask);
 }
@@ -178,5 +177,5 @@ void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
 void ResourceWarden::ClearCacheForTeardown(const ClearTarget& target)
 {
     FinalClearAllResourceStrategy everything;
-    ForEachCacheList(static_cast<BYTE>(kAllKinds), [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    m_cache.ForEachList(static_cast<BYTE>(kAllKinds), [&](auto& list) { ClearListByStrategy(list, everything, target); });
 }
