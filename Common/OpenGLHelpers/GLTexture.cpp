@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/GLTexture.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
 
@@ -11,35 +12,6 @@
 namespace
 {
 const IID* const kTextureIds[] = {&IID_IGLTexture, &IID_IGLTexture2};
-
-struct UploadFormat
-{
-    GLenum format;
-    GLenum type;
-    unsigned nBytesPerPixel;
-    bool bNeedsHalfFloat;
-};
-
-// Indexed by pixel-format code; a zero format marks a code SetData refuses.
-const UploadFormat kUploadFormats[] = {
-    {GL_BGRA, GL_UNSIGNED_BYTE, 4, false},  // PF_BGRA8
-    {GL_BGRA, GL_UNSIGNED_BYTE, 4, false},  // PF_BGRA8_ALT
-    {0, 0, 0, false},                       // 2
-    {GL_BGRA, GL_FLOAT, 16, false},         // PF_BGRA32F
-    {GL_BGRA, GL_FLOAT, 16, false},         // PF_BGRA32F_ALT
-    {0, 0, 0, false},                       // 5
-    {GL_RED, GL_UNSIGNED_BYTE, 1, false},   // PF_R8
-    {GL_RED, GL_FLOAT, 4, false},           // PF_R32F
-    {GL_BGRA, GL_HALF_FLOAT_ARB, 8, true},  // PF_BGRA16
-};
-
-const UploadFormat* FindUploadFormat(int nPixelFormat)
-{
-    if (nPixelFormat < 0 || nPixelFormat >= static_cast<int>(sizeof kUploadFormats / sizeof kUploadFormats[0]))
-        return nullptr;
-    const UploadFormat& upload = kUploadFormats[nPixelFormat];
-    return upload.format != 0 ? &upload : nullptr;
-}
 
 bool IsFloatFormat(GLint internalFormat)
 {
@@ -209,10 +181,10 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     LogScope scope("GLTexture::SetData");
     if (m_nId == 0 || !m_pContext)
         return false;
-    const UploadFormat* pUpload = FindUploadFormat(nPixelFormat);
-    if (!pUpload)
+    const PixelFormatInfo& upload = PixelFormatTable::Of(nPixelFormat);
+    if (upload.uploadFormat == 0)
         return false;
-    if (pUpload->bNeedsHalfFloat && !m_bHalfFloatVertex)
+    if (upload.bNeedsHalfFloat && !m_bHalfFloatVertex)
     {
         LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16");
         return false;
@@ -224,7 +196,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
 
     // GL takes the row stride as a whole number of pixels no shorter than a row; any other stride
     // would upload a skewed image, so it is refused rather than rounded.
-    const size_t nPixelBytes = pUpload->nBytesPerPixel;
+    const size_t nPixelBytes = upload.nUploadBytesPerPixel;
     const size_t nTightStride = nPixelBytes * static_cast<size_t>(m_nWidth);
     const size_t nStride = nRowBytes == 0 ? nTightStride
                                           : static_cast<size_t>(nRowBytes < 0 ? -static_cast<int64_t>(nRowBytes)
@@ -240,7 +212,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     {
         UnpackAlignmentGuard alignment(nStride);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(nStride / nPixelBytes));
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, pUpload->format, pUpload->type, pStart);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, upload.uploadFormat, upload.uploadType, pStart);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     return CheckErrors();

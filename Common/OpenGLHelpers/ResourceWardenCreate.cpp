@@ -10,10 +10,10 @@
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLShaderSource.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
-#include "PixelFormatCode.h"
 
 #include <cstring>
 #include <memory>
@@ -48,29 +48,6 @@ void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 {
     if (pbNeedsData)
         *pbNeedsData = !(bReused && pszName[0] != '\0');
-}
-
-// Codes whose channels are floats. One 32-bit float channel (PF_R32F) is kept in a float format too:
-// an 8-bit format would clamp its values to [0, 1] and round them to 1/255.
-bool IsFloatPixelFormat(int nPixelFormat)
-{
-    return nPixelFormat == PF_BGRA32F || nPixelFormat == PF_BGRA32F_ALT || nPixelFormat == PF_R32F ||
-           nPixelFormat == PF_BGRA16 || nPixelFormat == PF_BGRA16_ALT;
-}
-
-GLint InternalFormatOf(int nPixelFormat)
-{
-    if (nPixelFormat == PF_BGRA16 || nPixelFormat == PF_BGRA16_ALT)
-        return GL_RGBA16F_ARB;
-    return IsFloatPixelFormat(nPixelFormat) ? GL_RGBA32F_ARB : GL_RGBA8;
-}
-
-// SetData takes the first code of each pair that is stored alike.
-int UploadCodeOf(int nPixelFormat)
-{
-    if (nPixelFormat == PF_BGRA8_ALT)
-        return PF_BGRA8;
-    return nPixelFormat == PF_BGRA32F_ALT ? PF_BGRA32F : nPixelFormat;
 }
 } // namespace
 
@@ -207,7 +184,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     bool bReused = false;
     GLTexture* pTexture = ObtainResource(
         m_cache.Textures(), pHolder, prototype, pszKeyName,
-        [&](GLTexture& texture) { return texture.Create(pHolder, InternalFormatOf(nPixelFormat), nWidth, nHeight); },
+        [&](GLTexture& texture) { return texture.Create(pHolder, PixelFormatTable::Of(nPixelFormat).internalFormat, nWidth, nHeight); },
         &bReused);
     if (pTexture)
     {
@@ -215,7 +192,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
             pHolder->SetActiveTextureStage(pTexture->EnsureBound());
         // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
         if (pPixels && !(bReused && pszKeyName[0] != '\0'))
-            pTexture->SetData(UploadCodeOf(nPixelFormat), pPixels, nRowBytes);
+            pTexture->SetData(PixelFormatTable::Of(nPixelFormat).nUploadCode, pPixels, nRowBytes);
         pTexture->SetFilter(GL_NEAREST);
         pTexture->SetWrap(GL_CLAMP_TO_EDGE);
         *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
@@ -454,7 +431,7 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
     prototype.nWidth = nWidth;
     prototype.nHeight = nHeight;
     prototype.nPixelFormat = nPixelFormat;
-    const bool bFloat = IsFloatPixelFormat(nPixelFormat);
+    const bool bFloat = PixelFormatTable::Of(nPixelFormat).bFloat;
     return ObtainResource(
         m_cache.Fbos(), pHolder, prototype, "",
         [&](GLFrameBufferObject& framebuffer) { return framebuffer.Create(pHolder, nWidth, nHeight, bFloat); },
