@@ -5,6 +5,8 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
+#include <initializer_list>
+
 bool GLFrameBufferObject::Attachment::IsPresent() const
 {
     return (type == GL_TEXTURE_2D && texture != 0) || (type == GL_RENDERBUFFER && pRenderBuffer);
@@ -138,6 +140,13 @@ GLRenderBufferImage* GLFrameBufferObject::GetAttachedRenderBuffer(GLenum attachm
 {
     const Attachment* pRecord = FindAttachment(attachment);
     return pRecord && pRecord->IsPresent() && pRecord->type == GL_RENDERBUFFER ? pRecord->pRenderBuffer : nullptr;
+}
+
+void GLFrameBufferObject::ForgetTexture(GLuint texture)
+{
+    for (Attachment* pRecord : {&m_color, &m_depth})
+        if (pRecord->IsPresent() && pRecord->type == GL_TEXTURE_2D && pRecord->texture == texture)
+            *pRecord = Attachment();
 }
 
 GLenum GLFrameBufferObject::GetBoundTarget() const

@@ -27,6 +27,10 @@ public:
     GLuint GetColorTexture() const;
     GLRenderBufferImage* GetAttachedRenderBuffer(GLenum attachment) const;
 
+    // After the texture's name was deleted: a record of it as attached goes, without a GL call, so that
+    // a later texture given the same name is attached for real.
+    void ForgetTexture(GLuint texture);
+
     // The target on which the holder records this framebuffer, 0 when none.
     GLenum GetBoundTarget() const;
 

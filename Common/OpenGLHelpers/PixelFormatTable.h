@@ -22,6 +22,9 @@ struct PixelFormatInfo
     GLenum dumpFormat;
     GLenum dumpType;
     unsigned nDumpBytesPerPixel;
+    // ReadRenderTargetChannels: the type and size of one channel value; a zero type marks a refused code.
+    GLenum planeType;
+    unsigned nPlaneBytesPerValue;
 };
 
 class PixelFormatTable

@@ -144,6 +144,8 @@ public:
     ResourceCacheList<ShaderData>& Shaders() { return m_shaders; }
     ResourceCacheList<QueryObjectData>& QueryObjects() { return m_queryObjects; }
 
+    bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.FindByWrapper(pTexture) >= 0; }
+
     // Calls visit(list) for each list selected by the mask, in the order of the kinds.
     template <typename Visit>
     void ForEachList(BYTE mask, Visit visit);

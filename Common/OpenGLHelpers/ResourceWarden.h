@@ -216,6 +216,29 @@ private:
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;
+    // Render targets: the framebuffer targets of the calling context, the end of an operation's GL work
+    // (the error check while logging), the framebuffers fitted to a handle and what is attached to them.
+    GLenum DrawTarget() const;
+    GLenum ReadTarget() const;
+    bool FinishGLWork();
+    bool IsKnownTexture(const IGLTexture2* pTexture) const;
+    GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
+    GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
+                                              GLenum target, const TextureHandle* pHandle);
+    GLFrameBufferObject* FitReadFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
+                                            GLenum target, const TextureHandle& handle);
+    // A framebuffer replaced on one target may still be bound on the other; it is given back only once
+    // it is bound on neither.
+    void GiveBackUnbound(GLFrameBufferObject* pFramebuffer);
+    void AttachColor(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
+                     int nSamples);
+    void AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
+                     int nSamples, bool bDepth);
+    bool AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle);
+    // After the cache deleted a texture: no framebuffer may take a later texture of the same name
+    // for the one it had attached.
+    void ForgetTextureInFramebuffers(GLuint texture);
+
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
     bool ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer);

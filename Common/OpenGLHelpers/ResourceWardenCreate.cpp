@@ -444,7 +444,9 @@ bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer)
     return true;
 }
 
-// Render buffers go back to the cache; a texture stays its owner's and is only detached.
+// Render buffers go back to the cache; a texture stays its owner's and is only detached. Each
+// give-back may trim the cache, so they come after the framebuffer is empty: a trim then never meets
+// a render buffer still attached, nor a framebuffer half detached.
 bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder)
 {
     if (!pFramebuffer || !pHolder)
@@ -452,17 +454,22 @@ bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLCont
     CriticalSectionGuard guard(m_lock);
     if (g_bDynamicLog)
         ARBHelper::ClearGLErrors();
+    GLRenderBufferImage* apDetached[2] = {};
+    int nDetached = 0;
     for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)})
     {
         if (GLRenderBufferImage* pRenderBuffer = pFramebuffer->GetAttachedRenderBuffer(attachment))
         {
-            ReleaseRenderBuffer(pRenderBuffer);
             pFramebuffer->AttachRenderBuffer(nullptr, attachment);
+            apDetached[nDetached++] = pRenderBuffer;
         }
         else if (pFramebuffer->GetAttachmentType(attachment) == GL_TEXTURE_2D)
         {
             pFramebuffer->AttachTexture(0, attachment);
         }
     }
-    return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
+    const bool bDetached = g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
+    for (int i = 0; i < nDetached; ++i)
+        ReleaseRenderBuffer(apDetached[i]);
+    return bDetached;
 }

@@ -25,6 +25,17 @@ unsigned HandleValue(const void* hHandle)
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
 }
 
+// The name a deleted texture leaves behind, which framebuffers must forget; 0 for the other kinds.
+GLuint TextureNameOf(const ResourceCache::GLResourceBasicInfo&)
+{
+    return 0;
+}
+
+GLuint TextureNameOf(const ResourceCache::TextureData& record)
+{
+    return record.pTexture ? record.pTexture->GetId() : 0;
+}
+
 template <typename Record>
 const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector<Record>& records, HGLRC hRC)
 {
@@ -63,9 +74,12 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
         Record& record = list.At(nIndex);
         if (!strategy.NeedClearResource(&record))
             continue;
+        const GLuint nTexture = TextureNameOf(record);
         if (ClearOneResourceType(record, record.Resource(), current, target))
         {
             m_cache.Remove(list, nIndex);
+            if (nTexture != 0)
+                ForgetTextureInFramebuffers(nTexture);
             nIndex = strategy.GetIndexAfterErase(nIndex);
         }
         else

@@ -1,0 +1,318 @@
+// Render targets and read-backs: a handed-out texture made the target of a cached framebuffer, with
+// an optional multisampled colour buffer and a depth buffer from the cache; the resolve of a
+// multisampled target into its texture; and read-backs of a texture into caller memory, whole or as
+// channel planes. Framebuffers and render buffers taken from the cache go back to it when replaced.
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/PixelFormatTable.h"
+#include "Common/OpenGLHelpers/PixelStoreGuard.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+#include "platform/CriticalSectionGuard.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace
+{
+GLuint TextureNameOf(const TextureHandle& handle)
+{
+    return handle.pTexture ? static_cast<GLTexture*>(handle.pTexture)->GetId() : 0;
+}
+
+// A read-back's rows: where the first row GL returns goes, and the stride in bytes. Negative row
+// bytes put the first row last, towards lower addresses.
+struct RowLayout
+{
+    char* pFirst;
+    int nStride;
+};
+
+RowLayout LayoutOf(void* pPixels, int nRowBytes, int nHeight)
+{
+    char* pStart = static_cast<char*>(pPixels);
+    if (nRowBytes >= 0)
+        return {pStart, nRowBytes};
+    return {pStart + static_cast<std::ptrdiff_t>(nHeight - 1) * nRowBytes, -nRowBytes};
+}
+
+// GL writes width whole pixels per row, so a stride that is shorter, or that is no whole number of
+// pixels, would write past the caller's row or skew the image.
+bool FitsRows(int nStride, int nWidth, unsigned nBytesPerPixel)
+{
+    return nStride % static_cast<int>(nBytesPerPixel) == 0 &&
+           static_cast<int64_t>(nStride) >= static_cast<int64_t>(nWidth) * nBytesPerPixel;
+}
+} // namespace
+
+GLenum ResourceWarden::DrawTarget() const
+{
+    return m_bFramebufferBlit ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER);
+}
+
+GLenum ResourceWarden::ReadTarget() const
+{
+    return m_bFramebufferBlit ? GLenum(GL_READ_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER);
+}
+
+bool ResourceWarden::FinishGLWork()
+{
+    return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, TextureHandle* pHandle, int nSamples,
+                                                       bool bDepth, bool bRead) noexcept
+{
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder)
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    LogScope scope("ResourceWarden::SetRenderTarget");
+    CriticalSectionGuard guard(m_lock);
+    AdoptExtensionTable(pHolder);
+    if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
+        return false;
+    if (pHandle && !IsKnownTexture(pHandle->pTexture))
+        return false;
+
+    GLenum target = DrawTarget();
+    GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);
+    if (bRead)
+    {
+        target = ReadTarget();
+        pFramebuffer = ShareDrawFramebufferForReading(pHolder);
+    }
+    pFramebuffer = FitRenderFramebuffer(pHolder, pFramebuffer, target, pHandle);
+    if (!pHandle)
+        return FinishGLWork();
+    if (!pFramebuffer)
+        return false;
+    AttachColor(pHolder, *pFramebuffer, *pHandle, nSamples);
+    AttachDepth(pHolder, *pFramebuffer, *pHandle, nSamples, bDepth);
+    if (!pFramebuffer->CheckCompleatness())
+        return false;
+    if (bDepth)
+        glClear(GL_DEPTH_BUFFER_BIT);
+    return FinishGLWork();
+}
+
+// A separate read framebuffer is emptied and given back, and the draw framebuffer is bound for
+// reading too.
+GLFrameBufferObject* ResourceWarden::ShareDrawFramebufferForReading(GLContextHolder* pHolder)
+{
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(ReadTarget());
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawTarget());
+    if (pRead == pDraw)
+        return pDraw;
+    DetachAttachments(pRead, pHolder);
+    pHolder->BindFramebuffer(pDraw, ReadTarget());
+    GiveBackUnbound(pRead);
+    return pDraw;
+}
+
+void ResourceWarden::GiveBackUnbound(GLFrameBufferObject* pFramebuffer)
+{
+    if (pFramebuffer && pFramebuffer->GetBoundTarget() == 0)
+        ReleaseFrameBufferObject(pFramebuffer);
+}
+
+bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
+{
+    const GLTexture* pWrapper = static_cast<const GLTexture*>(pTexture);
+    return pTexture && (m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper)));
+}
+
+void ResourceWarden::ForgetTextureInFramebuffers(GLuint texture)
+{
+    ResourceCacheList<FBOData>& framebuffers = m_cache.Fbos();
+    for (int i = 0; i < framebuffers.Count(); ++i)
+        framebuffers.At(i).pFBO->ForgetTexture(texture);
+}
+
+// The framebuffer bound on target is kept when it has the handle's size and kind; otherwise it is
+// emptied, a fitting one (none without a handle) is bound in its place, and it is given back.
+GLFrameBufferObject* ResourceWarden::FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
+                                                          GLenum target, const TextureHandle* pHandle)
+{
+    const bool bFloat = pHandle && PixelFormatTable::Of(pHandle->nPixelFormat).bFloat;
+    if (pHandle && pFramebuffer && pFramebuffer->GetWidth() == pHandle->nWidth &&
+        pFramebuffer->GetHeight() == pHandle->nHeight && pFramebuffer->IsFloat() == bFloat)
+        return pFramebuffer;
+    DetachAttachments(pFramebuffer, pHolder);
+    GLFrameBufferObject* pFitting =
+        pHandle ? CreateFrameBufferObject(pHolder, pHandle->nWidth, pHandle->nHeight, pHandle->nPixelFormat) : nullptr;
+    pHolder->BindFramebuffer(pFitting, target);
+    GiveBackUnbound(pFramebuffer);
+    return pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
+}
+
+void ResourceWarden::AttachColor(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer,
+                                 const TextureHandle& handle, int nSamples)
+{
+    GLRenderBufferImage* pAttached = framebuffer.GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0);
+    if (nSamples == 0)
+    {
+        framebuffer.AttachTexture(TextureNameOf(handle), GL_COLOR_ATTACHMENT0);
+        ReleaseRenderBuffer(pAttached);
+        return;
+    }
+    if (pAttached && pAttached->GetSamples() == nSamples)
+        return;
+    framebuffer.AttachRenderBuffer(CreateRenderBuffer(pHolder, GL_RGBA, handle.nWidth, handle.nHeight, nSamples),
+                                   GL_COLOR_ATTACHMENT0);
+    ReleaseRenderBuffer(pAttached);
+}
+
+void ResourceWarden::AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer,
+                                 const TextureHandle& handle, int nSamples, bool bDepth)
+{
+    GLRenderBufferImage* pAttached = framebuffer.GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT);
+    if (!bDepth)
+    {
+        if (framebuffer.GetAttachmentType(GL_DEPTH_ATTACHMENT) != 0)
+            framebuffer.AttachRenderBuffer(nullptr, GL_DEPTH_ATTACHMENT);
+        ReleaseRenderBuffer(pAttached);
+        return;
+    }
+    if (pAttached && pAttached->GetSamples() == nSamples)
+        return;
+    framebuffer.AttachRenderBuffer(
+        CreateRenderBuffer(pHolder, GL_DEPTH_COMPONENT, handle.nWidth, handle.nHeight, nSamples), GL_DEPTH_ATTACHMENT);
+    ReleaseRenderBuffer(pAttached);
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, TextureHandle* pHandle) noexcept
+{
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder)
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    LogScope scope("ResourceWarden::DumpMultisampledRT");
+    CriticalSectionGuard guard(m_lock);
+    AdoptExtensionTable(pHolder);
+    if (!m_bFramebufferMultisample || !pHandle || !IsKnownTexture(pHandle->pTexture))
+        return false;
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
+    if (!pDraw)
+        return false;
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(GL_READ_FRAMEBUFFER);
+    if (pRead == pDraw)
+        pRead = nullptr;
+    pRead = FitReadFramebuffer(pHolder, pRead, GL_READ_FRAMEBUFFER, *pHandle);
+    if (!pRead)
+        return false;
+
+    // The multisampled colour buffer moves to the read framebuffer, and the texture takes its place.
+    if (GLRenderBufferImage* pColor = pDraw->GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0))
+        pRead->AttachRenderBuffer(pColor, GL_COLOR_ATTACHMENT0);
+    else
+        pRead->AttachTexture(pDraw->GetColorTexture(), GL_COLOR_ATTACHMENT0);
+    GLRenderBufferImage* pDepth = pDraw->GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT);
+    pDraw->AttachTexture(TextureNameOf(*pHandle), GL_COLOR_ATTACHMENT0);
+    pDraw->AttachRenderBuffer(nullptr, GL_DEPTH_ATTACHMENT);
+    ReleaseRenderBuffer(pDepth);
+    glBlitFramebufferEXT(0, 0, pDraw->GetWidth(), pDraw->GetHeight(), 0, 0, pHandle->nWidth, pHandle->nHeight,
+                         GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    return FinishGLWork();
+}
+
+// The framebuffer bound on target (one apart from the draw framebuffer, or none) is emptied and kept
+// when it has the handle's size; otherwise a fitting one is bound in its place and it is given back.
+GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
+                                                        GLenum target, const TextureHandle& handle)
+{
+    DetachAttachments(pFramebuffer, pHolder);
+    if (pFramebuffer && pFramebuffer->GetWidth() == handle.nWidth && pFramebuffer->GetHeight() == handle.nHeight)
+        return pFramebuffer;
+    GLFrameBufferObject* pFitting = CreateFrameBufferObject(pHolder, handle.nWidth, handle.nHeight, handle.nPixelFormat);
+    pHolder->BindFramebuffer(pFitting, target);
+    GiveBackUnbound(pFramebuffer);
+    return pFitting && pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
+}
+
+bool ResourceWarden::AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle)
+{
+    if (!pHolder || !pHandle || !IsKnownTexture(pHandle->pTexture))
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadTarget()), ReadTarget(),
+                                                    *pHandle);
+    if (!pRead)
+        return false;
+    pRead->AttachTexture(TextureNameOf(*pHandle), GL_COLOR_ATTACHMENT0);
+    return FinishGLWork();
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
+                                                   int nHeight, int nRowBytes, void* pPixels) noexcept
+{
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder || !pHandle)
+        return false;
+    LogScope scope("ResourceWarden::DumpTexture");
+    CriticalSectionGuard guard(m_lock);
+    AdoptExtensionTable(pHolder);
+    if (!pPixels || nWidth <= 0 || nHeight <= 0 || pHandle->nRegionWidth <= 0 || pHandle->nRegionHeight <= 0)
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    nWidth = std::min(nWidth, pHandle->nRegionWidth);
+    nHeight = std::min(nHeight, pHandle->nRegionHeight);
+    if (!AttachTextureForReading(pHolder, pHandle))
+        return false;
+
+    const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
+    if (format.dumpFormat == 0)
+        return false;
+    if (format.bNeedsHalfFloat && !m_bHalfFloatVertex)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
+        return false;
+    }
+    const RowLayout rows = LayoutOf(pPixels, nRowBytes, nHeight);
+    if (!FitsRows(rows.nStride, nWidth, format.nDumpBytesPerPixel))
+        return false;
+    PixelStoreGuard pack(PixelStoreGuard::PACK, rows.nStride / static_cast<int>(format.nDumpBytesPerPixel));
+    glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
+                 rows.pFirst);
+    return FinishGLWork();
+}
+
+bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle,
+                                                                int nWidth, int nHeight, int nRowBytes, void* pRed,
+                                                                void* pGreen, void* pBlue, void* pAlpha) noexcept
+{
+    GLContextHolder* pHolder = HolderOf(pContext);
+    if (!pHolder || !pHandle)
+        return false;
+    CriticalSectionGuard guard(m_lock);
+    AdoptExtensionTable(pHolder);
+    void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
+    const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
+    if (!bAnyPlane || nWidth <= 0 || nHeight <= 0 || pHandle->nRegionWidth <= 0 || pHandle->nRegionHeight <= 0)
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    nWidth = std::min(nWidth, pHandle->nRegionWidth);
+    nHeight = std::min(nHeight, pHandle->nRegionHeight);
+    if (!AttachTextureForReading(pHolder, pHandle))
+        return false;
+
+    const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
+    const int nStride = nRowBytes < 0 ? -nRowBytes : nRowBytes;
+    if (format.planeType == 0 || !FitsRows(nStride, nWidth, format.nPlaneBytesPerValue))
+        return false;
+    const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    PixelStoreGuard pack(PixelStoreGuard::PACK, nStride / static_cast<int>(format.nPlaneBytesPerValue));
+    for (int i = 0; i < 4; ++i)
+        if (apPlanes[i])
+            glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
+                         LayoutOf(apPlanes[i], nRowBytes, nHeight).pFirst);
+    return FinishGLWork();
+}
