@@ -63,9 +63,10 @@ public:
         int m_useCount = 1;
     };
 
-    // What a pass that deletes cached objects hands back afterwards: pContext is made current again
-    // (null: whatever was current when the pass began), and hDC, when given, replaces each object's
-    // own device context while its context is made current for the deletion.
+    // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
+    // table the manager takes back when the pass puts the caller's context back (whatever was current
+    // when the pass began is current again after it), and hDC, when given, replaces each object's own
+    // device context while its context is made current for the deletion.
     struct ClearTarget
     {
         GLContextHolder* pContext;

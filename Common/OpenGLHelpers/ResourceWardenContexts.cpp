@@ -2,6 +2,7 @@
 // can be taken over) and taking it back.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "platform/CriticalSectionGuard.h"
@@ -115,7 +116,15 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
         LOG_MESSAGE(scope, LOG_INFO, "Context was not released");
         return;
     }
-    HandBackFramebuffers(pRecord->m_pHolder);
+    // Giving the framebuffers back makes GL calls, which must reach this context even when the caller
+    // made it not current first; the caller's own current context is put back afterwards.
+    {
+        const CurrentContextScope current(pRecord->m_pHolder->GetGLContext());
+        if (current.IsCurrent())
+            HandBackFramebuffers(pRecord->m_pHolder);
+        else
+            LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
+    }
     pRecord->m_bUsed = false;
 }
 

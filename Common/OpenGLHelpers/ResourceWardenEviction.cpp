@@ -61,8 +61,7 @@ template <typename Record>
 void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
                                          const ClearTarget& target)
 {
-    const GLContext saved =
-        target.pContext ? target.pContext->GetGLContext() : GLContext(wglGetCurrentContext(), wglGetCurrentDC());
+    const GLContext saved(wglGetCurrentContext(), wglGetCurrentDC());
     GLContext current = saved;
     bool bVisited = false;
 
@@ -95,7 +94,7 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
 void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pHolder)
 {
     wglMakeCurrent(saved.GetDC(), saved.GetRC());
-    if (pHolder)
+    if (pHolder && pHolder->GetGLContext() == saved)
         AdoptExtensionTable(pHolder);
     else if (saved.GetRC())
         ARBHelper::Update(nullptr);
