@@ -15,6 +15,7 @@ extern "C"
     void WINAPI simglSetMemory(int nKind, GLint nValue);
     void WINAPI simglQueueError(GLenum error);
     void WINAPI simglFailAllocations(int nCount);
+    void WINAPI simglReuseNames(BOOL bReuse);
     void WINAPI simglFailMakeCurrent(int nCount, DWORD dwError);
     void WINAPI simglFaultIn(const char* pszFunction, int nCount);
     BOOL WINAPI simglSetQueryResult(GLenum target, long long nValue, int nPendingReads);
@@ -79,6 +80,12 @@ void WINAPI simglFailAllocations(int nCount)
 {
     LockGuard guard(Driver().Lock());
     Driver().Config().FailAllocations(nCount);
+}
+
+void WINAPI simglReuseNames(BOOL bReuse)
+{
+    LockGuard guard(Driver().Lock());
+    Driver().Config().SetNameReuse(bReuse != FALSE);
 }
 
 void WINAPI simglFailMakeCurrent(int nCount, DWORD dwError)

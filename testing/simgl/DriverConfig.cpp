@@ -58,6 +58,7 @@ void DriverConfig::Reset()
     m_memory[static_cast<int>(SimGLMemory::AmdGpuRamMB)] = 1024;
     m_queries = {{GL_SAMPLES_PASSED_ARB, {0, 0}}, {GL_TIME_ELAPSED_EXT, {0, 0}}};
     m_queuedErrors.clear();
+    m_bReuseNames = false;
     m_nAllocationFailures = 0;
     m_nMakeCurrentFailures = 0;
     m_dwMakeCurrentError = 0;

@@ -55,6 +55,10 @@ public:
     void FailMakeCurrent(int nCount, DWORD dwError);
     bool TakeMakeCurrentFailure(DWORD* pdwError);
 
+    // Whether glGen* hands out the lowest free name, deleted ones included.
+    bool ReusesNames() const { return m_bReuseNames; }
+    void SetNameReuse(bool bReuse) { m_bReuseNames = bReuse; }
+
     void SetFault(const char* pszFunction, int nCount);
     bool TakeFault(const char* pszFunction);
 
@@ -76,4 +80,5 @@ private:
     int m_nMakeCurrentFailures;
     DWORD m_dwMakeCurrentError;
     std::map<std::string, int> m_faults;
+    bool m_bReuseNames;
 };

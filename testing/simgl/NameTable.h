@@ -1,6 +1,7 @@
 // GL names of one kind of object in one namespace. A name is reserved by glGen* and gets its
-// object when first bound (glIsTexture is false in between, as in GL); names are never handed out
-// twice, so a stale name held by the code under test cannot silently find a newer object.
+// object when first bound (glIsTexture is false in between, as in GL). By default names are never
+// handed out twice, so a stale name held by the code under test cannot silently find a newer object;
+// a test may ask for the lowest free name instead, as many drivers hand out a deleted name again.
 #pragma once
 
 #include <windows.h>
@@ -12,9 +13,11 @@
 template <typename T> class NameTable
 {
 public:
-    GLuint Reserve()
+    GLuint Reserve(bool bReuseFreed)
     {
-        const GLuint nName = m_nNext++;
+        GLuint nName = bReuseFreed ? LowestFree() : m_nNext;
+        if (nName >= m_nNext)
+            m_nNext = nName + 1;
         m_entries[nName];
         return nName;
     }
@@ -51,6 +54,14 @@ public:
     }
 
 private:
+    GLuint LowestFree() const
+    {
+        GLuint nName = 1;
+        for (auto it = m_entries.begin(); it != m_entries.end() && it->first == nName; ++it)
+            ++nName;
+        return nName;
+    }
+
     std::map<GLuint, std::unique_ptr<T>> m_entries;
     GLuint m_nNext = 1;
 };

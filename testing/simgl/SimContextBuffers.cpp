@@ -1,5 +1,6 @@
 // SimContext: buffer objects of ARB_vertex_buffer_object and ARB_pixel_buffer_object.
 #include "testing/simgl/SimContext.h"
+#include "testing/simgl/SimDriver.h"
 
 #include <GL/glext.h>
 
@@ -54,7 +55,7 @@ void SimContext::GenBuffers(GLsizei n, GLuint* pNames)
         Raise(GL_INVALID_VALUE);
     else
         for (GLsizei i = 0; i < n; ++i)
-            pNames[i] = m_pGroup->Buffers().Reserve();
+            pNames[i] = m_pGroup->Buffers().Reserve(m_pConfig->ReusesNames());
 }
 
 void SimContext::DeleteBuffers(GLsizei n, const GLuint* pNames)

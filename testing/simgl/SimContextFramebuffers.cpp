@@ -1,6 +1,7 @@
 // SimContext: framebuffer and render-buffer objects of EXT_framebuffer_object, their completeness,
 // and blits of EXT_framebuffer_blit and EXT_framebuffer_multisample.
 #include "testing/simgl/SimContext.h"
+#include "testing/simgl/SimDriver.h"
 
 #include <GL/glext.h>
 
@@ -81,7 +82,7 @@ void SimContext::GenFramebuffers(GLsizei n, GLuint* pNames)
         Raise(GL_INVALID_VALUE);
     else
         for (GLsizei i = 0; i < n; ++i)
-            pNames[i] = m_pGroup->Framebuffers().Reserve();
+            pNames[i] = m_pGroup->Framebuffers().Reserve(m_pConfig->ReusesNames());
 }
 
 void SimContext::DeleteFramebuffers(GLsizei n, const GLuint* pNames)
@@ -336,7 +337,7 @@ void SimContext::GenRenderbuffers(GLsizei n, GLuint* pNames)
         Raise(GL_INVALID_VALUE);
     else
         for (GLsizei i = 0; i < n; ++i)
-            pNames[i] = m_pGroup->Renderbuffers().Reserve();
+            pNames[i] = m_pGroup->Renderbuffers().Reserve(m_pConfig->ReusesNames());
 }
 
 void SimContext::DeleteRenderbuffers(GLsizei n, const GLuint* pNames)

@@ -2,6 +2,7 @@
 // objects belong to one context; their results are what the driver's configuration says at the
 // moment a query ends.
 #include "testing/simgl/SimContext.h"
+#include "testing/simgl/SimDriver.h"
 
 #include <GL/glext.h>
 
@@ -26,7 +27,7 @@ void SimContext::GenQueries(GLsizei n, GLuint* pNames)
         Raise(GL_INVALID_VALUE);
     else
         for (GLsizei i = 0; i < n; ++i)
-            pNames[i] = m_queries.Reserve();
+            pNames[i] = m_queries.Reserve(m_pConfig->ReusesNames());
 }
 
 void SimContext::DeleteQueries(GLsizei n, const GLuint* pNames)

@@ -1,6 +1,7 @@
 // SimContext: shader and program objects of ARB_shader_objects, uniforms, attributes, geometry
 // program parameters, and the argument checks of vertex arrays and instanced draws.
 #include "testing/simgl/SimContext.h"
+#include "testing/simgl/SimDriver.h"
 
 #include <GL/glext.h>
 
@@ -80,14 +81,14 @@ GLhandleARB SimContext::CreateShaderObject(GLenum type)
         Raise(GL_INVALID_ENUM);
         return 0;
     }
-    const GLhandleARB hShader = m_pGroup->Glsl().Reserve();
+    const GLhandleARB hShader = m_pGroup->Glsl().Reserve(m_pConfig->ReusesNames());
     m_pGroup->Glsl().Create(hShader)->shaderType = type;
     return hShader;
 }
 
 GLhandleARB SimContext::CreateProgramObject()
 {
-    const GLhandleARB hProgram = m_pGroup->Glsl().Reserve();
+    const GLhandleARB hProgram = m_pGroup->Glsl().Reserve(m_pConfig->ReusesNames());
     m_pGroup->Glsl().Create(hProgram)->bProgram = true;
     return hProgram;
 }

@@ -1,5 +1,6 @@
 // SimContext: texture objects, their images and parameters, texture units.
 #include "testing/simgl/SimContext.h"
+#include "testing/simgl/SimDriver.h"
 
 #include <GL/glext.h>
 
@@ -76,7 +77,7 @@ void SimContext::GenTextures(GLsizei n, GLuint* pNames)
         Raise(GL_INVALID_VALUE);
     else
         for (GLsizei i = 0; i < n; ++i)
-            pNames[i] = m_pGroup->Textures().Reserve();
+            pNames[i] = m_pGroup->Textures().Reserve(m_pConfig->ReusesNames());
 }
 
 void SimContext::ForgetTexture(GLuint nName)

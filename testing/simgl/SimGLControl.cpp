@@ -23,6 +23,7 @@ SimGLControl::SimGLControl() : m_bLoaded(true)
     Resolve(hDriver, "simglSetMemory", &m_pfnSetMemory, &m_bLoaded);
     Resolve(hDriver, "simglQueueError", &m_pfnQueueError, &m_bLoaded);
     Resolve(hDriver, "simglFailAllocations", &m_pfnFailAllocations, &m_bLoaded);
+    Resolve(hDriver, "simglReuseNames", &m_pfnReuseNames, &m_bLoaded);
     Resolve(hDriver, "simglFailMakeCurrent", &m_pfnFailMakeCurrent, &m_bLoaded);
     Resolve(hDriver, "simglFaultIn", &m_pfnFaultIn, &m_bLoaded);
     Resolve(hDriver, "simglSetQueryResult", &m_pfnSetQueryResult, &m_bLoaded);
@@ -86,6 +87,12 @@ void SimGLControl::FailAllocations(int nCount) const
 {
     if (m_bLoaded)
         m_pfnFailAllocations(nCount);
+}
+
+void SimGLControl::ReuseNames(bool bReuse) const
+{
+    if (m_bLoaded)
+        m_pfnReuseNames(bReuse ? TRUE : FALSE);
 }
 
 void SimGLControl::FailMakeCurrent(int nCount, DWORD dwError) const

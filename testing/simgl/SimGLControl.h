@@ -112,6 +112,8 @@ public:
     // The next nCount storage allocations (glTexImage2D, glBufferDataARB, glRenderbufferStorageEXT
     // and its multisample form) raise GL_OUT_OF_MEMORY and leave the object as it was.
     void FailAllocations(int nCount) const;
+    // glGen* hands out the lowest free name, so that a deleted name comes back, as with many drivers.
+    void ReuseNames(bool bReuse = true) const;
 
     // The next nCount wglMakeCurrent calls (any arguments) return FALSE with dwError as last error
     // and change nothing.
@@ -146,6 +148,7 @@ private:
     typedef void(WINAPI* PFNSETMEMORY)(int, GLint);
     typedef void(WINAPI* PFNQUEUEERROR)(GLenum);
     typedef void(WINAPI* PFNFAILALLOCATIONS)(int);
+    typedef void(WINAPI* PFNREUSENAMES)(BOOL);
     typedef void(WINAPI* PFNFAILMAKECURRENT)(int, DWORD);
     typedef void(WINAPI* PFNFAULTIN)(const char*, int);
     typedef BOOL(WINAPI* PFNSETQUERYRESULT)(GLenum, long long, int);
@@ -163,6 +166,7 @@ private:
     PFNSETMEMORY m_pfnSetMemory;
     PFNQUEUEERROR m_pfnQueueError;
     PFNFAILALLOCATIONS m_pfnFailAllocations;
+    PFNREUSENAMES m_pfnReuseNames;
     PFNFAILMAKECURRENT m_pfnFailMakeCurrent;
     PFNFAULTIN m_pfnFaultIn;
     PFNSETQUERYRESULT m_pfnSetQueryResult;

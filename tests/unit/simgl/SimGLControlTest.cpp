@@ -419,6 +419,24 @@ TEST_F(SimDriverTest, LiveObjectAndContextCounts)
         EXPECT_EQ(m_sim.LiveObjects(count.first), 0) << "gone with their context: " << static_cast<int>(count.first);
 }
 
+TEST_F(SimDriverTest, DeletedNamesComeBackOnlyWhenAsked)
+{
+    MakeCurrentContext();
+    for (bool bReuse : {false, true})
+    {
+        m_sim.ReuseNames(bReuse);
+        GLuint anNames[3] = {};
+        glGenTextures(3, anNames);
+        glDeleteTextures(1, &anNames[1]);
+        GLuint nNext = 0;
+        glGenTextures(1, &nNext);
+        if (bReuse)
+            EXPECT_EQ(nNext, anNames[1]) << "the lowest free name";
+        else
+            EXPECT_GT(nNext, anNames[2]) << "never handed out twice";
+    }
+}
+
 TEST_F(SimDriverTest, ResetRestoresEverything)
 {
     MakeCurrentContext();
@@ -430,6 +448,7 @@ TEST_F(SimDriverTest, ResetRestoresEverything)
     m_sim.FailAllocations(5);
     m_sim.FailMakeCurrent(5, ERROR_BUSY);
     m_sim.FaultIn("glGetError", 5);
+    m_sim.ReuseNames();
     glFlush();
 
     m_sim.Reset();
@@ -447,4 +466,10 @@ TEST_F(SimDriverTest, ResetRestoresEverything)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no queued error and no fault";
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "no failing allocation";
+    GLuint anNames[2] = {};
+    glGenTextures(2, anNames);
+    glDeleteTextures(1, &anNames[0]);
+    GLuint nNext = 0;
+    glGenTextures(1, &nNext);
+    EXPECT_GT(nNext, anNames[1]) << "names are not reused";
 }
