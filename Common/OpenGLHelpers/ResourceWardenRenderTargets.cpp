@@ -40,9 +40,11 @@ RowLayout LayoutOf(void* pPixels, int nRowBytes, int nHeight)
 }
 
 // GL writes width whole pixels per row, so a stride that is shorter, or that is no whole number of
-// pixels, would write past the caller's row or skew the image.
+// pixels, would write past the caller's row or skew the image. A stride of 0 is tight rows.
 bool FitsRows(int nStride, int nWidth, unsigned nBytesPerPixel)
 {
+    if (nStride == 0)
+        return true;
     return nStride % static_cast<int>(nBytesPerPixel) == 0 &&
            static_cast<int64_t>(nStride) >= static_cast<int64_t>(nWidth) * nBytesPerPixel;
 }

@@ -1,0 +1,293 @@
+// Render targets and read-backs on the simulated driver, at the level of GL calls that pixels cannot
+// show: which framebuffers and render buffers come from the cache and go back to it, which attach
+// calls are skipped, the pixel-store state of a read-back, and what is refused before any GL call.
+#include "CacheFixture.h"
+
+#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+class RenderTargetTest : public CacheTest
+{
+protected:
+    void SetUp() override
+    {
+        CacheTest::SetUp();
+        m_pContext = NewContext();
+        ASSERT_NE(m_pContext, nullptr);
+    }
+
+    GLFrameBufferObject* Bound(GLenum target) const { return HolderOf(m_pContext)->GetFramebuffer(target); }
+
+    long AttachCalls() const
+    {
+        return m_sim.CallCount("glFramebufferTexture2DEXT") + m_sim.CallCount("glFramebufferRenderbufferEXT");
+    }
+
+    // Counts the calls that reached GL since the last ClearCalls.
+    size_t GLCalls() const { return m_sim.CallLog().size(); }
+
+    bool CallLogged(const std::string& line) const
+    {
+        const std::vector<std::string> log = m_sim.CallLog();
+        return std::find(log.begin(), log.end(), line) != log.end();
+    }
+
+    IGLContext* m_pContext = nullptr;
+};
+
+TEST_F(RenderTargetTest, SameHandleAndFlagsAgainMakeNoAttachCall)
+{
+    TextureHandle target = Texture(m_pContext, "", 64, 32);
+    for (int nSamples : {0, 4})
+    {
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, nSamples, true, false)) << nSamples;
+        GLFrameBufferObject* pFirst = Bound(GL_DRAW_FRAMEBUFFER);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, nSamples, true, false)) << nSamples;
+        EXPECT_EQ(AttachCalls(), 0) << nSamples;
+        EXPECT_EQ(m_sim.CallCount("glGenFramebuffersEXT") + m_sim.CallCount("glGenRenderbuffersEXT"), 0);
+        EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFirst) << nSamples;
+    }
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, ChangeOfFloatnessReplacesTheFramebufferWithAnotherCachedOne)
+{
+    TextureHandle floats = Texture(m_pContext, "", 256, 256, PF_BGRA32F);
+    TextureHandle bytes = Texture(m_pContext, "", 256, 256, PF_BGRA8);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &floats, 0, false, false));
+    GLFrameBufferObject* pFloat = Bound(GL_DRAW_FRAMEBUFFER);
+    ASSERT_NE(pFloat, nullptr);
+    EXPECT_TRUE(pFloat->IsFloat());
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &bytes, 0, false, false));
+    GLFrameBufferObject* pBytes = Bound(GL_DRAW_FRAMEBUFFER);
+    ASSERT_NE(pBytes, nullptr);
+    EXPECT_NE(pBytes, pFloat);
+    EXPECT_FALSE(pBytes->IsFloat());
+    EXPECT_EQ(pBytes->GetColorTexture(), NameOf(bytes));
+    EXPECT_EQ(pFloat->GetAttachmentType(GL_COLOR_ATTACHMENT0), 0u) << "emptied before it went back";
+
+    // The float one waits idle in the cache and is handed out again, not made anew.
+    m_sim.ClearCalls();
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &floats, 0, false, false));
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFloat);
+    EXPECT_EQ(m_sim.CallCount("glGenFramebuffersEXT"), 0);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, MultisampledThenSingleSampledSwapsTheRenderBuffers)
+{
+    TextureHandle target = Texture(m_pContext, "", 64, 64);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+    ASSERT_NE(pFramebuffer, nullptr);
+    GLRenderBufferImage* pColor = pFramebuffer->GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0);
+    GLRenderBufferImage* pDepth = pFramebuffer->GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT);
+    ASSERT_NE(pColor, nullptr);
+    ASSERT_NE(pDepth, nullptr);
+    EXPECT_EQ(pColor->GetSamples(), 4);
+    EXPECT_EQ(pDepth->GetSamples(), 4);
+    EXPECT_EQ(pColor->GetFormat(), static_cast<GLenum>(GL_RGBA));
+    EXPECT_EQ(pDepth->GetFormat(), static_cast<GLenum>(GL_DEPTH_COMPONENT));
+
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFramebuffer) << "same size and kind: kept";
+    EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0), static_cast<GLenum>(GL_TEXTURE_2D));
+    EXPECT_EQ(pFramebuffer->GetColorTexture(), NameOf(target));
+    GLRenderBufferImage* pSingleDepth = pFramebuffer->GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT);
+    ASSERT_NE(pSingleDepth, nullptr);
+    EXPECT_EQ(pSingleDepth->GetSamples(), 0);
+
+    // The multisampled pair went back idle: asking again hands out the very same render buffers.
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    EXPECT_EQ(pFramebuffer->GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0), pColor);
+    EXPECT_EQ(pFramebuffer->GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT), pDepth);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, ReadTargetTakesTheDrawFramebufferAndGivesTheOtherBack)
+{
+    TextureHandle drawn = Texture(m_pContext, "", 32, 32);
+    TextureHandle read = Texture(m_pContext, "", 16, 16);
+    std::vector<unsigned char> pixels(16 * 16 * 4);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &drawn, 0, false, false));
+    // A read-back binds a framebuffer of its own for reading.
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &read, 16, 16, 0, pixels.data()));
+    GLFrameBufferObject* pDraw = Bound(GL_DRAW_FRAMEBUFFER);
+    GLFrameBufferObject* pRead = Bound(GL_READ_FRAMEBUFFER);
+    ASSERT_NE(pRead, pDraw);
+
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &drawn, 0, false, true));
+    EXPECT_EQ(Bound(GL_READ_FRAMEBUFFER), pDraw) << "the draw framebuffer fits and reads too";
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pDraw);
+    EXPECT_EQ(pRead->GetAttachmentType(GL_COLOR_ATTACHMENT0), 0u) << "emptied";
+    // Given back: the next request of its size takes it from the cache.
+    EXPECT_EQ(m_pWarden->DumpTexture(m_pContext, &read, 16, 16, 0, pixels.data()), true);
+    EXPECT_EQ(Bound(GL_READ_FRAMEBUFFER), pRead);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
+{
+    TextureHandle plane = Texture(m_pContext, "", 300, 4, PF_R32F);
+    plane.nRegionWidth = 256;
+    // The host's own pack state, which must neither apply to the dump nor be lost by it.
+    glPixelStorei(GL_PACK_ALIGNMENT, 8);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 2);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 3);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 17);
+    std::vector<float> values(256 * 4);
+    m_sim.ClearCalls();
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &plane, 300, 4, 1024, values.data()));
+    EXPECT_TRUE(CallLogged("glPixelStorei(0x0d02, 256)")) << "GL_PACK_ROW_LENGTH of 1024 row bytes of floats";
+    EXPECT_TRUE(CallLogged("glPixelStorei(0x0d05, 1)")) << "GL_PACK_ALIGNMENT 1";
+    EXPECT_TRUE(CallLogged("glReadPixels(0, 0, 256, 4, 0x1903, 0x1406, ptr)"))
+        << "GL_RED floats, clipped to the region";
+    const struct
+    {
+        GLenum name;
+        GLint nHost;
+    } host[] = {{GL_PACK_ALIGNMENT, 8}, {GL_PACK_SKIP_ROWS, 2}, {GL_PACK_SKIP_PIXELS, 3}, {GL_PACK_ROW_LENGTH, 17}};
+    for (const auto& entry : host)
+    {
+        GLint nValue = -1;
+        glGetIntegerv(entry.name, &nValue);
+        EXPECT_EQ(nValue, entry.nHost) << std::hex << entry.name;
+    }
+}
+
+TEST_F(RenderTargetTest, ReadBacksRefuseBeforeAnyGLCall)
+{
+    TextureHandle texture = Texture(m_pContext, "", 16, 8);
+    TextureHandle foreign = texture;
+    foreign.pTexture = reinterpret_cast<IGLTexture2*>(&foreign);
+    std::vector<unsigned char> pixels(16 * 8 * 4);
+    unsigned char* p = pixels.data();
+    const struct
+    {
+        const char* pszCase;
+        IGLContext* pContext;
+        TextureHandle* pHandle;
+        int nRowBytes;
+        void* pPixels;
+    } cases[] = {
+        {"null context", nullptr, &texture, 64, p},
+        {"null handle", m_pContext, nullptr, 64, p},
+        {"null pixels", m_pContext, &texture, 64, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        m_sim.ClearCalls();
+        EXPECT_FALSE(m_pWarden->DumpTexture(c.pContext, c.pHandle, 16, 8, c.nRowBytes, c.pPixels)) << c.pszCase;
+        EXPECT_FALSE(m_pWarden->ReadRenderTargetChannels(c.pContext, c.pHandle, 16, 8, c.nRowBytes, c.pPixels,
+                                                         nullptr, nullptr, nullptr))
+            << c.pszCase;
+        EXPECT_EQ(GLCalls(), 0u) << c.pszCase;
+    }
+    m_sim.ClearCalls();
+    EXPECT_FALSE(m_pWarden->SetRenderTarget(nullptr, &texture, 0, false, false));
+    EXPECT_FALSE(m_pWarden->DumpMultisampledRT(nullptr, &texture));
+    EXPECT_EQ(GLCalls(), 0u);
+    EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &foreign, 0, false, false)) << "not a texture of ours";
+    EXPECT_FALSE(m_pWarden->DumpTexture(m_pContext, &foreign, 16, 8, 64, p)) << "not a texture of ours";
+    EXPECT_EQ(m_sim.CallCount("glReadPixels") + AttachCalls(), 0);
+
+    // Rows shorter than the clipped width, or no whole number of pixels, would be overrun or skewed.
+    const struct
+    {
+        int nDumpRowBytes;  // 4 bytes a pixel
+        int nPlaneRowBytes; // 1 byte a value
+    } shortRows[] = {{60, 15}, {-60, -15}, {66, 15}};
+    for (const auto& rows : shortRows)
+    {
+        m_sim.ClearCalls();
+        EXPECT_FALSE(m_pWarden->DumpTexture(m_pContext, &texture, 16, 8, rows.nDumpRowBytes, p)) << rows.nDumpRowBytes;
+        EXPECT_FALSE(m_pWarden->ReadRenderTargetChannels(m_pContext, &texture, 16, 8, rows.nPlaneRowBytes, p, nullptr,
+                                                         nullptr, nullptr))
+            << rows.nPlaneRowBytes;
+        EXPECT_EQ(m_sim.CallCount("glReadPixels"), 0) << rows.nDumpRowBytes;
+    }
+}
+
+TEST_F(RenderTargetTest, EveryFramebufferAndRenderBufferGoesBackAndNoneOutlivesTheLastRelease)
+{
+    TextureHandle target = Texture(m_pContext, "", 64, 64);
+    TextureHandle read = Texture(m_pContext, "", 64, 64);
+    std::vector<unsigned char> pixels(64 * 64 * 4);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    ASSERT_TRUE(m_pWarden->DumpMultisampledRT(m_pContext, &target));
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &read, 64, 64, 0, pixels.data()));
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    Release(target);
+    Release(read);
+    m_pWarden->ReleaseSharedContext(m_pContext);
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), nullptr);
+    EXPECT_EQ(Bound(GL_READ_FRAMEBUFFER), nullptr);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    m_pWarden->Release();
+    for (SimGLObject kind : {SimGLObject::Framebuffers, SimGLObject::Renderbuffers, SimGLObject::Textures})
+        EXPECT_EQ(m_sim.LiveObjects(kind), 0) << static_cast<int>(kind);
+    m_pWarden->AddRef();
+}
+
+TEST_F(RenderTargetTest, ReleaseWithTheContextNotCurrentLeavesNoneCurrent)
+{
+    TextureHandle target = Texture(m_pContext, "", 32, 32);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    Release(target);
+    wglMakeCurrent(nullptr, nullptr);
+    m_pWarden->ReleaseSharedContext(m_pContext);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), nullptr) << "given back on its own context all the same";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, FramebufferForgetsATextureTheCacheDeletedWhoseNameCameBack)
+{
+    m_sim.ReuseNames();
+    TextureHandle first = Texture(m_pContext, "", 32, 32);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &first, 0, false, false));
+    GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+    ASSERT_NE(pFramebuffer, nullptr);
+    const GLuint nName = NameOf(first);
+    // The texture goes back while still the render target, and a clear deletes it.
+    Release(first);
+    m_pWarden->ClearUnusedResourcesFromCache(m_pContext, RESOURCE_KIND_TEXTURES);
+    TextureHandle second = Texture(m_pContext, "", 32, 32);
+    ASSERT_EQ(NameOf(second), nName) << "GL hands the freed name out again";
+    m_sim.ClearCalls();
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &second, 0, false, false));
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFramebuffer);
+    EXPECT_EQ(m_sim.CallCount("glFramebufferTexture2DEXT"), 1) << "the new texture is attached for real";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(RenderTargetTest, EvictionDuringADetachDeletesNothingStillInUse)
+{
+    // A budget so small that every give-back trims: each render buffer given back by a detach is
+    // deleted at once, while the framebuffer it came from stays intact and usable.
+    NewManager();
+    UseBudgetFromFreeMemory(10);
+    m_pContext = NewContext();
+    TextureHandle target = Texture(m_pContext, "", 64, 64);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, false, false));
+    EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFramebuffer);
+    EXPECT_EQ(pFramebuffer->GetColorTexture(), NameOf(target));
+    EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_DEPTH_ATTACHMENT), 0u);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Renderbuffers), 0) << "the multisampled pair went over budget";
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Framebuffers), 1) << "the framebuffer in use stays";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    // Giving the context back empties and gives back its framebuffer, which the trim then deletes.
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, true, false));
+    m_pWarden->ReleaseSharedContext(m_pContext);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Framebuffers) + m_sim.LiveObjects(SimGLObject::Renderbuffers), 0);
+}
+} // namespace
