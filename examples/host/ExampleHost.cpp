@@ -1,7 +1,8 @@
 // An example host: it owns a GL context, loads Warden.dll the way its plug-ins do, and runs several
 // plug-in instances at once, each on its own thread, along the usual road of requests: a context
-// (shared with the host's, or one of its own), a buffer, a texture and a program from the cache,
-// given back and asked for again, and finally the context and the manager's reference given back.
+// (shared with the host's, or one of its own), a buffer, a render target read back, a texture and a
+// program from the cache, given back and asked for again, and finally the context and the manager's
+// reference given back.
 //
 // It is compiled against the public headers only, as a plug-in is.
 #include "HiddenGLWindow.h"
@@ -106,6 +107,31 @@ void RunBuffer(IResourceWarden* pWarden, IGLContext* pContext, int nPlugin, Road
     report.Check(pWarden->ReleaseBuffer(pBuffer), "ReleaseBuffer");
 }
 
+// A texture from the cache made the render target, cleared to the plug-in's colour, and read back.
+void RunRenderTarget(IResourceWarden* pWarden, IGLContext* pContext, int nPlugin, RoadReport& report)
+{
+    const int nWidth = 32;
+    const int nHeight = 16;
+    TextureHandle target = pWarden->CreateTexture(pContext, "", nWidth, nHeight, PF_BGRA8, nullptr, 0, 0, nullptr);
+    report.Check(target.pTexture != nullptr, "CreateTexture for the render target");
+    if (!target.pTexture)
+        return;
+    report.Check(pWarden->SetRenderTarget(pContext, &target, 0, false, false), "SetRenderTarget");
+    const unsigned char blue = static_cast<unsigned char>(40 * nPlugin);
+    glViewport(0, 0, nWidth, nHeight);
+    glClearColor(0.0f, 1.0f, blue / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    report.Check(pWarden->SetRenderTarget(pContext, nullptr, 0, false, false), "SetRenderTarget back to the window");
+
+    std::vector<unsigned char> pixels(static_cast<size_t>(nWidth) * nHeight * 4);
+    report.Check(pWarden->DumpTexture(pContext, &target, nWidth, nHeight, nWidth * 4, pixels.data()), "DumpTexture");
+    const unsigned char expected[4] = {blue, 255, 0, 255}; // B, G, R, A
+    report.Check(std::memcmp(pixels.data(), expected, 4) == 0 &&
+                     std::memcmp(pixels.data() + pixels.size() - 4, expected, 4) == 0,
+                 "render target read back with the cleared colour");
+    pWarden->ReleaseTexture(&target);
+}
+
 void RunFrames(IResourceWarden* pWarden, IGLContext* pContext, int nPlugin, RoadReport& report)
 {
     const PackedSource vertex(kVertexSource);
@@ -171,11 +197,13 @@ RoadReport RunPlugin(const WardenModule& warden, GLContext hostContext, int nPlu
         pContext->MakeCurrent();
         report.Check(wglGetCurrentContext() == pContext->GetContext()->GetRC(), "shared context current");
         RunBuffer(pWarden, pContext, nPlugin, report);
+        RunRenderTarget(pWarden, pContext, nPlugin, report);
         RunFrames(pWarden, pContext, nPlugin, report);
-        // Let go of the context on this thread before giving it back: the next plug-in to get it may
-        // run on another thread, and a context current here could not be made current there.
-        wglMakeCurrent(nullptr, nullptr);
+        // Given back while current, since the give-back unbinds its framebuffers in it; then let go of
+        // it on this thread: the next plug-in to get it may run on another thread, and a context
+        // current here could not be made current there.
         pWarden->ReleaseSharedContext(pContext);
+        wglMakeCurrent(nullptr, nullptr);
     }
     pWarden->Release();
     return report;
