@@ -6,6 +6,9 @@
 #include "Common/OpenGLHelpers/ClosedInterface.h"
 #include "GLContext.h"
 #include "IGLContext.h"
+#include "log/DynamicLog.h"
+
+#include <algorithm>
 
 class GLBuffer;
 class GLFrameBufferObject;
@@ -21,7 +24,34 @@ struct GLStateEntry
     bool bFloatValid;
     GLint anValues[4];
     GLfloat afValues[4];
+
+    // The copy a read of Value (GLint or GLfloat) uses, and whether it is filled.
+    template <typename Value>
+    Value* Values();
+    template <typename Value>
+    bool& Valid();
 };
+
+template <>
+inline GLint* GLStateEntry::Values<GLint>()
+{
+    return anValues;
+}
+template <>
+inline GLfloat* GLStateEntry::Values<GLfloat>()
+{
+    return afValues;
+}
+template <>
+inline bool& GLStateEntry::Valid<GLint>()
+{
+    return bIntegerValid;
+}
+template <>
+inline bool& GLStateEntry::Valid<GLfloat>()
+{
+    return bFloatValid;
+}
 
 // A texture stage: the 2D texture recorded as bound and the bind counter at its last bind (0: never).
 struct GLTextureStage
@@ -33,7 +63,9 @@ struct GLTextureStage
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
 // state name make no GL call. While logging is on, reads and binds are compared with GL and any
-// drift is logged (never repaired).
+// drift is logged (never repaired). The cached reads and the blend setters are inline below the
+// class, so that with logging off a read of a filled entry costs a compare and no call; the reads
+// that reach GL, the drift checks and the logging are in GLContextHelpersBindings.cpp.
 class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
 {
 public:
@@ -132,6 +164,24 @@ public:
     void RestoreHostState();
 
 private:
+    // Entry order of the state cache.
+    static constexpr GLenum s_aCachedStateNames[kStateEntries] = {
+        GL_MAX_SAMPLES,   GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA,
+        GL_BLEND_SRC_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
+    };
+    // Slot order of the state index, through which the setters find their entries.
+    static constexpr GLenum s_aIndexedStateNames[kIndexedStates] = {
+        GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA, GL_BLEND_SRC_RGB,
+        GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
+    };
+
+    template <size_t N>
+    static int PositionOf(const GLenum (&names)[N], GLenum name)
+    {
+        const GLenum* pFound = std::find(names, names + N, name);
+        return pFound == names + N ? -1 : static_cast<int>(pFound - names);
+    }
+
     // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
     // from the record, and the record takes wanted once bind reports success. True when wanted is
     // what is bound afterwards.
@@ -161,8 +211,14 @@ private:
     // The validity test and, while logging, the GL error bracket around work.
     template <typename Work>
     bool Bracketed(Work work);
+    // A read answered from a filled entry, with logging off, makes no call; every other read goes to
+    // ReadState.
     template <typename Value>
     bool CachedGet(GLenum name, Value* pValues);
+    template <typename Value>
+    bool ReadState(GLenum name, Value* pValues);
+    static int CachedValueCount(GLenum name) { return name == GL_BLEND_COLOR ? 4 : 1; }
+    static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
     // The entry a setter refreshes, found through the state index; null when the name has none.
     GLStateEntry* IndexedEntry(GLenum name);
     void StoreInteger(GLenum name, GLint value);
@@ -237,3 +293,93 @@ private:
     GLint m_savedActiveTexture = 0;
     bool m_bInitialized;
 };
+
+// ---- The inline part of the state cache: with logging off, the whole of a read whose value is
+// recorded, and the blend setters; the rest is in GLContextHelpersBindings.cpp.
+
+template <typename Work>
+bool GLContextHolder::Bracketed(Work work)
+{
+    if (!m_bValid)
+        return false;
+    if (!g_bDynamicLog)
+    {
+        work();
+        return true;
+    }
+    ClearGLErrors();
+    work();
+    return CheckGLErrors();
+}
+
+template <typename Value>
+bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
+{
+    const int nEntry = PositionOf(s_aCachedStateNames, name);
+    if (g_bDynamicLog || !m_bValid || !pValues || nEntry < 0 || !m_stateCache[nEntry].Valid<Value>())
+        return ReadState(name, pValues);
+    const Value* pCached = m_stateCache[nEntry].Values<Value>();
+    std::copy(pCached, pCached + CachedValueCount(name), pValues);
+    return true;
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* pValues, int) noexcept
+{
+    return CachedGet(name, pValues);
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
+{
+    return CachedGet(name, pValues);
+}
+
+inline GLStateEntry* GLContextHolder::IndexedEntry(GLenum name)
+{
+    const int nSlot = PositionOf(s_aIndexedStateNames, name);
+    const int nEntry = nSlot >= 0 ? m_anStateIndex[nSlot] : -1;
+    return nEntry >= 0 ? &m_stateCache[nEntry] : nullptr;
+}
+
+inline void GLContextHolder::StoreInteger(GLenum name, GLint value)
+{
+    if (GLStateEntry* pEntry = IndexedEntry(name))
+    {
+        pEntry->anValues[0] = value;
+        pEntry->bIntegerValid = true;
+    }
+}
+
+// The blend setters always reach GL: the cache only spares the reads.
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
+{
+    return Bracketed([&] {
+        const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
+        glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
+        if (GLStateEntry* pEntry = IndexedEntry(GL_BLEND_COLOR))
+        {
+            std::copy(afColor, afColor + 4, pEntry->afValues);
+            pEntry->bFloatValid = true;
+        }
+    });
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept
+{
+    return Bracketed([&] {
+        glBlendEquationSeparateEXT(modeRGB, modeAlpha);
+        StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
+        StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
+    });
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
+                                                                    GLenum dstAlpha) noexcept
+{
+    return Bracketed([&] {
+        glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
+        StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
+        StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
+        StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
+        StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
+    });
+}
