@@ -63,9 +63,9 @@ struct GLTextureStage
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
 // state name make no GL call. While logging is on, reads and binds are compared with GL and any
-// drift is logged (never repaired). The cached reads and the blend setters are inline below the
-// class, so that with logging off a read of a filled entry costs a compare and no call; the reads
-// that reach GL, the drift checks and the logging are in GLContextHelpersBindings.cpp.
+// drift is logged (never repaired). Those binds and reads are inline below the class, so that with
+// logging off one that changes nothing costs a compare and no call; the work behind a stale record,
+// the drift checks and the logging are in GLContextHelpersBindings.cpp.
 class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
 {
 public:
@@ -229,12 +229,30 @@ private:
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
 
+    // FindStageLimit keeps the limit within the records; the second test says so again for the
+    // compiler, which cannot see it where this is inlined before an index into m_stages.
+    bool IsStageBelowLimit(int nStage) const { return nStage < nMaxTextureStageCount && nStage < kMaxStages; }
     // Logs a stage at or beyond the limit in the caller's scope; false for it.
     bool IsStageInRange(int nStage, const LogScope& scope) const;
     int ResolveStage(int nStage) const { return nStage < 0 ? m_nActiveStage : nStage; }
     void ReportDuplicateTexture(int nStage, GLuint texture) const;
+    // While logging, the stage operations write their records, then do the work of SwitchStage or
+    // BindStageTexture, which is all there is to them with logging off.
+    bool LoggedSetActiveTextureStage(int nStage);
+    bool LoggedBindTexture(int nStage, GLuint texture);
+    bool SwitchStage(int nStage);
+    bool BindStageTexture(int nStage, GLuint texture);
+    // The GL side of a stale record.
+    bool SendActiveStage(int nStage);
+    bool SendStageTexture(int nStage, GLuint texture);
 
-    bool BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
+    // True when a record that a bind on target sets was stale; every such record now holds
+    // pFramebuffer.
+    bool UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target);
+    void SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target);
+    void ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const;
+    void SendBuffer(GLenum target, const GLBuffer* pBuffer);
+    void SendProgram(const GLShader* pShader);
     GLQueryObject** QuerySlot(GLenum target);
 
     // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
@@ -294,8 +312,16 @@ private:
     bool m_bInitialized;
 };
 
-// ---- The inline part of the state cache: with logging off, the whole of a read whose value is
-// recorded, and the blend setters; the rest is in GLContextHelpersBindings.cpp.
+// ---- The inline part of the binding cache: with logging off, the whole of a bind or read whose
+// value is recorded; the rest of each operation is in GLContextHelpersBindings.cpp.
+
+inline const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
+{
+    for (const BufferTarget& entry : s_aBufferTargets)
+        if (entry.target == target)
+            return &entry;
+    return nullptr;
+}
 
 template <typename Work>
 bool GLContextHolder::Bracketed(Work work)
@@ -381,5 +407,93 @@ inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRG
         StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
         StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
         StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
+    });
+}
+
+inline bool GLContextHolder::SetActiveTextureStage(int nStage)
+{
+    return g_bDynamicLog ? LoggedSetActiveTextureStage(nStage) : SwitchStage(nStage);
+}
+
+inline bool GLContextHolder::SwitchStage(int nStage)
+{
+    if (!m_bValid || nStage < 0 || !IsStageBelowLimit(nStage))
+        return false;
+    return UpdateBinding(m_nActiveStage, nStage, [this, nStage] { return SendActiveStage(nStage); });
+}
+
+inline bool GLContextHolder::BindTexture(int nStage, GLuint texture)
+{
+    return g_bDynamicLog ? LoggedBindTexture(nStage, texture) : BindStageTexture(nStage, texture);
+}
+
+// A stage beyond the limit, or the active stage of a context without stages, binds nothing and is
+// not refused.
+inline bool GLContextHolder::BindStageTexture(int nStage, GLuint texture)
+{
+    if (!m_bValid)
+        return false;
+    const int nResolved = ResolveStage(nStage);
+    if (!IsStageBelowLimit(nStage) || nResolved < 0)
+        return true;
+    bool bSwitched = true;
+    // The record follows the request even when the unit switch fails: the caller learns of the miss
+    // from the result.
+    UpdateBinding(m_stages[nResolved].nTexture, texture, [&] {
+        bSwitched = SendStageTexture(nResolved, texture);
+        return true;
+    });
+    return bSwitched;
+}
+
+inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+{
+    if (!m_bValid)
+        return false;
+    if (UpdateFramebufferRecords(pFramebuffer, target))
+        SendFramebuffer(pFramebuffer, target);
+    if (g_bDynamicLog)
+        ReportFramebufferBindDrift(pFramebuffer, target);
+    return true;
+}
+
+// With EXT_framebuffer_blit GL_FRAMEBUFFER sets both bindings with one call, so the draw and read
+// records only collect whether either is stale; other targets set neither.
+inline bool GLContextHolder::UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target)
+{
+    bool bStale = false;
+    const auto markStale = [&bStale] { return bStale = true; };
+    if (!m_bFramebufferBlit)
+    {
+        UpdateBinding(m_pFramebuffer, pFramebuffer, markStale);
+        return bStale;
+    }
+    if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER)
+        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
+    if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER)
+        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
+    return bStale;
+}
+
+inline bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
+{
+    // Without either buffer extension every target's capability is missing.
+    const BufferTarget* pTarget = FindBufferTarget(target);
+    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
+        return false;
+    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
+        SendBuffer(target, pBuffer);
+        return true;
+    });
+}
+
+inline bool GLContextHolder::UseShader(GLShader* pShader)
+{
+    // A context whose table never found the shader-object entry points cannot switch programs.
+    if (!glUseProgramObjectARB)
+        return false;
+    return UpdateBinding(m_pCurrentShader, pShader, [&] {
+        SendProgram(pShader);
+        return true;
     });
 }

@@ -1,6 +1,6 @@
-// GLContextHolder's binding-state cache: cached reads that reach GL, texture stages, framebuffers,
-// buffers, the current program and running queries, with the drift checks that run while logging
-// is on. The cached reads and the blend setters are inline in the header.
+// GLContextHolder's binding-state cache beyond its inline part: cached reads that reach GL, the
+// stage operations while logging, the GL calls of stale records, the drift checks that run while
+// logging is on, and running queries.
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
@@ -94,14 +94,6 @@ const GLContextHolder::BufferTarget GLContextHolder::s_aBufferTargets[4] = {
      &GLContextHolder::m_pUnpackBuffer},
 };
 
-const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
-{
-    for (const BufferTarget& entry : s_aBufferTargets)
-        if (entry.target == target)
-            return &entry;
-    return nullptr;
-}
-
 // ---- Cached state -------------------------------------------------------------------------------
 
 void GLContextHolder::ResetStateCache()
@@ -157,7 +149,7 @@ template bool GLContextHolder::ReadState<GLfloat>(GLenum name, GLfloat* pValues)
 
 bool GLContextHolder::IsStageInRange(int nStage, const LogScope& scope) const
 {
-    if (nStage < nMaxTextureStageCount)
+    if (IsStageBelowLimit(nStage))
         return true;
     LOG_MESSAGE(scope, LOG_INFO, "nStage < nMaxTextureStageCount");
     LOG_MESSAGE(scope, LOG_ERROR, "nStage == %d nMaxTextureStageCount = %d", nStage, nMaxTextureStageCount);
@@ -174,20 +166,21 @@ GLuint GLContextHolder::GetActiveTextureId(int nStage)
     return nStage >= 0 ? m_stages[nStage].nTexture : 0;
 }
 
-bool GLContextHolder::SetActiveTextureStage(int nStage)
+bool GLContextHolder::LoggedSetActiveTextureStage(int nStage)
 {
     if (!m_bValid || nStage < 0)
         return false;
     LogScope scope("GLContextHolder::SetActiveTextureStage");
-    if (!IsStageInRange(nStage, scope))
+    return IsStageInRange(nStage, scope) && SwitchStage(nStage);
+}
+
+bool GLContextHolder::SendActiveStage(int nStage)
+{
+    // Asked of the context current now, which need not be the one the table was loaded on.
+    if (!wglGetProcAddress("glActiveTextureARB"))
         return false;
-    return UpdateBinding(m_nActiveStage, nStage, [&] {
-        // Asked of the context current now, which need not be the one the table was loaded on.
-        if (!wglGetProcAddress("glActiveTextureARB"))
-            return false;
-        glActiveTextureARB(GL_TEXTURE0 + nStage);
-        return true;
-    });
+    glActiveTextureARB(GL_TEXTURE0 + nStage);
+    return true;
 }
 
 void GLContextHolder::ReportDuplicateTexture(int nStage, GLuint texture) const
@@ -198,27 +191,24 @@ void GLContextHolder::ReportDuplicateTexture(int nStage, GLuint texture) const
             LOG_MESSAGE(scope, LOG_WARNING, "Texture already binded %d", texture);
 }
 
-bool GLContextHolder::BindTexture(int nStage, GLuint texture)
+bool GLContextHolder::LoggedBindTexture(int nStage, GLuint texture)
 {
     if (!m_bValid)
         return false;
     LogScope scope("GLContextHolder::BindTexture");
     const bool bInRange = IsStageInRange(nStage, scope);
-    nStage = ResolveStage(nStage);
-    if (g_bDynamicLog && texture != 0)
-        ReportDuplicateTexture(nStage, texture);
-    if (!bInRange || nStage < 0)
-        return true;
-    bool bResult = true;
-    UpdateBinding(m_stages[nStage].nTexture, texture, [&] {
-        // Without the unit switch the texture still goes to the active unit, and the record follows
-        // the request: the caller learns of the miss from the result.
-        bResult = SetActiveTextureStage(nStage);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        m_stages[nStage].nStamp = ++m_nBindCounter;
-        return true;
-    });
-    return bResult;
+    if (texture != 0)
+        ReportDuplicateTexture(ResolveStage(nStage), texture);
+    return !bInRange || BindStageTexture(nStage, texture);
+}
+
+// Without the unit switch the texture still goes to the active unit. True when the switch worked.
+bool GLContextHolder::SendStageTexture(int nStage, GLuint texture)
+{
+    const bool bSwitched = SetActiveTextureStage(nStage);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    m_stages[nStage].nStamp = ++m_nBindCounter;
+    return bSwitched;
 }
 
 int GLContextHolder::GetUnusedTextureStage()
@@ -246,49 +236,24 @@ void GLContextHolder::ForgetTexture(GLuint texture)
 
 // ---- Framebuffers -------------------------------------------------------------------------------
 
-bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+void GLContextHolder::SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target)
 {
-    if (!m_bValid)
-        return false;
-    if (m_bFramebufferBlit)
-        return BindSeparateFramebuffer(pFramebuffer, target);
-    const GLuint name = NameOf(pFramebuffer);
-    UpdateBinding(m_pFramebuffer, pFramebuffer, [&] {
-        glBindFramebufferEXT(target, name);
-        return true;
-    });
-    if (g_bDynamicLog)
-    {
-        LogScope scope("GLContextHolder::BindFramebuffer");
-        ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name, kFramebufferMismatch);
-    }
-    return true;
+    glBindFramebufferEXT(target, NameOf(pFramebuffer));
 }
 
-bool GLContextHolder::BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+void GLContextHolder::ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const
 {
+    LogScope scope("GLContextHolder::BindFramebuffer");
     const GLuint name = NameOf(pFramebuffer);
-    const bool bDraw = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
-    const bool bRead = target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
-    // GL_FRAMEBUFFER sets both bindings with one call, so the two records only collect whether
-    // either is stale.
-    bool bStale = false;
-    const auto markStale = [&bStale] { return bStale = true; };
-    if (bDraw)
-        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
-    if (bRead)
-        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
-    if (bStale)
-        glBindFramebufferEXT(target, name);
-    if (g_bDynamicLog)
+    if (!m_bFramebufferBlit)
     {
-        LogScope scope("GLContextHolder::BindFramebuffer");
-        if (target != GL_READ_FRAMEBUFFER)
-            ReportFramebufferDrift(scope, ReadBinding(GL_DRAW_FRAMEBUFFER_BINDING), name, kDrawFramebufferMismatch);
-        if (target != GL_DRAW_FRAMEBUFFER)
-            ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
+        ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name, kFramebufferMismatch);
+        return;
     }
-    return true;
+    if (target != GL_READ_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_DRAW_FRAMEBUFFER_BINDING), name, kDrawFramebufferMismatch);
+    if (target != GL_DRAW_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
 }
 
 GLFrameBufferObject* GLContextHolder::GetFramebuffer(GLenum target)
@@ -337,16 +302,9 @@ bool STDMETHODCALLTYPE GLContextHolder::BindBuffer(GLenum target, IGLBuffer* pBu
     return BindBuffer(target, static_cast<GLBuffer*>(pBuffer));
 }
 
-bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
+void GLContextHolder::SendBuffer(GLenum target, const GLBuffer* pBuffer)
 {
-    // Without either buffer extension every target's capability is missing.
-    const BufferTarget* pTarget = FindBufferTarget(target);
-    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
-        return false;
-    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
-        glBindBufferARB(target, NameOf(pBuffer));
-        return true;
-    });
+    glBindBufferARB(target, NameOf(pBuffer));
 }
 
 GLBuffer* GLContextHolder::GetCurrentBuffer(GLenum target)
@@ -385,15 +343,9 @@ bool STDMETHODCALLTYPE GLContextHolder::UseShader(IGLShader* pShader) noexcept
     return UseShader(static_cast<GLShader*>(pShader));
 }
 
-bool GLContextHolder::UseShader(GLShader* pShader)
+void GLContextHolder::SendProgram(const GLShader* pShader)
 {
-    // A context whose table never found the shader-object entry points cannot switch programs.
-    if (!glUseProgramObjectARB)
-        return false;
-    return UpdateBinding(m_pCurrentShader, pShader, [&] {
-        glUseProgramObjectARB(NameOf(pShader));
-        return true;
-    });
+    glUseProgramObjectARB(NameOf(pShader));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------
