@@ -6,6 +6,9 @@
 #include "Common/OpenGLHelpers/ClosedInterface.h"
 #include "GLContext.h"
 #include "IGLContext.h"
+#include "log/DynamicLog.h"
+
+#include <algorithm>
 
 class GLBuffer;
 class GLFrameBufferObject;
@@ -21,7 +24,34 @@ struct GLStateEntry
     bool bFloatValid;
     GLint anValues[4];
     GLfloat afValues[4];
+
+    // The copy a read of Value (GLint or GLfloat) uses, and whether it is filled.
+    template <typename Value>
+    Value* Values();
+    template <typename Value>
+    bool& Valid();
 };
+
+template <>
+inline GLint* GLStateEntry::Values<GLint>()
+{
+    return anValues;
+}
+template <>
+inline GLfloat* GLStateEntry::Values<GLfloat>()
+{
+    return afValues;
+}
+template <>
+inline bool& GLStateEntry::Valid<GLint>()
+{
+    return bIntegerValid;
+}
+template <>
+inline bool& GLStateEntry::Valid<GLfloat>()
+{
+    return bFloatValid;
+}
 
 // A texture stage: the 2D texture recorded as bound and the bind counter at its last bind (0: never).
 struct GLTextureStage
@@ -33,7 +63,9 @@ struct GLTextureStage
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
 // state name make no GL call. While logging is on, reads and binds are compared with GL and any
-// drift is logged (never repaired).
+// drift is logged (never repaired). Those binds and reads are inline below the class, so that with
+// logging off one that changes nothing costs a compare and no call; the work behind a stale record,
+// the drift checks and the logging are in GLContextHelpersBindings.cpp.
 class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
 {
 public:
@@ -132,6 +164,24 @@ public:
     void RestoreHostState();
 
 private:
+    // Entry order of the state cache.
+    static constexpr GLenum s_aCachedStateNames[kStateEntries] = {
+        GL_MAX_SAMPLES,   GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA,
+        GL_BLEND_SRC_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
+    };
+    // Slot order of the state index, through which the setters find their entries.
+    static constexpr GLenum s_aIndexedStateNames[kIndexedStates] = {
+        GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA, GL_BLEND_SRC_RGB,
+        GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
+    };
+
+    template <size_t N>
+    static int PositionOf(const GLenum (&names)[N], GLenum name)
+    {
+        const GLenum* pFound = std::find(names, names + N, name);
+        return pFound == names + N ? -1 : static_cast<int>(pFound - names);
+    }
+
     // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
     // from the record, and the record takes wanted once bind reports success. True when wanted is
     // what is bound afterwards.
@@ -161,8 +211,14 @@ private:
     // The validity test and, while logging, the GL error bracket around work.
     template <typename Work>
     bool Bracketed(Work work);
+    // A read answered from a filled entry, with logging off, makes no call; every other read goes to
+    // ReadState.
     template <typename Value>
     bool CachedGet(GLenum name, Value* pValues);
+    template <typename Value>
+    bool ReadState(GLenum name, Value* pValues);
+    static int CachedValueCount(GLenum name) { return name == GL_BLEND_COLOR ? 4 : 1; }
+    static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
     // The entry a setter refreshes, found through the state index; null when the name has none.
     GLStateEntry* IndexedEntry(GLenum name);
     void StoreInteger(GLenum name, GLint value);
@@ -173,12 +229,30 @@ private:
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
 
+    // FindStageLimit keeps the limit within the records; the second test says so again for the
+    // compiler, which cannot see it where this is inlined before an index into m_stages.
+    bool IsStageBelowLimit(int nStage) const { return nStage < nMaxTextureStageCount && nStage < kMaxStages; }
     // Logs a stage at or beyond the limit in the caller's scope; false for it.
     bool IsStageInRange(int nStage, const LogScope& scope) const;
     int ResolveStage(int nStage) const { return nStage < 0 ? m_nActiveStage : nStage; }
     void ReportDuplicateTexture(int nStage, GLuint texture) const;
+    // While logging, the stage operations write their records, then do the work of SwitchStage or
+    // BindStageTexture, which is all there is to them with logging off.
+    bool LoggedSetActiveTextureStage(int nStage);
+    bool LoggedBindTexture(int nStage, GLuint texture);
+    bool SwitchStage(int nStage);
+    bool BindStageTexture(int nStage, GLuint texture);
+    // The GL side of a stale record.
+    bool SendActiveStage(int nStage);
+    bool SendStageTexture(int nStage, GLuint texture);
 
-    bool BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
+    // True when a record that a bind on target sets was stale; every such record now holds
+    // pFramebuffer.
+    bool UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target);
+    void SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target);
+    void ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const;
+    void SendBuffer(GLenum target, const GLBuffer* pBuffer);
+    void SendProgram(const GLShader* pShader);
     GLQueryObject** QuerySlot(GLenum target);
 
     // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
@@ -237,3 +311,189 @@ private:
     GLint m_savedActiveTexture = 0;
     bool m_bInitialized;
 };
+
+// ---- The inline part of the binding cache: with logging off, the whole of a bind or read whose
+// value is recorded; the rest of each operation is in GLContextHelpersBindings.cpp.
+
+inline const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
+{
+    for (const BufferTarget& entry : s_aBufferTargets)
+        if (entry.target == target)
+            return &entry;
+    return nullptr;
+}
+
+template <typename Work>
+bool GLContextHolder::Bracketed(Work work)
+{
+    if (!m_bValid)
+        return false;
+    if (!g_bDynamicLog)
+    {
+        work();
+        return true;
+    }
+    ClearGLErrors();
+    work();
+    return CheckGLErrors();
+}
+
+template <typename Value>
+bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
+{
+    const int nEntry = PositionOf(s_aCachedStateNames, name);
+    if (g_bDynamicLog || !m_bValid || !pValues || nEntry < 0 || !m_stateCache[nEntry].Valid<Value>())
+        return ReadState(name, pValues);
+    const Value* pCached = m_stateCache[nEntry].Values<Value>();
+    std::copy(pCached, pCached + CachedValueCount(name), pValues);
+    return true;
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* pValues, int) noexcept
+{
+    return CachedGet(name, pValues);
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
+{
+    return CachedGet(name, pValues);
+}
+
+inline GLStateEntry* GLContextHolder::IndexedEntry(GLenum name)
+{
+    const int nSlot = PositionOf(s_aIndexedStateNames, name);
+    const int nEntry = nSlot >= 0 ? m_anStateIndex[nSlot] : -1;
+    return nEntry >= 0 ? &m_stateCache[nEntry] : nullptr;
+}
+
+inline void GLContextHolder::StoreInteger(GLenum name, GLint value)
+{
+    if (GLStateEntry* pEntry = IndexedEntry(name))
+    {
+        pEntry->anValues[0] = value;
+        pEntry->bIntegerValid = true;
+    }
+}
+
+// The blend setters always reach GL: the cache only spares the reads.
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
+{
+    return Bracketed([&] {
+        const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
+        glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
+        if (GLStateEntry* pEntry = IndexedEntry(GL_BLEND_COLOR))
+        {
+            std::copy(afColor, afColor + 4, pEntry->afValues);
+            pEntry->bFloatValid = true;
+        }
+    });
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept
+{
+    return Bracketed([&] {
+        glBlendEquationSeparateEXT(modeRGB, modeAlpha);
+        StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
+        StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
+    });
+}
+
+inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
+                                                                    GLenum dstAlpha) noexcept
+{
+    return Bracketed([&] {
+        glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
+        StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
+        StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
+        StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
+        StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
+    });
+}
+
+inline bool GLContextHolder::SetActiveTextureStage(int nStage)
+{
+    return g_bDynamicLog ? LoggedSetActiveTextureStage(nStage) : SwitchStage(nStage);
+}
+
+inline bool GLContextHolder::SwitchStage(int nStage)
+{
+    if (!m_bValid || nStage < 0 || !IsStageBelowLimit(nStage))
+        return false;
+    return UpdateBinding(m_nActiveStage, nStage, [this, nStage] { return SendActiveStage(nStage); });
+}
+
+inline bool GLContextHolder::BindTexture(int nStage, GLuint texture)
+{
+    return g_bDynamicLog ? LoggedBindTexture(nStage, texture) : BindStageTexture(nStage, texture);
+}
+
+// A stage beyond the limit, or the active stage of a context without stages, binds nothing and is
+// not refused.
+inline bool GLContextHolder::BindStageTexture(int nStage, GLuint texture)
+{
+    if (!m_bValid)
+        return false;
+    const int nResolved = ResolveStage(nStage);
+    if (!IsStageBelowLimit(nStage) || nResolved < 0)
+        return true;
+    bool bSwitched = true;
+    // The record follows the request even when the unit switch fails: the caller learns of the miss
+    // from the result.
+    UpdateBinding(m_stages[nResolved].nTexture, texture, [&] {
+        bSwitched = SendStageTexture(nResolved, texture);
+        return true;
+    });
+    return bSwitched;
+}
+
+inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+{
+    if (!m_bValid)
+        return false;
+    if (UpdateFramebufferRecords(pFramebuffer, target))
+        SendFramebuffer(pFramebuffer, target);
+    if (g_bDynamicLog)
+        ReportFramebufferBindDrift(pFramebuffer, target);
+    return true;
+}
+
+// With EXT_framebuffer_blit GL_FRAMEBUFFER sets both bindings with one call, so the draw and read
+// records only collect whether either is stale; other targets set neither.
+inline bool GLContextHolder::UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target)
+{
+    bool bStale = false;
+    const auto markStale = [&bStale] { return bStale = true; };
+    if (!m_bFramebufferBlit)
+    {
+        UpdateBinding(m_pFramebuffer, pFramebuffer, markStale);
+        return bStale;
+    }
+    if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER)
+        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
+    if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER)
+        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
+    return bStale;
+}
+
+inline bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
+{
+    // Without either buffer extension every target's capability is missing.
+    const BufferTarget* pTarget = FindBufferTarget(target);
+    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
+        return false;
+    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
+        SendBuffer(target, pBuffer);
+        return true;
+    });
+}
+
+inline bool GLContextHolder::UseShader(GLShader* pShader)
+{
+    // A context whose table never found the shader-object entry points cannot switch programs.
+    if (!glUseProgramObjectARB)
+        return false;
+    return UpdateBinding(m_pCurrentShader, pShader, [&] {
+        SendProgram(pShader);
+        return true;
+    });
+}

@@ -1,6 +1,6 @@
-// GLContextHolder's binding-state cache: cached state reads, blend setters, texture stages,
-// framebuffers, buffers, the current program and running queries, with the drift checks that run
-// while logging is on.
+// GLContextHolder's binding-state cache beyond its inline part: cached reads that reach GL, the
+// stage operations while logging, the GL calls of stale records, the drift checks that run while
+// logging is on, and running queries.
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
@@ -15,37 +15,12 @@
 
 namespace
 {
-// Entry order of the state cache.
-constexpr GLenum kCachedStateNames[GLContextHolder::kStateEntries] = {
-    GL_MAX_SAMPLES,    GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA,
-    GL_BLEND_SRC_RGB,  GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
-};
-// Slot order of the state index, through which the setters find their entries.
-constexpr GLenum kIndexedStateNames[GLContextHolder::kIndexedStates] = {
-    GL_BLEND_COLOR,   GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA, GL_BLEND_SRC_RGB,
-    GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB, GL_BLEND_DST_ALPHA,
-};
-
 // Relative difference from which a cached float no longer matches GL.
 constexpr float kFloatDriftTolerance = 0.0001f;
 
 constexpr char kFramebufferMismatch[] = "ERROR! FBO mismatch binded buffer %d, our buffer %d";
 constexpr char kDrawFramebufferMismatch[] = "ERROR! DRAW FBO mismatch binded buffer %d, our buffer %d";
 constexpr char kReadFramebufferMismatch[] = "ERROR! READ FBO mismatch binded buffer %d, our buffer %d";
-
-template <size_t N>
-int PositionOf(const GLenum (&names)[N], GLenum name)
-{
-    const GLenum* pFound = std::find(names, names + N, name);
-    return pFound == names + N ? -1 : static_cast<int>(pFound - names);
-}
-
-int GetStateValueCount(GLenum name)
-{
-    if (name == GL_BLEND_COLOR)
-        return 4;
-    return PositionOf(kCachedStateNames, name) >= 0 ? 1 : 0;
-}
 
 // A null wrapper stands for GL name 0.
 GLuint NameOf(const GLResource* pResource)
@@ -66,7 +41,7 @@ void ReportFramebufferDrift(const LogScope& scope, GLint nBound, GLuint name, co
         LOG_MESSAGE(scope, LOG_ERROR, pszFormat, nBound, name);
 }
 
-// The integer and float halves of a state entry, each with its GL read and its drift test.
+// The GL read and the drift test of the integer and the float half of a state entry.
 template <typename Value>
 struct StateCopy;
 
@@ -75,8 +50,6 @@ struct StateCopy<GLint>
 {
     static constexpr const char* kScope = "GLContextHolder::GetIntegerv";
     static void Read(GLenum name, GLint* pValues) { glGetIntegerv(name, pValues); }
-    static bool& Valid(GLStateEntry& entry) { return entry.bIntegerValid; }
-    static GLint* Values(GLStateEntry& entry) { return entry.anValues; }
     static void ReportDrift(const LogScope& scope, GLint nGL, GLint nCached)
     {
         if (nGL != nCached)
@@ -92,8 +65,6 @@ struct StateCopy<GLfloat>
 {
     static constexpr const char* kScope = "GLContextHolder::GetFloatv";
     static void Read(GLenum name, GLfloat* pValues) { glGetFloatv(name, pValues); }
-    static bool& Valid(GLStateEntry& entry) { return entry.bFloatValid; }
-    static GLfloat* Values(GLStateEntry& entry) { return entry.afValues; }
     static void ReportDrift(const LogScope& scope, GLfloat fGL, GLfloat fCached)
     {
         const float fRelative = std::fabs(fGL - fCached) / (std::fabs(fGL) + std::fabs(fCached) + 1.0f);
@@ -104,11 +75,6 @@ struct StateCopy<GLfloat>
                         "this moment.");
     }
 };
-
-float Clamp01(float fValue)
-{
-    return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue);
-}
 
 template <typename T>
 void DropBinding(T*& pCached, const T* pDead)
@@ -128,14 +94,6 @@ const GLContextHolder::BufferTarget GLContextHolder::s_aBufferTargets[4] = {
      &GLContextHolder::m_pUnpackBuffer},
 };
 
-const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
-{
-    for (const BufferTarget& entry : s_aBufferTargets)
-        if (entry.target == target)
-            return &entry;
-    return nullptr;
-}
-
 // ---- Cached state -------------------------------------------------------------------------------
 
 void GLContextHolder::ResetStateCache()
@@ -145,64 +103,33 @@ void GLContextHolder::ResetStateCache()
     std::fill(m_anStateIndex, m_anStateIndex + kIndexedStates, -1);
     for (int nEntry = 0; nEntry < kStateEntries; ++nEntry)
     {
-        const int nSlot = PositionOf(kIndexedStateNames, kCachedStateNames[nEntry]);
+        const int nSlot = PositionOf(s_aIndexedStateNames, s_aCachedStateNames[nEntry]);
         if (nSlot >= 0)
             m_anStateIndex[nSlot] = nEntry;
     }
 }
 
-GLStateEntry* GLContextHolder::IndexedEntry(GLenum name)
-{
-    const int nSlot = PositionOf(kIndexedStateNames, name);
-    const int nEntry = nSlot >= 0 ? m_anStateIndex[nSlot] : -1;
-    return nEntry >= 0 ? &m_stateCache[nEntry] : nullptr;
-}
-
-void GLContextHolder::StoreInteger(GLenum name, GLint value)
-{
-    if (GLStateEntry* pEntry = IndexedEntry(name))
-    {
-        pEntry->anValues[0] = value;
-        pEntry->bIntegerValid = true;
-    }
-}
-
-template <typename Work>
-bool GLContextHolder::Bracketed(Work work)
-{
-    if (!m_bValid)
-        return false;
-    if (!g_bDynamicLog)
-    {
-        work();
-        return true;
-    }
-    ClearGLErrors();
-    work();
-    return CheckGLErrors();
-}
-
 template <typename Value>
-bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
+bool GLContextHolder::ReadState(GLenum name, Value* pValues)
 {
     if (!pValues)
         return false;
     return Bracketed([&] {
         typedef StateCopy<Value> Copy;
-        const int nEntry = PositionOf(kCachedStateNames, name);
+        const int nEntry = PositionOf(s_aCachedStateNames, name);
         if (nEntry < 0)
         {
             Copy::Read(name, pValues);
             return;
         }
         GLStateEntry& entry = m_stateCache[nEntry];
-        Value* pCached = Copy::Values(entry);
-        if (!Copy::Valid(entry))
+        Value* pCached = entry.Values<Value>();
+        if (!entry.Valid<Value>())
         {
             Copy::Read(name, pCached);
-            Copy::Valid(entry) = true;
+            entry.Valid<Value>() = true;
         }
-        const int nCount = GetStateValueCount(name);
+        const int nCount = CachedValueCount(name);
         if (g_bDynamicLog)
         {
             LogScope scope(Copy::kScope);
@@ -215,56 +142,14 @@ bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
     });
 }
 
-bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
-}
-
-bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
-}
-
-// The blend setters always reach GL: the cache only spares the reads.
-bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
-{
-    return Bracketed([&] {
-        const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
-        glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
-        if (GLStateEntry* pEntry = IndexedEntry(GL_BLEND_COLOR))
-        {
-            std::copy(afColor, afColor + 4, pEntry->afValues);
-            pEntry->bFloatValid = true;
-        }
-    });
-}
-
-bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendEquationSeparateEXT(modeRGB, modeAlpha);
-        StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
-        StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
-    });
-}
-
-bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
-                                                             GLenum dstAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
-        StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
-        StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
-        StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
-        StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
-    });
-}
+template bool GLContextHolder::ReadState<GLint>(GLenum name, GLint* pValues);
+template bool GLContextHolder::ReadState<GLfloat>(GLenum name, GLfloat* pValues);
 
 // ---- Texture stages -----------------------------------------------------------------------------
 
 bool GLContextHolder::IsStageInRange(int nStage, const LogScope& scope) const
 {
-    if (nStage < nMaxTextureStageCount)
+    if (IsStageBelowLimit(nStage))
         return true;
     LOG_MESSAGE(scope, LOG_INFO, "nStage < nMaxTextureStageCount");
     LOG_MESSAGE(scope, LOG_ERROR, "nStage == %d nMaxTextureStageCount = %d", nStage, nMaxTextureStageCount);
@@ -281,20 +166,21 @@ GLuint GLContextHolder::GetActiveTextureId(int nStage)
     return nStage >= 0 ? m_stages[nStage].nTexture : 0;
 }
 
-bool GLContextHolder::SetActiveTextureStage(int nStage)
+bool GLContextHolder::LoggedSetActiveTextureStage(int nStage)
 {
     if (!m_bValid || nStage < 0)
         return false;
     LogScope scope("GLContextHolder::SetActiveTextureStage");
-    if (!IsStageInRange(nStage, scope))
+    return IsStageInRange(nStage, scope) && SwitchStage(nStage);
+}
+
+bool GLContextHolder::SendActiveStage(int nStage)
+{
+    // Asked of the context current now, which need not be the one the table was loaded on.
+    if (!wglGetProcAddress("glActiveTextureARB"))
         return false;
-    return UpdateBinding(m_nActiveStage, nStage, [&] {
-        // Asked of the context current now, which need not be the one the table was loaded on.
-        if (!wglGetProcAddress("glActiveTextureARB"))
-            return false;
-        glActiveTextureARB(GL_TEXTURE0 + nStage);
-        return true;
-    });
+    glActiveTextureARB(GL_TEXTURE0 + nStage);
+    return true;
 }
 
 void GLContextHolder::ReportDuplicateTexture(int nStage, GLuint texture) const
@@ -305,27 +191,24 @@ void GLContextHolder::ReportDuplicateTexture(int nStage, GLuint texture) const
             LOG_MESSAGE(scope, LOG_WARNING, "Texture already binded %d", texture);
 }
 
-bool GLContextHolder::BindTexture(int nStage, GLuint texture)
+bool GLContextHolder::LoggedBindTexture(int nStage, GLuint texture)
 {
     if (!m_bValid)
         return false;
     LogScope scope("GLContextHolder::BindTexture");
     const bool bInRange = IsStageInRange(nStage, scope);
-    nStage = ResolveStage(nStage);
-    if (g_bDynamicLog && texture != 0)
-        ReportDuplicateTexture(nStage, texture);
-    if (!bInRange || nStage < 0)
-        return true;
-    bool bResult = true;
-    UpdateBinding(m_stages[nStage].nTexture, texture, [&] {
-        // Without the unit switch the texture still goes to the active unit, and the record follows
-        // the request: the caller learns of the miss from the result.
-        bResult = SetActiveTextureStage(nStage);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        m_stages[nStage].nStamp = ++m_nBindCounter;
-        return true;
-    });
-    return bResult;
+    if (texture != 0)
+        ReportDuplicateTexture(ResolveStage(nStage), texture);
+    return !bInRange || BindStageTexture(nStage, texture);
+}
+
+// Without the unit switch the texture still goes to the active unit. True when the switch worked.
+bool GLContextHolder::SendStageTexture(int nStage, GLuint texture)
+{
+    const bool bSwitched = SetActiveTextureStage(nStage);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    m_stages[nStage].nStamp = ++m_nBindCounter;
+    return bSwitched;
 }
 
 int GLContextHolder::GetUnusedTextureStage()
@@ -353,49 +236,24 @@ void GLContextHolder::ForgetTexture(GLuint texture)
 
 // ---- Framebuffers -------------------------------------------------------------------------------
 
-bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+void GLContextHolder::SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target)
 {
-    if (!m_bValid)
-        return false;
-    if (m_bFramebufferBlit)
-        return BindSeparateFramebuffer(pFramebuffer, target);
-    const GLuint name = NameOf(pFramebuffer);
-    UpdateBinding(m_pFramebuffer, pFramebuffer, [&] {
-        glBindFramebufferEXT(target, name);
-        return true;
-    });
-    if (g_bDynamicLog)
-    {
-        LogScope scope("GLContextHolder::BindFramebuffer");
-        ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name, kFramebufferMismatch);
-    }
-    return true;
+    glBindFramebufferEXT(target, NameOf(pFramebuffer));
 }
 
-bool GLContextHolder::BindSeparateFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
+void GLContextHolder::ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const
 {
+    LogScope scope("GLContextHolder::BindFramebuffer");
     const GLuint name = NameOf(pFramebuffer);
-    const bool bDraw = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
-    const bool bRead = target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
-    // GL_FRAMEBUFFER sets both bindings with one call, so the two records only collect whether
-    // either is stale.
-    bool bStale = false;
-    const auto markStale = [&bStale] { return bStale = true; };
-    if (bDraw)
-        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
-    if (bRead)
-        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
-    if (bStale)
-        glBindFramebufferEXT(target, name);
-    if (g_bDynamicLog)
+    if (!m_bFramebufferBlit)
     {
-        LogScope scope("GLContextHolder::BindFramebuffer");
-        if (target != GL_READ_FRAMEBUFFER)
-            ReportFramebufferDrift(scope, ReadBinding(GL_DRAW_FRAMEBUFFER_BINDING), name, kDrawFramebufferMismatch);
-        if (target != GL_DRAW_FRAMEBUFFER)
-            ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
+        ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name, kFramebufferMismatch);
+        return;
     }
-    return true;
+    if (target != GL_READ_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_DRAW_FRAMEBUFFER_BINDING), name, kDrawFramebufferMismatch);
+    if (target != GL_DRAW_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
 }
 
 GLFrameBufferObject* GLContextHolder::GetFramebuffer(GLenum target)
@@ -444,16 +302,9 @@ bool STDMETHODCALLTYPE GLContextHolder::BindBuffer(GLenum target, IGLBuffer* pBu
     return BindBuffer(target, static_cast<GLBuffer*>(pBuffer));
 }
 
-bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
+void GLContextHolder::SendBuffer(GLenum target, const GLBuffer* pBuffer)
 {
-    // Without either buffer extension every target's capability is missing.
-    const BufferTarget* pTarget = FindBufferTarget(target);
-    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
-        return false;
-    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
-        glBindBufferARB(target, NameOf(pBuffer));
-        return true;
-    });
+    glBindBufferARB(target, NameOf(pBuffer));
 }
 
 GLBuffer* GLContextHolder::GetCurrentBuffer(GLenum target)
@@ -492,15 +343,9 @@ bool STDMETHODCALLTYPE GLContextHolder::UseShader(IGLShader* pShader) noexcept
     return UseShader(static_cast<GLShader*>(pShader));
 }
 
-bool GLContextHolder::UseShader(GLShader* pShader)
+void GLContextHolder::SendProgram(const GLShader* pShader)
 {
-    // A context whose table never found the shader-object entry points cannot switch programs.
-    if (!glUseProgramObjectARB)
-        return false;
-    return UpdateBinding(m_pCurrentShader, pShader, [&] {
-        glUseProgramObjectARB(NameOf(pShader));
-        return true;
-    });
+    glUseProgramObjectARB(NameOf(pShader));
 }
 
 // ---- Queries ------------------------------------------------------------------------------------

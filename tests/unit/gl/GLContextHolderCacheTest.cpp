@@ -1,6 +1,7 @@
 // The holder's binding-state cache on the simulated driver: one table of cases run with logging
-// off, each proven by the driver's call counts, then the invalid holder, and the drift records,
-// range records and error bracket that appear only with logging on.
+// off, each proven by the driver's call counts, one of bind sequences proven by the driver's whole
+// call log, then the invalid holder, and the drift records, range records and error bracket that
+// appear only with logging on.
 #include "SimGLFixture.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
@@ -8,7 +9,10 @@
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
 
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 namespace
@@ -246,7 +250,133 @@ const CacheCase kCacheCases[] = {
      {{"glBeginQueryARB", 3}, {"glEndQueryARB", 2}}},
 };
 
-class GLContextHolderCacheTest : public SimGLTest, public ::testing::WithParamInterface<CacheCase>
+// A bind sequence that repeats each value and then changes it, and the call log it must leave with
+// logging off: only the changes reach GL, in order and with their arguments.
+struct CallLogCase
+{
+    const char* pszName;
+    std::function<void(SimGLControl&)> configure;
+    std::function<void(CacheEnv&)> run;
+    std::function<std::vector<std::string>(const CacheEnv&)> expected;
+};
+
+void PrintTo(const CallLogCase& c, std::ostream* pStream)
+{
+    *pStream << c.pszName;
+}
+
+// One line of the driver's call log; enumerants are written as the driver writes them.
+std::string Call(const char* pszFunction, std::initializer_list<std::string> args)
+{
+    std::string line = std::string(pszFunction) + "(";
+    for (const std::string& arg : args)
+        line += (line.back() == '(' ? "" : ", ") + arg;
+    return line + ")";
+}
+
+std::string Hex(GLenum value)
+{
+    char sz[16];
+    std::snprintf(sz, sizeof sz, "0x%04x", value);
+    return sz;
+}
+
+std::string UnitSwitch(int nStage)
+{
+    return Call("glActiveTextureARB", {Hex(GL_TEXTURE0 + nStage)});
+}
+
+const std::string kActiveTextureLookup = Call("wglGetProcAddress", {"\"glActiveTextureARB\""});
+
+const CallLogCase kCallLogCases[] = {
+    {"ActiveStage", NoConfiguration,
+     [](CacheEnv& env) {
+         for (int nStage : {3, 3, 7, 7})
+             EXPECT_TRUE(env.pHolder->SetActiveTextureStage(nStage));
+     },
+     [](const CacheEnv&) {
+         return std::vector<std::string>{kActiveTextureLookup, UnitSwitch(3), kActiveTextureLookup, UnitSwitch(7)};
+     }},
+    {"TextureOnAStage", NoConfiguration,
+     [](CacheEnv& env) {
+         GLContextHolder& holder = *env.pHolder;
+         EXPECT_TRUE(holder.BindTexture(2, env.anTextures[0]));
+         EXPECT_TRUE(holder.BindTexture(2, env.anTextures[0]));
+         EXPECT_TRUE(holder.BindTexture(2, env.anTextures[1]));
+         EXPECT_TRUE(holder.BindTexture(-1, env.anTextures[1]));
+         EXPECT_TRUE(holder.BindTexture(5, env.anTextures[1]));
+     },
+     [](const CacheEnv& env) {
+         const std::string first = std::to_string(env.anTextures[0]), second = std::to_string(env.anTextures[1]);
+         return std::vector<std::string>{kActiveTextureLookup,
+                                         UnitSwitch(2),
+                                         Call("glBindTexture", {Hex(GL_TEXTURE_2D), first}),
+                                         Call("glBindTexture", {Hex(GL_TEXTURE_2D), second}),
+                                         kActiveTextureLookup,
+                                         UnitSwitch(5),
+                                         Call("glBindTexture", {Hex(GL_TEXTURE_2D), second})};
+     }},
+    {"SeparateFramebufferTargets", NoConfiguration,
+     [](CacheEnv& env) {
+         GLContextHolder& holder = *env.pHolder;
+         const std::pair<GLFrameBufferObject*, GLenum> binds[] = {
+             {&env.framebuffers[0], GL_FRAMEBUFFER},      {&env.framebuffers[0], GL_FRAMEBUFFER},
+             {&env.framebuffers[1], GL_DRAW_FRAMEBUFFER}, {&env.framebuffers[1], GL_DRAW_FRAMEBUFFER},
+             {&env.framebuffers[1], GL_FRAMEBUFFER},      {&env.framebuffers[1], GL_READ_FRAMEBUFFER},
+         };
+         for (const auto& bind : binds)
+             EXPECT_TRUE(holder.BindFramebuffer(bind.first, bind.second));
+     },
+     [](const CacheEnv& env) {
+         const std::string first = std::to_string(env.framebuffers[0].m_nId);
+         const std::string second = std::to_string(env.framebuffers[1].m_nId);
+         // The last GL_FRAMEBUFFER bind reaches GL for its stale read binding alone.
+         return std::vector<std::string>{Call("glBindFramebufferEXT", {Hex(GL_FRAMEBUFFER), first}),
+                                         Call("glBindFramebufferEXT", {Hex(GL_DRAW_FRAMEBUFFER), second}),
+                                         Call("glBindFramebufferEXT", {Hex(GL_FRAMEBUFFER), second})};
+     }},
+    {"PlainFramebuffer", [](SimGLControl& sim) { sim.RemoveExtension("GL_EXT_framebuffer_blit"); },
+     [](CacheEnv& env) {
+         for (GLFrameBufferObject* pFramebuffer : std::initializer_list<GLFrameBufferObject*>{
+                  &env.framebuffers[0], &env.framebuffers[0], &env.framebuffers[1], nullptr})
+             EXPECT_TRUE(env.pHolder->BindFramebuffer(pFramebuffer, GL_FRAMEBUFFER));
+     },
+     [](const CacheEnv& env) {
+         return std::vector<std::string>{
+             Call("glBindFramebufferEXT", {Hex(GL_FRAMEBUFFER), std::to_string(env.framebuffers[0].m_nId)}),
+             Call("glBindFramebufferEXT", {Hex(GL_FRAMEBUFFER), std::to_string(env.framebuffers[1].m_nId)}),
+             Call("glBindFramebufferEXT", {Hex(GL_FRAMEBUFFER), "0"})};
+     }},
+    {"BufferTargets", NoConfiguration,
+     [](CacheEnv& env) {
+         GLContextHolder& holder = *env.pHolder;
+         EXPECT_TRUE(holder.BindBuffer(GL_ARRAY_BUFFER, &env.buffers[0]));
+         EXPECT_TRUE(holder.BindBuffer(GL_ARRAY_BUFFER, &env.buffers[0]));
+         EXPECT_TRUE(holder.BindBuffer(GL_ARRAY_BUFFER, &env.buffers[1]));
+         EXPECT_TRUE(holder.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, &env.buffers[1]));
+         EXPECT_TRUE(holder.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, &env.buffers[1]));
+     },
+     [](const CacheEnv& env) {
+         const std::string second = std::to_string(env.buffers[1].m_nId);
+         return std::vector<std::string>{
+             Call("glBindBufferARB", {Hex(GL_ARRAY_BUFFER), std::to_string(env.buffers[0].m_nId)}),
+             Call("glBindBufferARB", {Hex(GL_ARRAY_BUFFER), second}),
+             Call("glBindBufferARB", {Hex(GL_ELEMENT_ARRAY_BUFFER), second})};
+     }},
+    {"Programs", NoConfiguration,
+     [](CacheEnv& env) {
+         for (GLShader* pShader :
+              std::initializer_list<GLShader*>{&env.shaders[0], &env.shaders[0], &env.shaders[1], nullptr, nullptr})
+             EXPECT_TRUE(env.pHolder->UseShader(pShader));
+     },
+     [](const CacheEnv& env) {
+         return std::vector<std::string>{Call("glUseProgramObjectARB", {std::to_string(env.shaders[0].m_nId)}),
+                                         Call("glUseProgramObjectARB", {std::to_string(env.shaders[1].m_nId)}),
+                                         Call("glUseProgramObjectARB", {"0"})};
+     }},
+};
+
+class HolderCacheFixture : public SimGLTest
 {
 protected:
     void PrepareEnv(CacheEnv& env)
@@ -266,6 +396,14 @@ protected:
     }
 };
 
+class GLContextHolderCacheTest : public HolderCacheFixture, public ::testing::WithParamInterface<CacheCase>
+{
+};
+
+class GLContextHolderCallLogTest : public HolderCacheFixture, public ::testing::WithParamInterface<CallLogCase>
+{
+};
+
 TEST_P(GLContextHolderCacheTest, Case)
 {
     const CacheCase& c = GetParam();
@@ -280,6 +418,20 @@ TEST_P(GLContextHolderCacheTest, Case)
 
 INSTANTIATE_TEST_SUITE_P(LoggingOff, GLContextHolderCacheTest, ::testing::ValuesIn(kCacheCases),
                          [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.pszName; });
+
+TEST_P(GLContextHolderCallLogTest, Case)
+{
+    const CallLogCase& c = GetParam();
+    c.configure(m_sim);
+    CacheEnv env;
+    PrepareEnv(env);
+    m_sim.ClearCalls();
+    c.run(env);
+    EXPECT_EQ(m_sim.CallLog(), c.expected(env));
+}
+
+INSTANTIATE_TEST_SUITE_P(LoggingOff, GLContextHolderCallLogTest, ::testing::ValuesIn(kCallLogCases),
+                         [](const ::testing::TestParamInfo<CallLogCase>& info) { return info.param.pszName; });
 
 class GLContextHolderStateTest : public SimGLTest
 {
