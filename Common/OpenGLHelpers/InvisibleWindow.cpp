@@ -18,19 +18,19 @@ const DWORD kWindowStyle = 0x80C80000;
 
 const DWORD kPixelFormatFlags = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DIRECT3D_ACCELERATED;
 
+// How long a release waits for the window thread to destroy the window.
+const DWORD kStopTimeoutMs = 5000;
+
 const DWORD kFormatMessageFlags =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
 
-bool s_bRandomSeeded = false;
-
-void SeedRandomOnce()
+// The C runtime keeps rand()'s state per thread, and every window is made on a new thread, so each
+// one seeds its own from the counter.
+void SeedRandom()
 {
-    if (s_bRandomSeeded)
-        return;
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);
     srand(static_cast<unsigned>(counter.LowPart % 4294967295u));
-    s_bRandomSeeded = true;
 }
 
 // The only message box of the library: without its window the library cannot make a context.
@@ -60,8 +60,7 @@ PIXELFORMATDESCRIPTOR InvisibleWindowPixelFormat()
 
 InvisibleWindow::~InvisibleWindow()
 {
-    ReleaseDC(m_hWnd, m_hDC);
-    DestroyWindow(m_hWnd);
+    Release();
 }
 
 bool InvisibleWindow::Ensure()
@@ -69,29 +68,105 @@ bool InvisibleWindow::Ensure()
     CriticalSectionGuard guard(m_lock);
     if (m_hWnd)
         return true;
-    m_hWnd = CreateHiddenWindow(GetModuleInstance());
-    if (!m_hWnd)
+    Creation creation = {CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr, nullptr, false};
+    if (!creation.hReady)
         return false;
-    m_hDC = ::GetDC(m_hWnd);
-    return SetupPixelFormat(m_hDC);
+    DWORD dwThreadId = 0;
+    HANDLE hThread = CreateThread(nullptr, 0, &WindowThread, &creation, 0, &dwThreadId);
+    if (hThread)
+        WaitForSingleObject(creation.hReady, INFINITE);
+    CloseHandle(creation.hReady);
+    if (!hThread)
+        return false;
+    if (!creation.hWnd)
+    {
+        // The thread has nothing left to do and ends on its own.
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+        return false;
+    }
+    m_hThread = hThread;
+    m_dwThreadId = dwThreadId;
+    m_hWnd = creation.hWnd;
+    m_hDC = creation.hDC;
+    return creation.bPixelFormat;
 }
 
 void InvisibleWindow::Release()
 {
     CriticalSectionGuard guard(m_lock);
-    if (m_hDC)
-    {
-        ReleaseDC(m_hWnd, m_hDC);
-        m_hDC = nullptr;
-    }
-    if (m_hWnd)
-    {
-        char szClassName[260] = {};
-        GetClassNameA(m_hWnd, szClassName, sizeof(szClassName));
-        DestroyWindow(m_hWnd);
-        m_hWnd = nullptr;
+    if (!m_hWnd)
+        return;
+    char szClassName[260] = {};
+    GetClassNameA(m_hWnd, szClassName, sizeof(szClassName));
+    ReleaseDC(m_hWnd, m_hDC);
+    // At process exit the system has ended the thread already, and the window with it.
+    if (StopWindowThread() || !IsWindow(m_hWnd))
         UnregisterClassA(szClassName, GetModuleInstance());
+    Forget();
+}
+
+// The window is made, and its messages pumped, on this thread. It waits alertably, so that the stop's
+// procedure calls run inside the wait, in the system's code.
+DWORD WINAPI InvisibleWindow::WindowThread(LPVOID pParameter)
+{
+    Creation& creation = *static_cast<Creation*>(pParameter);
+    creation.hWnd = CreateHiddenWindow(GetModuleInstance());
+    if (creation.hWnd)
+    {
+        creation.hDC = ::GetDC(creation.hWnd);
+        creation.bPixelFormat = SetupPixelFormat(creation.hDC);
     }
+    const bool bMade = creation.hWnd != nullptr;
+    // creation lives on the waiting thread's stack: nothing of it is touched after this.
+    SetEvent(creation.hReady);
+    if (!bMade)
+        return 0;
+    for (;;)
+    {
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
+// The three calls are queued while the thread is suspended, so that it runs them in one alertable
+// wait: once the window is destroyed and the event set, it exits without returning into the library.
+// Each is a system function whose one 32-bit argument and __stdcall convention match an APC's.
+bool InvisibleWindow::StopWindowThread()
+{
+    if (!m_hThread || WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT)
+        return false;
+    HANDLE hDestroyed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!hDestroyed)
+        return false;
+    const auto asApc = [](auto pfnSystem) { return reinterpret_cast<PAPCFUNC>(reinterpret_cast<void*>(pfnSystem)); };
+    bool bQueued = SuspendThread(m_hThread) != static_cast<DWORD>(-1);
+    if (bQueued)
+    {
+        bQueued = QueueUserAPC(asApc(&DestroyWindow), m_hThread, reinterpret_cast<ULONG_PTR>(m_hWnd)) &&
+                  QueueUserAPC(asApc(&SetEvent), m_hThread, reinterpret_cast<ULONG_PTR>(hDestroyed)) &&
+                  QueueUserAPC(asApc(&ExitThread), m_hThread, 0);
+        ResumeThread(m_hThread);
+    }
+    // Bounded: a thread that never waits again must not hang the release.
+    const bool bStopped = bQueued && WaitForSingleObject(hDestroyed, kStopTimeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(hDestroyed);
+    return bStopped;
+}
+
+void InvisibleWindow::Forget()
+{
+    if (m_hThread)
+        CloseHandle(m_hThread);
+    m_hThread = nullptr;
+    m_dwThreadId = 0;
+    m_hWnd = nullptr;
+    m_hDC = nullptr;
 }
 
 void InvisibleWindow::MakeRandomSuffix(char (&szSuffix)[kSuffixLength + 1])
@@ -103,7 +178,7 @@ void InvisibleWindow::MakeRandomSuffix(char (&szSuffix)[kSuffixLength + 1])
 
 HWND InvisibleWindow::CreateHiddenWindow(HINSTANCE hInstance)
 {
-    SeedRandomOnce();
+    SeedRandom();
 
     char szSuffix[kSuffixLength + 1];
     char szClassName[sizeof(kClassNamePrefix) + kSuffixLength];

@@ -1,6 +1,14 @@
 // InvisibleWindow: the hidden window whose device context, with an OpenGL pixel format, carries the
 // contexts the resource manager makes. Both managers reach it: the context manager makes it on
 // request, the resource manager on first need and releases it once no made context is left.
+//
+// A window dies with the thread that made it, and only that thread may destroy it, so the window
+// lives on a thread of its own: it outlives whatever thread asked for it, and goes at release
+// whichever thread releases it. That thread runs library code only while it makes the window and
+// pumps its messages; it is stopped by asynchronous procedure calls of the system's own functions
+// (destroy the window, signal, exit), so it never returns into the library once the release has
+// begun, and a release may run while the loader lock is held (at unload) without waiting for a
+// thread to end.
 #pragma once
 
 #include "platform/CriticalSection.h"
@@ -28,6 +36,8 @@ public:
 
     bool Exists() const { return m_hWnd && m_hDC; }
     HDC GetDC() const { return m_hDC; }
+    // The thread that owns the window; 0 when there is none.
+    DWORD GetThreadId() const { return m_dwThreadId; }
 
     static const size_t kSuffixLength = 7;
 
@@ -43,7 +53,23 @@ public:
     static bool SetupPixelFormat(HDC hDC);
 
 private:
+    // What the window thread reports back once it made the window or failed to.
+    struct Creation
+    {
+        HANDLE hReady;
+        HWND hWnd;
+        HDC hDC;
+        bool bPixelFormat;
+    };
+
+    static DWORD WINAPI WindowThread(LPVOID pCreation);
+    // Stops the window thread with the window destroyed on it; false when it could not be asked to.
+    bool StopWindowThread();
+    void Forget();
+
     CriticalSection m_lock;
     HWND m_hWnd = nullptr;
     HDC m_hDC = nullptr;
+    HANDLE m_hThread = nullptr;
+    DWORD m_dwThreadId = 0;
 };

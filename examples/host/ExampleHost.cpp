@@ -55,7 +55,6 @@ struct WardenModule
 {
     HMODULE hModule = nullptr;
     PFN_GetResourceWarden pfnGetResourceWarden = nullptr;
-    PFN_GetContextWarden pfnGetContextWarden = nullptr;
 
     bool Load()
     {
@@ -64,9 +63,7 @@ struct WardenModule
             return false;
         pfnGetResourceWarden =
             reinterpret_cast<PFN_GetResourceWarden>(reinterpret_cast<void*>(GetProcAddress(hModule, "GetResourceWarden")));
-        pfnGetContextWarden =
-            reinterpret_cast<PFN_GetContextWarden>(reinterpret_cast<void*>(GetProcAddress(hModule, "GetContextWarden")));
-        return pfnGetResourceWarden && pfnGetContextWarden;
+        return pfnGetResourceWarden != nullptr;
     }
 };
 
@@ -235,10 +232,6 @@ int main()
         std::printf("Warden.dll could not be loaded (error %lu)\n", GetLastError());
         return 1;
     }
-
-    // The manager's invisible window belongs to the thread that makes it and goes when that thread
-    // ends, so the host makes it from its own long-lived thread before any plug-in thread runs.
-    warden.pfnGetContextWarden()->EnsureHiddenWindow();
 
     const GLContext hostContext(hHostRC, window.DeviceContext());
     std::vector<RoadReport> reports(kPluginCount);

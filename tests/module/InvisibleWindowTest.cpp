@@ -1,5 +1,6 @@
 // The resource manager's invisible window as a plug-in can see it: its names, class, style and pixel
-// format, its re-creation under new names, one per copy of the library, and a failed creation.
+// format, its re-creation under new names, one per copy of the library, a failed creation, and a
+// window that outlives the thread that asked for it.
 #include "InvisibleWindows.h"
 #include "WardenLibrary.h"
 
@@ -120,6 +121,49 @@ TEST(InvisibleWindow, IsMadeAgainUnderNewNamesAfterRelease)
     }
 }
 
+TEST(InvisibleWindow, OutlivesTheThreadThatAskedForItAndGoesWithTheLastRelease)
+{
+    WardenLibrary warden;
+    ASSERT_TRUE(warden.IsLoaded());
+    IResourceWarden* pManager = warden.ResourceWarden();
+    IGLContext* pFirst = nullptr;
+    DWORD dwAsker = 0;
+    // A plug-in on a pool thread that ends, still holding its context.
+    std::thread([&] {
+        dwAsker = GetCurrentThreadId();
+        pFirst = pManager->GetSharedContext(GLContext());
+        if (pFirst)
+            wglMakeCurrent(nullptr, nullptr);
+    }).join();
+    ASSERT_NE(pFirst, nullptr);
+    const std::vector<HWND> windows = FindInvisibleWindows();
+    ASSERT_EQ(1u, windows.size()) << "the window died with the thread";
+    EXPECT_NE(GetWindowThreadProcessId(windows[0], nullptr), dwAsker);
+
+    // The next thread gets a context on the same window, and the first one still works.
+    bool bSecondWorks = false;
+    bool bFirstWorks = false;
+    IGLContext* pSecond = nullptr;
+    std::thread([&] {
+        pSecond = pManager->GetSharedContext(GLContext());
+        bSecondWorks = pSecond && pSecond->MakeCurrent() && wglGetCurrentContext() == pSecond->GetContext()->GetRC();
+        bFirstWorks = pFirst->MakeCurrent() && wglGetCurrentContext() == pFirst->GetContext()->GetRC();
+        wglMakeCurrent(nullptr, nullptr);
+    }).join();
+    EXPECT_TRUE(bSecondWorks);
+    EXPECT_TRUE(bFirstWorks);
+    EXPECT_EQ(FindInvisibleWindows(), windows);
+
+    // Given back and released from this thread, which does not own the window: it goes all the same.
+    const std::string className = ClassNameOf(windows[0]);
+    pManager->ReleaseSharedContext(pFirst);
+    pManager->ReleaseSharedContext(pSecond);
+    EXPECT_EQ(0u, pManager->Release());
+    EXPECT_TRUE(FindInvisibleWindows().empty());
+    WNDCLASSA wc;
+    EXPECT_FALSE(GetClassInfoA(warden.Module(), className.c_str(), &wc)) << "the class is unregistered";
+}
+
 TEST(InvisibleWindow, TwoCopiesOfTheLibraryRegisterDifferentClasses)
 {
     char szTemp[MAX_PATH];
@@ -146,8 +190,9 @@ TEST(InvisibleWindow, TwoCopiesOfTheLibraryRegisterDifferentClasses)
 
 namespace
 {
-// Refuses the creation of the library's windows on this thread, as a system out of window handles
-// would, and records the class names it refused.
+// Refuses the creation of the library's windows, as a system out of window handles would, and records
+// the class names it refused. The library makes its window on a thread of its own, so the hook
+// watches every thread of the process.
 std::vector<std::string> g_refusedClasses;
 const DWORD kRefusalError = ERROR_NOT_ENOUGH_QUOTA;
 
@@ -227,7 +272,7 @@ TEST(InvisibleWindow, FailedCreationShowsTheErrorOnceAndIsTriedAgainLater)
     std::atomic<bool> bStop{false};
     std::thread answerer(AnswerMessageBoxes, std::ref(seen), std::cref(bStop));
     g_refusedClasses.clear();
-    HHOOK hHook = SetWindowsHookExA(WH_CBT, RefuseInvisibleWindows, nullptr, GetCurrentThreadId());
+    HHOOK hHook = SetWindowsHookExA(WH_CBT, RefuseInvisibleWindows, GetModuleHandleA(nullptr), 0);
     ASSERT_NE(nullptr, hHook);
     warden.ContextWarden()->EnsureHiddenWindow();
     UnhookWindowsHookEx(hHook);
