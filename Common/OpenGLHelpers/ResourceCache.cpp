@@ -41,6 +41,13 @@ int ResourceCache::GetSourceId(int nLength, const void* pSource)
     return nId;
 }
 
+bool ResourceCache::HasHandedOut(HGLRC hRC)
+{
+    bool bHandedOut = false;
+    ForEachRecordOf(hRC, [&](const GLResourceBasicInfo& record) { bHandedOut = bHandedOut || record.nRef != 0; });
+    return bHandedOut;
+}
+
 std::string ResourceCache::CheckInvariants()
 {
     std::string failure;

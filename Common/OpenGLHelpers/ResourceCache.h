@@ -146,6 +146,19 @@ public:
 
     bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.FindByWrapper(pTexture) >= 0; }
 
+    // Whether an object made on the context is handed out.
+    bool HasHandedOut(HGLRC hRC);
+    // Calls visit(record) for every record made on the context, in every list.
+    template <typename Visit>
+    void ForEachRecordOf(HGLRC hRC, Visit visit)
+    {
+        ForEachList(0xFF, [&](auto& list) {
+            for (int i = 0; i < list.Count(); ++i)
+                if (list.At(i).hRC == hRC)
+                    visit(list.At(i));
+        });
+    }
+
     // Calls visit(list) for each list selected by the mask, in the order of the kinds.
     template <typename Visit>
     void ForEachList(BYTE mask, Visit visit);

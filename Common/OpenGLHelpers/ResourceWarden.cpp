@@ -4,44 +4,13 @@
 
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
 #include "platform/CriticalSectionGuard.h"
 #include "platform/FaultGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
 
-namespace
-{
-// A free record leaves its list together with its holder right after its context was deleted, with no
-// driver call in between, so a fault inside the driver leaves no record pointing at a deleted holder.
-// A context the driver refuses to delete (current on another thread) keeps its record and holder, and
-// the next Free tries again.
-template <typename Record>
-void DeleteFreeContexts(std::vector<Record>& records)
-{
-    for (size_t i = 0; i < records.size();)
-    {
-        GLContextHolder* pHolder = records[i].m_pHolder;
-        if (records[i].IsUsed())
-        {
-            ++i;
-        }
-        else if (!wglDeleteContext(pHolder->GetGLContext().GetRC()))
-        {
-            const DWORD dwError = GetLastError();
-            LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
-            LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)",
-                        static_cast<void*>(pHolder->GetGLContext().GetRC()), dwError);
-            ++i;
-        }
-        else
-        {
-            records.erase(records.begin() + i);
-            delete pHolder;
-        }
-    }
-}
-} // namespace
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
     : m_window(window), m_refCount(0)
@@ -91,6 +60,48 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
     const ClearTarget target = {nullptr, m_window.GetDC()};
     if (!RunFaultGuarded([this, &target] { FreeResourcesInnerMethod(target); }))
         LogCrashFreeResources();
+}
+
+// A context counts as held while a caller holds it or any object made on it: deleting it would leave
+// that object's wrapper with a deleted holder.
+bool ResourceWarden::IsHeld(const BaseContextState& record)
+{
+    if (record.IsUsed() || m_cache.HasHandedOut(record.m_pHolder->GetGLContext().GetRC()))
+        return true;
+    for (const GLTexture* pTexture : m_wrappedTextures)
+        if (pTexture->m_pContext == record.m_pHolder)
+            return true;
+    return false;
+}
+
+// A free record leaves its list together with its holder right after its context was deleted, with no
+// driver call in between, so a fault inside the driver leaves no record pointing at a deleted holder.
+// A context the driver refuses to delete (current on another thread) keeps its record and holder, and
+// the next Free tries again.
+template <typename Record>
+void ResourceWarden::DeleteFreeContexts(std::vector<Record>& records)
+{
+    for (size_t i = 0; i < records.size();)
+    {
+        GLContextHolder* pHolder = records[i].m_pHolder;
+        if (IsHeld(records[i]))
+        {
+            ++i;
+        }
+        else if (!wglDeleteContext(pHolder->GetGLContext().GetRC()))
+        {
+            const DWORD dwError = GetLastError();
+            LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
+            LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)",
+                        static_cast<void*>(pHolder->GetGLContext().GetRC()), dwError);
+            ++i;
+        }
+        else
+        {
+            records.erase(records.begin() + i);
+            delete pHolder;
+        }
+    }
 }
 
 void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)

@@ -188,6 +188,10 @@ private:
                                              Record prototype, const char* pszName, Create create, bool* pbReused);
     template <typename Record>
     typename Record::Wrapper* ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype);
+    // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
+    static bool IsUsable(const GLResource& wrapper);
+    template <typename Record>
+    void ForgetRecord(ResourceCacheList<Record>& list, int nIndex);
     template <typename Wrapper, typename Create>
     Wrapper* CreateWithRetry(GLContextHolder* pHolder, Create create);
     // Null, with the wrapper deleted, when the record could not be stored.
@@ -260,9 +264,13 @@ private:
     bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
                               const LogScope& scope);
     bool SafeMakeCurrent(const GLContext& context);
+    void OrphanObjectsOf(const GLContextHolder* pHolder);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
+    bool IsHeld(const BaseContextState& record);
+    template <typename Record>
+    void DeleteFreeContexts(std::vector<Record>& records);
     void LogCrashFreeResources();
 
     ResourceCache m_cache;

@@ -69,16 +69,38 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(ResourceCacheList<Recor
     return pWrapper ? RecordNew(list, prototype, pWrapper) : nullptr;
 }
 
+// An idle wrapper that lost its GL name (an error seen while logging costs it the name) would be handed
+// out again and again and never age out: it is forgotten instead, and the next fit is looked for.
 template <typename Record>
 typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype)
 {
-    const int nIndex = list.FindIdle(prototype.Key());
-    if (nIndex < 0)
-        return nullptr;
-    Record& record = list.At(nIndex);
-    record.nRef = 1;
-    record.nLastUseTime = m_cache.Now();
-    return record.Resource();
+    for (int nIndex = list.FindIdle(prototype.Key()); nIndex >= 0; nIndex = list.FindIdle(prototype.Key()))
+    {
+        Record& record = list.At(nIndex);
+        if (!IsUsable(*record.Resource()))
+        {
+            ForgetRecord(list, nIndex);
+            continue;
+        }
+        record.nRef = 1;
+        record.nLastUseTime = m_cache.Now();
+        return record.Resource();
+    }
+    return nullptr;
+}
+
+bool ResourceWarden::IsUsable(const GLResource& wrapper)
+{
+    return wrapper.m_nId != 0 && wrapper.m_pContext;
+}
+
+// For a wrapper with no GL name or holder left: no GL call, only the wrapper and its charge go.
+template <typename Record>
+void ResourceWarden::ForgetRecord(ResourceCacheList<Record>& list, int nIndex)
+{
+    typename Record::Wrapper* pWrapper = list.At(nIndex).Resource();
+    m_cache.Remove(list, nIndex);
+    delete pWrapper;
 }
 
 // A creation that fails may be the card running out of memory: the idle objects of every context are
@@ -118,7 +140,8 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
 }
 
 // Only a wrapper that a record holds is looked into: any other pointer may be anything at all, so it
-// changes nothing and the trim runs without a holder.
+// changes nothing and the trim runs without a holder. A wrapper that lost its GL name or its holder
+// (an external context's last use ended while it was handed out) is not kept.
 template <typename Record>
 void ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
 {
@@ -127,12 +150,37 @@ void ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::
     CriticalSectionGuard guard(m_lock);
     GLContextHolder* pHolder = nullptr;
     const int nIndex = list.FindByWrapper(pWrapper);
-    if (nIndex >= 0)
+    if (nIndex >= 0 && !IsUsable(*pWrapper))
+    {
+        ForgetRecord(list, nIndex);
+    }
+    else if (nIndex >= 0)
     {
         list.At(nIndex).nRef = 0;
         pHolder = pWrapper->m_pContext;
     }
     TrimCache(pHolder);
+}
+
+// The host's context outlives its holder, and so do the objects made on it that a plug-in still holds:
+// they are cut loose from the holder, and their release deletes only the wrapper. Their GL names stay
+// the host context's.
+void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
+{
+    const auto cutLoose = [pHolder](GLResource* pWrapper) {
+        if (pWrapper->m_pContext != pHolder)
+            return;
+        pWrapper->m_pContext = nullptr;
+        pWrapper->m_nId = 0;
+    };
+    m_cache.ForEachRecordOf(pHolder->GetGLContext().GetRC(), [&](auto& record) { cutLoose(record.Resource()); });
+    for (GLTexture* pTexture : m_wrappedTextures)
+        cutLoose(pTexture);
+    m_cache.ForEachList(0xFF, [this](auto& list) {
+        for (int i = list.Count() - 1; i >= 0; --i)
+            if (list.At(i).nRef == 0 && !IsUsable(*list.At(i).Resource()))
+                ForgetRecord(list, i);
+    });
 }
 
 // ---- Textures -------------------------------------------------------------------------------------

@@ -95,6 +95,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
     GLContextHolder* pHolder = pRecord->m_pHolder;
     if (pHolder->IsInitialized() && !ClearExternalContext(pHolder, context, current, scope))
         return true;
+    OrphanObjectsOf(pHolder);
     m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
     delete pHolder;
     m_contextLocks.Retire(context);

@@ -1,0 +1,105 @@
+// Object lifetimes across the contexts that made them, on the simulated driver: a made context whose
+// objects are still handed out is kept by teardown; a host context's objects still handed out at its
+// last use lose their holder, and their release deletes only the wrapper; an object that lost its GL
+// name is never handed out again.
+#include "CacheFixture.h"
+
+#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/GLShader.h"
+
+namespace
+{
+class LifetimeTest : public CacheTest
+{
+};
+
+TEST_F(LifetimeTest, MadeContextWithAnObjectStillOutSurvivesTheLastRelease)
+{
+    IGLContext* pContext = NewContext();
+    TextureHandle texture = Texture(pContext, "", 16, 16);
+    ASSERT_NE(texture.pTexture, nullptr);
+    wglMakeCurrent(nullptr, nullptr);
+    m_pWarden->ReleaseSharedContext(pContext);
+    const int nContexts = m_sim.LiveContexts();
+    {
+        LogCapture log;
+        EXPECT_EQ(m_pWarden->Release(), 0u);
+        EXPECT_EQ(log.Count("We did not destroy all contexts."), 1);
+    }
+    EXPECT_EQ(m_sim.LiveContexts(), nContexts) << "the texture's context stays for it";
+    EXPECT_EQ(InvisibleWindowCount(), 1u);
+
+    // The texture's later release finds its holder alive; then nothing holds the context any more.
+    Release(texture);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), nContexts - 1);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+    m_pWarden->AddRef();
+}
+
+TEST_F(LifetimeTest, HostContextsObjectsStillOutOutliveItsHolderAndGoWithTheirRelease)
+{
+    const GLContext host = PluginContext();
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(host));
+    IGLContext* pHolder = m_pWarden->GetExternalContext(host);
+    ASSERT_NE(pHolder, nullptr);
+    TextureHandle texture = Texture(pHolder, "", 16, 16);
+    IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pHolder, "", 64, GL_STATIC_DRAW, 0, nullptr);
+    IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pHolder, "", nullptr);
+    IGLShader* pShader = m_pWarden->CreateShader(pHolder, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0,
+                                                 0, 0, 0, 0, 0);
+    ASSERT_TRUE(texture.pTexture && pBuffer && pQuery && pShader);
+    IGLTexture2* pWrapped = m_pWarden->WrapTexture(pHolder, NameOf(Texture(pHolder, "host's own", 8, 8)));
+    ASSERT_NE(pWrapped, nullptr);
+    m_pWarden->ReleaseExternalContext(pHolder);
+
+    // The last use ends while the plug-in still holds them: the holder goes, the objects stay out.
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(host));
+    EXPECT_EQ(m_pWarden->GetExternalUseCount(host), -1);
+    EXPECT_FALSE(texture.pTexture->SetFilter(GL_LINEAR)) << "a texture without its holder refuses work";
+    EXPECT_FALSE(pBuffer->Bind(GL_ARRAY_BUFFER));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+
+    // Their releases touch no holder and no GL name of the host's, and leave nothing in the cache.
+    m_sim.ClearCalls();
+    Release(texture);
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pBuffer));
+    EXPECT_TRUE(m_pWarden->ReleaseQueryObject(pQuery));
+    EXPECT_TRUE(m_pWarden->ReleaseShader(pShader));
+    TextureHandle wrapped = {};
+    wrapped.pTexture = pWrapped;
+    m_pWarden->ReleaseTexture(&wrapped);
+    for (const std::string& line : m_sim.CallLog())
+        EXPECT_EQ(line.rfind("gl", 0), std::string::npos) << line;
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    EXPECT_EQ(m_pWarden->GetCacheSize(), 0);
+}
+
+TEST_F(LifetimeTest, ObjectThatLostItsNameIsForgottenAtReleaseAndNeverHandedOutAgain)
+{
+    IGLContext* pContext = NewContext();
+    TextureHandle first = Texture(pContext, "", 16, 16);
+    ASSERT_NE(first.pTexture, nullptr);
+    const std::vector<unsigned char> pixels(16 * 16 * 4, 7);
+    {
+        // An error seen while logging costs the texture its GL name.
+        LogCapture log;
+        m_sim.QueueError(GL_INVALID_OPERATION);
+        EXPECT_FALSE(first.pTexture->SetData(PF_BGRA8, pixels.data(), 0));
+    }
+    ASSERT_EQ(NameOf(first), 0u);
+    IGLTexture2* pLost = first.pTexture;
+    Release(first);
+    EXPECT_EQ(m_pWarden->GetCacheSize(), 0) << "its charge went with it";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+
+    TextureHandle second = Texture(pContext, "", 16, 16);
+    ASSERT_NE(second.pTexture, nullptr);
+    EXPECT_NE(NameOf(second), 0u) << "a usable texture";
+    EXPECT_TRUE(second.pTexture != pLost || NameOf(second) != 0);
+    Release(second);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+} // namespace
