@@ -3,6 +3,7 @@
 
 #include "platform/CriticalSectionGuard.h"
 
+#include <iterator>
 #include <new>
 
 CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegistered)
@@ -54,6 +55,18 @@ void ContextLockTable::Retire(const GLContext& context)
         return;
     found->second.bRetired = true;
     DeleteIfUnused(found);
+}
+
+void ContextLockTable::RetireAll()
+{
+    CriticalSectionGuard guard(m_mapLock);
+    for (auto entry = m_entries.begin(); entry != m_entries.end();)
+    {
+        entry->second.bRetired = true;
+        const auto next = std::next(entry);
+        DeleteIfUnused(entry);
+        entry = next;
+    }
 }
 
 void ContextLockTable::DeleteAll()

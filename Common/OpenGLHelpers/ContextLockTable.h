@@ -26,7 +26,9 @@ public:
     bool Leave(const GLContext& context);
     // The context's record is gone: its lock goes now, or when its last user leaves it.
     void Retire(const GLContext& context);
-    // Deletes every lock unentered: for a teardown after which nobody may hold one.
+    // Every context's record is gone: each lock goes now, or when its last user leaves it.
+    void RetireAll();
+    // Deletes every lock unentered: for an unload, after which nobody can hold one.
     void DeleteAll();
 
     bool Has(const GLContext& context) const;

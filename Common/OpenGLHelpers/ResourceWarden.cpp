@@ -112,7 +112,7 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
         DeleteFreeContexts(m_contexts);
         DeleteFreeContexts(m_sharedContexts);
         if (m_refCount <= 0)
-            m_contextLocks.DeleteAll();
+            m_contextLocks.RetireAll();
     }
     const bool bContextsLeft = !m_contexts.empty() || !m_sharedContexts.empty();
     if (m_refCount <= 0 && bContextsLeft)

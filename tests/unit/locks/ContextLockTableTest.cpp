@@ -92,6 +92,20 @@ TEST_F(ContextLockTableTest, WaiterOutlivesTheRetiredRecordAndTakesTheLockWithIt
     EXPECT_FALSE(m_table.Has(host)) << "gone with its last user";
 }
 
+TEST_F(ContextLockTableTest, RetireAllKeepsEveryLockStillHeldUntilItsLastLeave)
+{
+    const GLContext held = Context(0x70);
+    const GLContext idle = Context(0x80);
+    Lock(held, true);
+    Lock(idle, true);
+    EXPECT_TRUE(m_table.Leave(idle));
+    m_table.RetireAll();
+    EXPECT_FALSE(m_table.Has(idle));
+    EXPECT_TRUE(m_table.Has(held)) << "a thread still holds it";
+    EXPECT_TRUE(m_table.Leave(held)) << "and can still leave it";
+    EXPECT_FALSE(m_table.Has(held));
+}
+
 TEST_F(ContextLockTableTest, DeleteAllEmptiesTheTableAndANewJoinStartsAfresh)
 {
     const GLContext first = Context(0x50);
