@@ -4,11 +4,14 @@
 
 #include <windows.h>
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID)
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved)
 {
-    // Whatever the reference count and however the process detaches (FreeLibrary or exit), the
-    // manager frees what it can while every singleton is still alive.
-    if (dwReason == DLL_PROCESS_DETACH)
+    // Whatever the reference count, the manager lets go while every singleton is still alive. After a
+    // FreeLibrary (no reserved pointer) nobody can use what it made, so everything goes; at process
+    // exit the other threads are gone already and it frees what it can.
+    if (dwReason == DLL_PROCESS_DETACH && !pReserved)
+        g_resourceWarden.Unload();
+    else if (dwReason == DLL_PROCESS_DETACH)
         g_resourceWarden.Free();
     g_hInstance = hInstance;
     return TRUE;

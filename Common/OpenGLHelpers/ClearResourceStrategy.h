@@ -78,6 +78,14 @@ private:
     DWORD m_dwNow;
 };
 
+// The library going away: every object, handed out or not, since nobody can use it afterwards.
+class ClearEverythingForUnloadStrategy final : public ForwardClearResourceStrategy
+{
+public:
+    const char* GetName() override { return "Unload clear resources class"; }
+    bool NeedClearResource(const ResourceCache::GLResourceBasicInfo*) override { return true; }
+};
+
 // A context going away: every idle object made on it.
 class ClearResourceByContextStrategy final : public ForwardClearResourceStrategy
 {

@@ -2,6 +2,7 @@
 // interface table and teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
@@ -10,6 +11,8 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
+
+#include <algorithm>
 
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
@@ -79,12 +82,12 @@ bool ResourceWarden::IsHeld(const BaseContextState& record)
 // A context the driver refuses to delete (current on another thread) keeps its record and holder, and
 // the next Free tries again.
 template <typename Record>
-void ResourceWarden::DeleteFreeContexts(std::vector<Record>& records)
+void ResourceWarden::DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld)
 {
     for (size_t i = 0; i < records.size();)
     {
         GLContextHolder* pHolder = records[i].m_pHolder;
-        if (IsHeld(records[i]))
+        if (!bEvenHeld && IsHeld(records[i]))
         {
             ++i;
         }
@@ -109,8 +112,8 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
     if ((!m_contexts.empty() || !m_sharedContexts.empty()) && m_window.Exists())
     {
         ClearCacheForTeardown(target);
-        DeleteFreeContexts(m_contexts);
-        DeleteFreeContexts(m_sharedContexts);
+        DeleteFreeContexts(m_contexts, false);
+        DeleteFreeContexts(m_sharedContexts, false);
         if (m_refCount <= 0)
             m_contextLocks.RetireAll();
     }
@@ -123,6 +126,77 @@ void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
     // The window's device context carries the made contexts; it goes only when none is left.
     if (!bContextsLeft)
         m_window.Release();
+}
+
+void ResourceWarden::Unload() noexcept
+{
+    if (!m_lock.Get())
+        return;
+    CriticalSectionGuard guard(m_lock);
+    ReportHeldAtUnload();
+    const ClearTarget target = {nullptr, m_window.GetDC()};
+    if (!RunFaultGuarded([this, &target] { UnloadInnerMethod(target); }))
+        LogCrashFreeResources();
+    ForgetEverything();
+}
+
+void ResourceWarden::ReportHeldAtUnload()
+{
+    int nObjects = static_cast<int>(m_wrappedTextures.size());
+    m_cache.ForEachList(0xFF, [&nObjects](const auto& list) {
+        for (int i = 0; i < list.Count(); ++i)
+            nObjects += list.At(i).nRef;
+    });
+    const auto countHeld = [](const auto& records) {
+        return static_cast<int>(std::count_if(records.begin(), records.end(), [](const BaseContextState& record) {
+            return record.IsUsed();
+        }));
+    };
+    const int nContexts = countHeld(m_contexts) + countHeld(m_sharedContexts) + countHeld(m_externalContexts);
+    if (nObjects == 0 && nContexts == 0)
+        return;
+    LogScope scope("ResourceWarden::Unload");
+    LOG_MESSAGE(scope, LOG_ERROR, "Unloaded while plug-ins still held %d objects and %d contexts; all deleted",
+                nObjects, nContexts);
+}
+
+// Every object is deleted on the context that made it, which no caller can hold any more; the made
+// contexts go after them.
+void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
+{
+    for (ContextState& record : m_contexts)
+        record.m_bUsed = false;
+    for (SharedContextState& record : m_sharedContexts)
+        record.m_bUsed = false;
+    for (ExternalContextState& record : m_externalContexts)
+        record.m_bUsed = false;
+    ClearEverythingForUnloadStrategy everything;
+    m_cache.ForEachList(0xFF, [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    DeleteFreeContexts(m_contexts, true);
+    DeleteFreeContexts(m_sharedContexts, true);
+}
+
+// What could not be deleted on its context (a context current on another thread, a caught fault) is
+// let go without GL: the wrappers and holders are freed, the GL names die with their contexts.
+void ResourceWarden::ForgetEverything()
+{
+    m_cache.ForEachList(0xFF, [this](auto& list) {
+        while (list.Count() > 0)
+            ForgetRecord(list, list.Count() - 1);
+    });
+    for (GLTexture* pTexture : m_wrappedTextures)
+        delete pTexture;
+    m_wrappedTextures.clear();
+    const auto deleteHolders = [](auto& records) {
+        for (const BaseContextState& record : records)
+            delete record.m_pHolder;
+        records.clear();
+    };
+    deleteHolders(m_contexts);
+    deleteHolders(m_sharedContexts);
+    deleteHolders(m_externalContexts);
+    m_contextLocks.DeleteAll();
+    m_window.Release();
 }
 
 void ResourceWarden::LogCrashFreeResources()

@@ -147,6 +147,10 @@ public:
     std::string CheckCacheInvariants();
     void SetTickSource(ResourceCache::TickSource pfnTickCount) { m_cache.SetTickSource(pfnTickCount); }
 
+    // The library is unloaded (FreeLibrary): everything the manager made goes, held or not, since
+    // nobody can use it afterwards, and the window's class is unregistered.
+    void Unload() noexcept;
+
     // Render buffers and framebuffer objects, cached like the objects plug-ins ask for, for the render
     // targets and the context code. Null for a null holder or a negative size; CreateRenderBuffer also
     // for samples on a context without multisampled render buffers.
@@ -269,8 +273,12 @@ private:
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
     bool IsHeld(const BaseContextState& record);
+    // bEvenHeld: at unload, when nobody can hold a context any more.
     template <typename Record>
-    void DeleteFreeContexts(std::vector<Record>& records);
+    void DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld);
+    void ReportHeldAtUnload();
+    void UnloadInnerMethod(const ClearTarget& target);
+    void ForgetEverything();
     void LogCrashFreeResources();
 
     ResourceCache m_cache;

@@ -77,6 +77,35 @@ TEST_F(LifetimeTest, HostContextsObjectsStillOutOutliveItsHolderAndGoWithTheirRe
     EXPECT_EQ(m_pWarden->GetCacheSize(), 0);
 }
 
+TEST_F(LifetimeTest, UnloadDeletesEverythingMadeHeldOrNot)
+{
+    IGLContext* pHeld = NewContext();
+    TextureHandle texture = Texture(pHeld, "", 16, 16);
+    IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pHeld, "", 64, GL_STATIC_DRAW, 0, nullptr);
+    ASSERT_TRUE(texture.pTexture && pBuffer);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(pHeld, &texture, 4, true, false));
+    IGLContext* pIdle = NewContext();
+    m_pWarden->ReleaseSharedContext(pIdle);
+    const GLContext host = PluginContext();
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(host));
+    const int nPluginsOwn = 1;
+
+    LogCapture log;
+    m_pWarden->Unload();
+    // The texture, the buffer, the render target's framebuffer and two render buffers; the held
+    // context and the host's.
+    EXPECT_EQ(log.Count("Unloaded while plug-ins still held 5 objects and 2 contexts; all deleted"), 1);
+    EXPECT_EQ(m_sim.LiveContexts(), nPluginsOwn) << "only the host's own context is left";
+    for (SimGLObject kind : {SimGLObject::Textures, SimGLObject::Buffers, SimGLObject::Framebuffers,
+                             SimGLObject::Renderbuffers})
+        EXPECT_EQ(m_sim.LiveObjects(kind), 0) << static_cast<int>(kind);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+    EXPECT_EQ(m_pWarden->GetExternalUseCount(host), -1);
+    EXPECT_FALSE(m_pWarden->HasContextLock(host));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    EXPECT_EQ(m_pWarden->GetCacheSize(), 0);
+}
+
 TEST_F(LifetimeTest, ObjectThatLostItsNameIsForgottenAtReleaseAndNeverHandedOutAgain)
 {
     IGLContext* pContext = NewContext();
