@@ -1,7 +1,7 @@
 // The resource manager's invisible window as a plug-in can see it: its names, class, style and pixel
 // format, its re-creation under new names, one per copy of the library, and a failed creation.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The module frame as a plug-in sees it: the export and import tables, the singletons, the reference
 // count, the interface-ID tables, unload and reload, thread attach.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include "HiddenGLWindow.h"
 

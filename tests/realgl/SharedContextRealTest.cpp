@@ -1,8 +1,8 @@
 // Shared contexts on Mesa under Wine, as a plug-in sees them through LoadLibrary: a texture made with
 // plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
 // work in a shared context of their own at the same time.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include "HiddenGLWindow.h"
 

@@ -4,7 +4,7 @@
 #include "IGlobalLogger.h"
 #include "platform/ModuleInstance.h"
 #include "WardenExports.h"
-#include "tests/module/InvisibleWindows.h"
+#include "support/InvisibleWindows.h"
 
 void ManagerTest::SetUp()
 {

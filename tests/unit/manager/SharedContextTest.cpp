@@ -4,7 +4,7 @@
 #include "ManagerFixture.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "tests/module/InvisibleWindows.h"
+#include "support/InvisibleWindows.h"
 
 #include <cstdio>
 #include <functional>
