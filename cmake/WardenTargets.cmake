@@ -21,7 +21,10 @@ function(warden_project_target target)
 endfunction()
 
 # warden_add_test(NAME name DRIVER sim|real SOURCES ... [LIBS ...] [LOCKS ...])
-# One executable and one CTest entry, run under Wine from the folder of its driver.
+# One executable and one CTest entry, run under Wine from the folder of its driver. A test that links
+# the library's singletons (warden_module) also takes the registry lock: they read the DynamicLog switch
+# when the executable starts, and a switch another test turned on meanwhile would have it write
+# Warden.log under that test's feet.
 function(warden_add_test)
     cmake_parse_arguments(T "" "NAME;DRIVER" "SOURCES;LIBS;LOCKS" ${ARGN})
     if(T_DRIVER STREQUAL "sim")
@@ -39,6 +42,10 @@ function(warden_add_test)
         add_dependencies(${T_NAME} simgl)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${dir})
+    if("warden_module" IN_LIST T_LIBS)
+        list(APPEND T_LOCKS registry)
+        list(REMOVE_DUPLICATES T_LOCKS)
+    endif()
     if(T_LOCKS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
     endif()
