@@ -6,7 +6,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "HiddenGLWindow.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/HostStateSnapshot.h"
 
 #include <gtest/gtest.h>
 

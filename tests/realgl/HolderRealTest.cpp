@@ -7,7 +7,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "HiddenGLWindow.h"
-#include "tests/unit/log/ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 

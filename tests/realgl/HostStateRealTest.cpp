@@ -5,7 +5,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "HiddenGLWindow.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/HostStateSnapshot.h"
 
 #include <gtest/gtest.h>
 

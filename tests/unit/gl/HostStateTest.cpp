@@ -2,7 +2,7 @@
 // simulated driver: a table of host states, each carried through two uses with plug-in work in
 // between; the order of the calls; the holders that must leave the state alone; the error check.
 #include "SimGLFixture.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/HostStateSnapshot.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"

@@ -6,7 +6,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "HiddenGLWindow.h"
 #include "testing/simgl/SimGLControl.h"
-#include "tests/unit/log/ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // GlobalLogger: line layout, level lists, scope paths per thread, and its guarantees to plug-ins.
 #include "log/GlobalLogger.h"
 
-#include "ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 
