@@ -3,7 +3,7 @@
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
 #include "tests/unit/wrappers/GLTestContext.h"
-#include "tests/unit/wrappers/LogCapture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 

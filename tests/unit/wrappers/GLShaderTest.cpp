@@ -3,7 +3,7 @@
 // values away from GL, and deletion.
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/LogCapture.h"
+#include "support/LogCapture.h"
 #include "tests/unit/wrappers/SimWrapperTest.h"
 
 #include <cstring>

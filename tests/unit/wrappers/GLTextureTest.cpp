@@ -2,7 +2,7 @@
 // uploads, cached parameters, host textures given back as found, and deletion that leaves no
 // binding behind.
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/LogCapture.h"
+#include "support/LogCapture.h"
 #include "tests/unit/wrappers/SimWrapperTest.h"
 
 #include <cstdint>
