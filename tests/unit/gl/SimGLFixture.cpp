@@ -12,17 +12,13 @@ void SimGLTest::TearDown()
 {
     wglMakeCurrent(nullptr, nullptr);
     m_holders.clear();
-    for (HGLRC hRC : m_contexts)
-        wglDeleteContext(hRC);
     m_window.Destroy();
 }
 
 HGLRC SimGLTest::MakeCurrentContext()
 {
-    HGLRC hRC = m_window.CreateContext();
-    EXPECT_NE(hRC, nullptr);
-    m_contexts.push_back(hRC);
-    EXPECT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hRC));
+    const HGLRC hRC = m_window.MakeCurrentContext();
+    EXPECT_NE(hRC, nullptr) << "error " << GetLastError();
     return hRC;
 }
 

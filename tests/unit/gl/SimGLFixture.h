@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "HiddenGLWindow.h"
-#include "testing/simgl/SimGLControl.h"
+#include "support/GLTestWindow.h"
 #include "support/LogCapture.h"
+#include "testing/simgl/SimGLControl.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,6 @@ protected:
     }
 
     SimGLControl m_sim;
-    HiddenGLWindow m_window;
-    std::vector<HGLRC> m_contexts;
+    GLTestWindow m_window;
     std::vector<std::unique_ptr<GLContextHolder>> m_holders;
 };

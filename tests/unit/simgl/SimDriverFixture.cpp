@@ -11,15 +11,14 @@ void SimDriverTest::SetUp()
 void SimDriverTest::TearDown()
 {
     wglMakeCurrent(nullptr, nullptr);
-    m_sim.Reset();
     m_window.Destroy();
+    m_sim.Reset();
 }
 
 HGLRC SimDriverTest::MakeCurrentContext()
 {
-    const HGLRC hContext = m_window.CreateContext();
-    EXPECT_NE(hContext, nullptr);
-    EXPECT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hContext));
+    const HGLRC hContext = m_window.MakeCurrentContext();
+    EXPECT_NE(hContext, nullptr) << "error " << GetLastError();
     return hContext;
 }
 

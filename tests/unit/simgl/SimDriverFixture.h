@@ -2,7 +2,7 @@
 // with its pixel format, and contexts made on it.
 #pragma once
 
-#include "HiddenGLWindow.h"
+#include "support/GLTestWindow.h"
 #include "testing/simgl/SimGLControl.h"
 
 #include <GL/gl.h>
@@ -28,5 +28,5 @@ protected:
     static GLint Integer(GLenum name);
 
     SimGLControl m_sim;
-    HiddenGLWindow m_window;
+    GLTestWindow m_window;
 };
