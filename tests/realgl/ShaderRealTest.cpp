@@ -2,10 +2,8 @@
 // compile and link errors reach the diagnostic log with Mesa's own info log.
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/GLTestContext.h"
 #include "support/LogCapture.h"
-
-#include <gtest/gtest.h>
+#include "support/RealGLTest.h"
 
 #include <map>
 #include <string>
@@ -37,12 +35,13 @@ int Length(const char* psz)
     return static_cast<int>(std::char_traits<char>::length(psz));
 }
 
-class ShaderRealTest : public ::testing::Test
+class ShaderRealTest : public RealGLTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_gl.Create()) << "the holder must find Mesa good enough";
+        ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
+        ASSERT_TRUE(InitializeHolder()) << "the holder must find Mesa good enough";
         m_pfnGetUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(
             reinterpret_cast<void*>(wglGetProcAddress("glGetUniformfvARB")));
         m_pfnGetUniformiv = reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(
@@ -52,13 +51,13 @@ protected:
 
     bool Build(GLShader& shader, const char* pVertex, const char* pFragment)
     {
-        return shader.Init(&m_gl.Holder(), pVertex, Length(pVertex), pFragment, Length(pFragment), nullptr, 0);
+        return shader.Init(&m_holder, pVertex, Length(pVertex), pFragment, Length(pFragment), nullptr, 0);
     }
 
     std::vector<GLfloat> Floats(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLfloat> values(16, -99.0f);
-        m_pfnGetUniformfv(shader.m_nId, m_gl.Holder().glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        m_pfnGetUniformfv(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName), values.data());
         values.resize(nCount);
         return values;
     }
@@ -66,12 +65,11 @@ protected:
     std::vector<GLint> Ints(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLint> values(4, -99);
-        m_pfnGetUniformiv(shader.m_nId, m_gl.Holder().glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        m_pfnGetUniformiv(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName), values.data());
         values.resize(nCount);
         return values;
     }
 
-    GLTestContext m_gl;
     PFNGLGETUNIFORMFVARBPROC m_pfnGetUniformfv = nullptr;
     PFNGLGETUNIFORMIVARBPROC m_pfnGetUniformiv = nullptr;
 };
@@ -81,7 +79,7 @@ TEST_F(ShaderRealTest, LinkedProgramListsItsUniformsWithoutBuiltIns)
     GLShader shader;
     ASSERT_TRUE(Build(shader, kVertex, kFragment));
     EXPECT_TRUE(shader.IsValid());
-    EXPECT_EQ(m_gl.Holder().GetCurrentShader(), nullptr) << "Init puts the previous program back";
+    EXPECT_EQ(m_holder.GetCurrentShader(), nullptr) << "Init puts the previous program back";
     GLint nCurrent = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &nCurrent);
     EXPECT_EQ(nCurrent, 0);
@@ -118,7 +116,7 @@ TEST_F(ShaderRealTest, UniformsStartAtDefaultsAndTakeTheirValues)
     EXPECT_EQ(Floats(shader, "color", 4), std::vector<GLfloat>(4, 0.0f));
 
     GLTexture texture;
-    ASSERT_TRUE(texture.Create(&m_gl.Holder(), GL_RGBA8, 4, 4));
+    ASSERT_TRUE(texture.Create(&m_holder, GL_RGBA8, 4, 4));
     ASSERT_TRUE(shader.Use());
     const GLfloat transform[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1};
     EXPECT_TRUE(shader.SetUniform4f("color", 0.25f, 0.5f, 0.75f, 1.0f));
@@ -135,7 +133,7 @@ TEST_F(ShaderRealTest, UniformsStartAtDefaultsAndTakeTheirValues)
     EXPECT_EQ(Ints(shader, "offset", 2), (std::vector<GLint>{3, -4}));
     EXPECT_EQ(Ints(shader, "image", 1), std::vector<GLint>{texture.GetStage()});
 
-    m_gl.Holder().UseShader(static_cast<GLShader*>(nullptr));
+    m_holder.UseShader(static_cast<GLShader*>(nullptr));
     EXPECT_TRUE(texture.DeleteGLObject());
     EXPECT_TRUE(shader.DeleteGLObject());
 }
@@ -149,7 +147,7 @@ TEST_F(ShaderRealTest, CompileErrorReachesTheLogWithMesasInfoLog)
     EXPECT_FALSE(Build(shader, kVertex, kBroken));
     EXPECT_FALSE(shader.IsValid());
     EXPECT_EQ(shader.m_nId, 0u);
-    EXPECT_EQ(m_gl.Holder().GetCurrentShader(), nullptr);
+    EXPECT_EQ(m_holder.GetCurrentShader(), nullptr);
 
     ASSERT_NE(shader.GetInfoLog(), nullptr);
     const std::string infoLog = shader.GetInfoLog();
