@@ -1,6 +1,6 @@
 // ARBHelper on the simulated driver: the whole-word extension test, the loaders' early stops, the
 // four core groups of Update, and the two GL error drains with their 20-read limits.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "WardenExports.h"
 

@@ -1,6 +1,6 @@
 // GLBuffer on the simulated driver: creation and its allocation check, the bound check and range
 // checks of the data operations, map and read-back, and what deletion leaves in the holder.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "IGLTexture.h"

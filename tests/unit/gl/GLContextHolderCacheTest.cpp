@@ -1,7 +1,7 @@
 // The holder's binding-state cache on the simulated driver: one table of cases run with logging
 // off, each proven by the driver's call counts, then the invalid holder, and the drift records,
 // range records and error bracket that appear only with logging on.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"

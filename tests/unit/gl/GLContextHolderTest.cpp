@@ -1,7 +1,7 @@
 // GLContextHolder on the simulated driver: identity, the version number, Initialize with its
 // stage limit, stage read-back, version and validity tests and log records, and video memory from
 // each vendor's path.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include <clocale>
 #include <functional>

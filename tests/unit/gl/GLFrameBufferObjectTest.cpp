@@ -1,7 +1,7 @@
 // GLFrameBufferObject and GLRenderBufferImage on the simulated driver: creation leaving the holder's
 // bindings as they were, attachments and the GL calls they cost, completeness while logging, render
 // buffer storage and size, and what deletion leaves in the holder.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 

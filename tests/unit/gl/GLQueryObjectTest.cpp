@@ -1,6 +1,6 @@
 // GLQueryObject on the simulated driver: creation, begin and end through the holder with one
 // running query per target, results with and without waiting, and deletion of a running query.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 

@@ -1,7 +1,7 @@
 // A host context's GL state saved before a plug-in works on it and restored afterwards, on the
 // simulated driver: a table of host states, each carried through two uses with plug-in work in
 // between; the order of the calls; the holders that must leave the state alone; the error check.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 #include "support/HostStateSnapshot.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"

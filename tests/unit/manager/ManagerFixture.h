@@ -5,7 +5,7 @@
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
-#include "tests/unit/gl/SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Each effect of the simulated driver's control API, the three facts the library's tests rely on
 // first among them.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <cstdint>
 #include <cstdlib>

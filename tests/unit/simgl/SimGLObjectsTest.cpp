@@ -1,6 +1,6 @@
 // The simulated driver's objects: texel data that reads back exactly, framebuffer completeness and
 // blits, buffer contents and mapping, shader compile and link with their uniforms and attributes.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <cstring>
 #include <string>

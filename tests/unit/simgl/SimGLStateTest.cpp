@@ -1,6 +1,6 @@
 // The simulated driver's context state: bindings of every kind as glGet reports them, blend state,
 // matrix and attribute stacks, pixel store, and the GL errors its commands raise.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // The simulated driver's platform side: what it imports, the hidden-window path through Wine's
 // gdi32, contexts on two threads, share groups and their names, WGL errors, the entry-point table.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <algorithm>
 #include <cctype>

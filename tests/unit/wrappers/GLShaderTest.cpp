@@ -1,10 +1,10 @@
 // GLShader on the simulated driver: what Init sends for the geometry pragmas, compile and link
 // failures with their records and clean-up, the uniform table, the setters that keep repeated
 // values away from GL, and deletion.
+#include "WrapperTest.h"
+
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "support/LogCapture.h"
-#include "tests/unit/wrappers/SimWrapperTest.h"
 
 #include <cstring>
 #include <string>
@@ -22,7 +22,7 @@ const std::string kFragment = "uniform sampler2D image;\n"
                               "void main() {}\n";
 const std::string kGeometryBody = "void main() {}\n";
 
-class GLShaderTest : public SimWrapperTest
+class GLShaderTest : public WrapperTest
 {
 protected:
     bool Build(GLShader& shader, const std::string& vertex, const std::string& fragment,

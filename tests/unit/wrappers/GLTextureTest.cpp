@@ -1,16 +1,16 @@
 // GLTexture on the simulated driver: sizes charged, creation and uploads as GL sees them, refused
 // uploads, cached parameters, host textures given back as found, and deletion that leaves no
 // binding behind.
+#include "WrapperTest.h"
+
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "support/LogCapture.h"
-#include "tests/unit/wrappers/SimWrapperTest.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-class GLTextureTest : public SimWrapperTest
+class GLTextureTest : public WrapperTest
 {
 protected:
     // The texture's level 0 as GL_BGRA bytes, read on the texture's own stage.

@@ -1,25 +1,19 @@
-// The fixture of the GL access layer's unit tests: the simulated driver reset to its defaults, one
-// hidden window, and holders on contexts made on it.
+// The fixture of the GL access layer's unit tests: the simulated driver's fixture with holders on
+// contexts made on its window.
 #pragma once
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "support/GLTestWindow.h"
 #include "support/LogCapture.h"
-#include "testing/simgl/SimGLControl.h"
-
-#include <gtest/gtest.h>
+#include "support/SimDriverTest.h"
 
 #include <memory>
 #include <vector>
 
-class SimGLTest : public ::testing::Test
+class SimGLTest : public SimDriverTest
 {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // A new context on the window, current on this thread.
-    HGLRC MakeCurrentContext();
     // A holder on a new context, initialised with the driver as configured at this point.
     GLContextHolder& InitializedHolder(bool bExternal = false);
     // The same, and the result of Initialize.
@@ -32,7 +26,5 @@ protected:
         return reinterpret_cast<Function>(reinterpret_cast<void*>(wglGetProcAddress(pszName)));
     }
 
-    SimGLControl m_sim;
-    GLTestWindow m_window;
     std::vector<std::unique_ptr<GLContextHolder>> m_holders;
 };

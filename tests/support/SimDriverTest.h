@@ -1,5 +1,6 @@
-// Fixture of the simulated driver's own tests: the driver reset to its defaults, a hidden window
-// with its pixel format, and contexts made on it.
+// The simulated driver's fixture, the first of the unit tests' stack: the driver reset to its
+// defaults, a hidden window with its pixel format and the contexts made on it, and the call log read
+// by function. The driver's own tests use it as it is; SimGLTest adds the library's holders.
 #pragma once
 
 #include "support/GLTestWindow.h"
@@ -8,6 +9,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 class SimDriverTest : public ::testing::Test
 {
@@ -26,6 +30,9 @@ protected:
 
     // glGetIntegerv of one value.
     static GLint Integer(GLenum name);
+
+    // The logged calls of one function, in order.
+    std::vector<std::string> Calls(const std::string& function) const;
 
     SimGLControl m_sim;
     GLTestWindow m_window;

@@ -1,25 +1,11 @@
-// The unit tests' fixture on the simulated driver.
-#include "SimGLFixture.h"
-
-void SimGLTest::SetUp()
-{
-    ASSERT_TRUE(m_sim.IsLoaded()) << "the simulated opengl32.dll is not the one loaded";
-    m_sim.Reset();
-    ASSERT_TRUE(m_window.Create()) << "error " << GetLastError();
-}
+// Holders of the GL unit tests on the simulated driver.
+#include "support/SimGLTest.h"
 
 void SimGLTest::TearDown()
 {
     wglMakeCurrent(nullptr, nullptr);
     m_holders.clear();
-    m_window.Destroy();
-}
-
-HGLRC SimGLTest::MakeCurrentContext()
-{
-    const HGLRC hRC = m_window.MakeCurrentContext();
-    EXPECT_NE(hRC, nullptr) << "error " << GetLastError();
-    return hRC;
+    SimDriverTest::TearDown();
 }
 
 bool SimGLTest::InitializeHolder(GLContextHolder& holder, bool bExternal)

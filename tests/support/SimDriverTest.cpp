@@ -1,11 +1,11 @@
-// Set-up and helpers of the simulated driver's tests.
-#include "tests/unit/simgl/SimDriverFixture.h"
+// Set-up and helpers of the tests on the simulated driver.
+#include "support/SimDriverTest.h"
 
 void SimDriverTest::SetUp()
 {
     ASSERT_TRUE(m_sim.IsLoaded()) << "the opengl32.dll next to the test is not the simulated driver";
     m_sim.Reset();
-    ASSERT_TRUE(m_window.Create());
+    ASSERT_TRUE(m_window.Create()) << "error " << GetLastError();
 }
 
 void SimDriverTest::TearDown()
@@ -27,4 +27,15 @@ GLint SimDriverTest::Integer(GLenum name)
     GLint nValue = -12345;
     glGetIntegerv(name, &nValue);
     return nValue;
+}
+
+std::vector<std::string> SimDriverTest::Calls(const std::string& function) const
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : m_sim.CallLog())
+    {
+        if (line.compare(0, function.size() + 1, function + "(") == 0)
+            calls.push_back(line);
+    }
+    return calls;
 }
