@@ -131,15 +131,14 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
 TEST_F(HolderRealTest, TextureBindingsReadBackIntoTheStageRecords)
 {
     HGLRC hRC = MakeCurrentContext();
-    auto glActiveTextureARB =
-        reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(reinterpret_cast<void*>(wglGetProcAddress("glActiveTextureARB")));
-    ASSERT_NE(glActiveTextureARB, nullptr);
+    const GLEntryPoints& gl = EntryPoints();
+    ASSERT_NE(gl.glActiveTextureARB, nullptr);
     GLuint anTextures[3] = {};
     glGenTextures(3, anTextures);
     const int anStages[3] = {0, 1, 5};
     for (int i = 0; i < 3; ++i)
     {
-        glActiveTextureARB(GL_TEXTURE0 + anStages[i]);
+        gl.glActiveTextureARB(GL_TEXTURE0 + anStages[i]);
         glBindTexture(GL_TEXTURE_2D, anTextures[i]);
     }
 

@@ -42,11 +42,7 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
         ASSERT_TRUE(InitializeHolder()) << "the holder must find Mesa good enough";
-        m_pfnGetUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(
-            reinterpret_cast<void*>(wglGetProcAddress("glGetUniformfvARB")));
-        m_pfnGetUniformiv = reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(
-            reinterpret_cast<void*>(wglGetProcAddress("glGetUniformivARB")));
-        ASSERT_TRUE(m_pfnGetUniformfv && m_pfnGetUniformiv);
+        ASSERT_TRUE(EntryPoints().glGetUniformfvARB && EntryPoints().glGetUniformivARB);
     }
 
     bool Build(GLShader& shader, const char* pVertex, const char* pFragment)
@@ -57,7 +53,8 @@ protected:
     std::vector<GLfloat> Floats(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLfloat> values(16, -99.0f);
-        m_pfnGetUniformfv(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        EntryPoints().glGetUniformfvARB(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName),
+                                        values.data());
         values.resize(nCount);
         return values;
     }
@@ -65,13 +62,11 @@ protected:
     std::vector<GLint> Ints(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLint> values(4, -99);
-        m_pfnGetUniformiv(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        EntryPoints().glGetUniformivARB(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName),
+                                        values.data());
         values.resize(nCount);
         return values;
     }
-
-    PFNGLGETUNIFORMFVARBPROC m_pfnGetUniformfv = nullptr;
-    PFNGLGETUNIFORMIVARBPROC m_pfnGetUniformiv = nullptr;
 };
 
 TEST_F(ShaderRealTest, LinkedProgramListsItsUniformsWithoutBuiltIns)

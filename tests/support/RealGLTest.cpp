@@ -24,3 +24,11 @@ bool RealGLTest::InitializeHolder(bool bExternal)
     const HGLRC hRC = MakeCurrentContext();
     return hRC && m_holder.SetContext(GLContext(hRC, m_window.DeviceContext())) && m_holder.Initialize(bExternal);
 }
+
+const GLEntryPoints& RealGLTest::EntryPoints()
+{
+    if (!m_bEntryPoints)
+        m_bEntryPoints = m_entryPoints.Load();
+    EXPECT_TRUE(m_bEntryPoints) << "entry points are looked up while a context is current";
+    return m_entryPoints;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "support/GLEntryPoints.h"
 #include "support/GLTestWindow.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,14 @@ protected:
     // m_holder on a new context current on this thread, initialised as the library's own context or,
     // with bExternal, as a host's; false when any step fails.
     bool InitializeHolder(bool bExternal = false);
+    // The extension entry points, looked up at the first call of the test, which needs a context
+    // current.
+    const GLEntryPoints& EntryPoints();
 
     GLTestWindow m_window;
     GLContextHolder m_holder;
+
+private:
+    GLEntryPoints m_entryPoints;
+    bool m_bEntryPoints = false;
 };

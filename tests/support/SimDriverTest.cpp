@@ -22,6 +22,14 @@ HGLRC SimDriverTest::MakeCurrentContext()
     return hContext;
 }
 
+const GLEntryPoints& SimDriverTest::EntryPoints()
+{
+    if (!m_bEntryPoints)
+        m_bEntryPoints = m_entryPoints.Load();
+    EXPECT_TRUE(m_bEntryPoints) << "entry points are looked up while a context is current";
+    return m_entryPoints;
+}
+
 GLint SimDriverTest::Integer(GLenum name)
 {
     GLint nValue = -12345;

@@ -3,6 +3,7 @@
 // by function. The driver's own tests use it as it is; SimGLTest adds the library's holders.
 #pragma once
 
+#include "support/GLEntryPoints.h"
 #include "support/GLTestWindow.h"
 #include "testing/simgl/SimGLControl.h"
 
@@ -22,11 +23,9 @@ protected:
     // A new context on the window, made current on this thread.
     HGLRC MakeCurrentContext();
 
-    // An entry point of the current context, cast to its type (null when not served).
-    template <typename Function> static Function Proc(const char* pszName)
-    {
-        return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(pszName)));
-    }
+    // The extension entry points, looked up at the first call of the test, which needs a context
+    // current; the driver's addresses stay valid across its contexts and resets.
+    const GLEntryPoints& EntryPoints();
 
     // glGetIntegerv of one value.
     static GLint Integer(GLenum name);
@@ -36,4 +35,8 @@ protected:
 
     SimGLControl m_sim;
     GLTestWindow m_window;
+
+private:
+    GLEntryPoints m_entryPoints;
+    bool m_bEntryPoints = false;
 };

@@ -19,12 +19,5 @@ protected:
     // The same, and the result of Initialize.
     bool InitializeHolder(GLContextHolder& holder, bool bExternal = false);
 
-    // An extension entry point of the current context, cast to its type.
-    template <typename Function>
-    Function EntryPoint(const char* pszName)
-    {
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(wglGetProcAddress(pszName)));
-    }
-
     std::vector<std::unique_ptr<GLContextHolder>> m_holders;
 };

@@ -107,12 +107,12 @@ TEST_F(GLContextHolderTest, OwnContextReadsItsStageBindings)
     {
         GLContextHolder holder;
         HGLRC hRC = MakeCurrentContext();
-        auto glActiveTextureARB = EntryPoint<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+        const GLEntryPoints& gl = EntryPoints();
         GLuint anTextures[2] = {};
         glGenTextures(2, anTextures);
-        glActiveTextureARB(GL_TEXTURE0);
+        gl.glActiveTextureARB(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, anTextures[0]);
-        glActiveTextureARB(GL_TEXTURE2);
+        gl.glActiveTextureARB(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, anTextures[1]);
 
         ASSERT_TRUE(holder.SetContext(GLContext(hRC, m_window.DeviceContext())));
