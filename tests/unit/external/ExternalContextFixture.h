@@ -2,7 +2,7 @@
 // on this thread, and host contexts made on the same window that are current nowhere.
 #pragma once
 
-#include "tests/unit/manager/ManagerFixture.h"
+#include "support/ManagerTest.h"
 
 #include <cstdio>
 #include <string>

@@ -17,6 +17,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A new manager in m_pWarden, holding one reference; the one place the tests make a manager.
+    void MakeManager();
+
     // A context of the plug-in's own on the fixture's window, current on this thread.
     GLContext PluginContext();
 
