@@ -1,6 +1,6 @@
 // GLBuffer on the simulated driver: creation and its allocation check, the bound check and range
 // checks of the data operations, map and read-back, and what deletion leaves in the holder.
-#include "support/SimGLTest.h"
+#include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "IGLTexture.h"
@@ -12,15 +12,9 @@ namespace
 {
 constexpr GLuint kSize = 64;
 
-class GLBufferTest : public SimGLTest
+class GLBufferTest : public WrapperTest
 {
 protected:
-    void SetUp() override
-    {
-        SimGLTest::SetUp();
-        m_pHolder = &InitializedHolder();
-    }
-
     // A created buffer bound on GL_ARRAY_BUFFER.
     void CreateBound(GLBuffer& buffer)
     {
@@ -34,8 +28,6 @@ protected:
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &nBound);
         return nBound;
     }
-
-    GLContextHolder* m_pHolder = nullptr;
 };
 
 TEST_F(GLBufferTest, CreateKeepsTheArrayBinding)

@@ -1,6 +1,6 @@
 // GLQueryObject on the simulated driver: creation, begin and end through the holder with one
 // running query per target, results with and without waiting, and deletion of a running query.
-#include "support/SimGLTest.h"
+#include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 
@@ -8,18 +8,16 @@
 
 namespace
 {
-class GLQueryObjectTest : public SimGLTest
+class GLQueryObjectTest : public WrapperTest
 {
 protected:
     void SetUp() override
     {
-        SimGLTest::SetUp();
-        m_pHolder = &InitializedHolder();
+        ASSERT_NO_FATAL_FAILURE(WrapperTest::SetUp());
         ASSERT_TRUE(m_first.Create(m_pHolder));
         ASSERT_TRUE(m_second.Create(m_pHolder));
     }
 
-    GLContextHolder* m_pHolder = nullptr;
     GLQueryObject m_first, m_second;
 };
 
