@@ -133,40 +133,63 @@ TEST_F(ShaderRealTest, UniformsStartAtDefaultsAndTakeTheirValues)
     EXPECT_TRUE(shader.DeleteGLObject());
 }
 
-TEST_F(ShaderRealTest, CompileErrorReachesTheLogWithMesasInfoLog)
+// A program Mesa refuses, and what of the refusal must reach the diagnostic log.
+struct BuildFailure
 {
-    const char kBroken[] = "#version 120\n"
+    const char* pszName;
+    const char* pszVertex;
+    const char* pszFragment;
+    int nLogType;             // the status that failed: GL_OBJECT_COMPILE_STATUS_ARB or _LINK_STATUS_ARB
+    const char* pszInInfoLog; // what Mesa's info log must name, if anything
+    const char* pszFirstLine; // the failing source's first line; null when every stage compiled
+};
+
+void PrintTo(const BuildFailure& failure, std::ostream* pStream)
+{
+    *pStream << failure.pszName;
+}
+
+const char kUndeclared[] = "#version 120\n"
                            "void main() { gl_FragColor = undeclared_thing; }\n";
+const char kNoMain[] = "#version 120\n"
+                       "void helper() {}\n";
+
+const BuildFailure kBuildFailures[] = {
+    {"CompileError", kVertex, kUndeclared, 35713, "undeclared_thing", "#version 120"},
+    {"LinkError", kNoMain, kFragment, 35714, nullptr, nullptr},
+};
+
+class ShaderBuildFailureTest : public ShaderRealTest, public ::testing::WithParamInterface<BuildFailure>
+{
+};
+
+TEST_P(ShaderBuildFailureTest, ReachesTheLogWithMesasInfoLog)
+{
+    const BuildFailure& failure = GetParam();
     LogCapture log;
     GLShader shader;
-    EXPECT_FALSE(Build(shader, kVertex, kBroken));
+    EXPECT_FALSE(Build(shader, failure.pszVertex, failure.pszFragment));
     EXPECT_FALSE(shader.IsValid());
     EXPECT_EQ(shader.m_nId, 0u);
     EXPECT_EQ(m_holder.GetCurrentShader(), nullptr);
 
     ASSERT_NE(shader.GetInfoLog(), nullptr);
     const std::string infoLog = shader.GetInfoLog();
-    EXPECT_NE(infoLog.find("undeclared_thing"), std::string::npos) << infoLog;
+    if (failure.pszInInfoLog)
+    {
+        EXPECT_NE(infoLog.find(failure.pszInInfoLog), std::string::npos) << infoLog;
+    }
     const std::string text = log.Text();
     EXPECT_NE(text.find("Text = '" + infoLog + "'"), std::string::npos) << text;
-    EXPECT_NE(text.find("Shader compile/link arror. SHADER = "), std::string::npos);
-    EXPECT_NE(text.find("; LOG_TYPE = 35713'"), std::string::npos) << "GL_OBJECT_COMPILE_STATUS_ARB";
-    EXPECT_TRUE(log.HasRecord("WARNING", "Shader source first line:"));
-    EXPECT_TRUE(log.HasRecord("WARNING", "#version 120"));
+    EXPECT_NE(text.find("Shader compile/link arror. SHADER = "), std::string::npos) << text;
+    EXPECT_NE(text.find("; LOG_TYPE = " + std::to_string(failure.nLogType) + "'"), std::string::npos) << text;
+    EXPECT_EQ(log.HasRecord("WARNING", "Shader source first line:"), failure.pszFirstLine != nullptr) << text;
+    if (failure.pszFirstLine)
+    {
+        EXPECT_TRUE(log.HasRecord("WARNING", failure.pszFirstLine)) << text;
+    }
 }
 
-TEST_F(ShaderRealTest, LinkErrorReachesTheLog)
-{
-    const char kNoMain[] = "#version 120\n"
-                           "void helper() {}\n";
-    LogCapture log;
-    GLShader shader;
-    EXPECT_FALSE(Build(shader, kNoMain, kFragment));
-    EXPECT_EQ(shader.m_nId, 0u);
-    ASSERT_NE(shader.GetInfoLog(), nullptr);
-    const std::string text = log.Text();
-    EXPECT_NE(text.find("; LOG_TYPE = 35714'"), std::string::npos) << "GL_OBJECT_LINK_STATUS_ARB: " << text;
-    EXPECT_NE(text.find(shader.GetInfoLog()), std::string::npos) << text;
-    EXPECT_FALSE(log.HasRecord("WARNING", "Shader source first line:")) << "every stage compiled";
-}
+INSTANTIATE_TEST_SUITE_P(MesaRefuses, ShaderBuildFailureTest, ::testing::ValuesIn(kBuildFailures),
+                         [](const ::testing::TestParamInfo<BuildFailure>& info) { return info.param.pszName; });
 } // namespace
