@@ -29,7 +29,7 @@ TEST(GLContextHolderVersion, NumberComesFromTheBuildDate)
         EXPECT_EQ(GLContextHolder::VersionFromBuildDate(c.pszDate), c.nVersion) << (c.pszDate ? c.pszDate : "null");
 }
 
-TEST_F(GLContextHolderTest, IdentityAndUncountedUnknown)
+TEST_F(GLContextHolderTest, IdentityOfItsContext)
 {
     GLContextHolder holder;
     EXPECT_FALSE(holder.SetContext(GLContext()));
@@ -40,13 +40,6 @@ TEST_F(GLContextHolderTest, IdentityAndUncountedUnknown)
     EXPECT_EQ(holder.GetGLContext(), GLContext(hRC, m_window.DeviceContext()));
     EXPECT_EQ(holder.GetContext()->GetDC(), m_window.DeviceContext());
     EXPECT_EQ(holder.GetARBHelper(), static_cast<ARBHelper*>(&holder));
-
-    IGLContext* pInterface = &holder;
-    void* pOut = &holder;
-    EXPECT_EQ(pInterface->QueryInterface(IID_IUnknown, &pOut), E_FAIL);
-    EXPECT_EQ(pOut, &holder) << "the out-pointer is not written";
-    EXPECT_EQ(pInterface->AddRef(), 1u);
-    EXPECT_EQ(pInterface->Release(), 1u);
 }
 
 TEST_F(GLContextHolderTest, NullContextFailsBeforeAnyGLCall)

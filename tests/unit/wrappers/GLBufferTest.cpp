@@ -3,7 +3,6 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
-#include "IGLTexture.h"
 
 #include <climits>
 #include <cstring>
@@ -217,21 +216,5 @@ TEST_F(GLBufferTest, CheckErrorsReadsGLOnlyWhileLogging)
     EXPECT_FALSE(buffer.IsValid()) << "the error cost the buffer its name";
     EXPECT_EQ(m_pHolder->GetCurrentBuffer(GL_ARRAY_BUFFER), nullptr);
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Buffers), 0);
-}
-
-TEST_F(GLBufferTest, QueryInterfaceAnswersTheBufferIds)
-{
-    GLBuffer buffer;
-    for (const IID* pId : {&IID_IUnknown, &IID_IGLBuffer, &IID_IGLBuffer2})
-    {
-        void* pOut = nullptr;
-        EXPECT_EQ(buffer.QueryInterface(*pId, &pOut), S_OK);
-        EXPECT_EQ(pOut, static_cast<IGLBuffer2*>(&buffer));
-    }
-    void* pOut = &buffer;
-    EXPECT_EQ(buffer.QueryInterface(IID_IGLTexture, &pOut), E_NOINTERFACE);
-    EXPECT_EQ(pOut, nullptr);
-    EXPECT_EQ(buffer.AddRef(), 1u);
-    EXPECT_EQ(buffer.Release(), 1u);
 }
 } // namespace

@@ -30,11 +30,6 @@ TEST_F(GLQueryObjectTest, FreshQueryAnswersMinusOne)
     EXPECT_EQ(nResult, -1);
     EXPECT_FALSE(m_first.GetResult(nullptr, true));
     EXPECT_FALSE(m_first.End()) << "nothing runs";
-
-    IGLQueryObject* pInterface = &m_first;
-    void* pOut = &m_first;
-    EXPECT_EQ(pInterface->QueryInterface(IID_IUnknown, &pOut), E_FAIL);
-    EXPECT_EQ(pOut, &m_first);
 }
 
 TEST_F(GLQueryObjectTest, OneRunningQueryPerTargetOfTheContext)

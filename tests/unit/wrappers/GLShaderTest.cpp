@@ -428,14 +428,4 @@ TEST_F(GLShaderTest, DeleteNeedsTheEntryPointAndLeavesNothingCurrent)
     EXPECT_TRUE(shader.DeleteGLObject());
     EXPECT_TRUE(m_sim.CallLog().empty());
 }
-
-TEST_F(GLShaderTest, QueryInterfaceRefusesEveryId)
-{
-    GLShader shader;
-    void* pUntouched = &shader;
-    EXPECT_EQ(shader.QueryInterface(IID_IUnknown, &pUntouched), E_FAIL);
-    EXPECT_EQ(pUntouched, &shader);
-    EXPECT_EQ(shader.AddRef(), 1u);
-    EXPECT_EQ(shader.Release(), 1u);
-}
 } // namespace

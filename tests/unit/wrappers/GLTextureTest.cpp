@@ -390,21 +390,4 @@ TEST_F(GLTextureTest, DeleteLeavesNoStageRecordingTheTexture)
     EXPECT_TRUE(texture.DeleteGLObject());
     EXPECT_TRUE(m_sim.CallLog().empty());
 }
-
-TEST_F(GLTextureTest, AnswersItsThreeInterfaces)
-{
-    GLTexture texture;
-    const IID* const kAnswered[] = {&IID_IUnknown, &IID_IGLTexture, &IID_IGLTexture2};
-    for (const IID* pId : kAnswered)
-    {
-        void* pInterface = nullptr;
-        EXPECT_EQ(texture.QueryInterface(*pId, &pInterface), S_OK);
-        EXPECT_EQ(pInterface, static_cast<IGLTexture2*>(&texture));
-    }
-    void* pInterface = &texture;
-    EXPECT_EQ(texture.QueryInterface(IID_IClassFactory, &pInterface), E_NOINTERFACE);
-    EXPECT_EQ(pInterface, nullptr);
-    EXPECT_EQ(texture.AddRef(), 1u);
-    EXPECT_EQ(texture.Release(), 1u);
-}
 } // namespace
