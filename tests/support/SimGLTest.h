@@ -3,7 +3,6 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "support/LogCapture.h"
 #include "support/SimDriverTest.h"
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "PixelFormatCode.h"
 #include "support/HostStateSnapshot.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <vector>

@@ -2,6 +2,7 @@
 // four core groups of Update, and the two GL error drains with their 20-read limits.
 #include "support/SimGLTest.h"
 
+#include "support/LogCapture.h"
 #include "WardenExports.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <utility>

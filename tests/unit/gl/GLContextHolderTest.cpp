@@ -3,6 +3,8 @@
 // each vendor's path.
 #include "support/SimGLTest.h"
 
+#include "support/LogCapture.h"
+
 #include <clocale>
 #include <functional>
 

@@ -2,11 +2,12 @@
 // simulated driver: a table of host states, each carried through two uses with plug-in work in
 // between; the order of the calls; the holders that must leave the state alone; the error check.
 #include "support/SimGLTest.h"
-#include "support/HostStateSnapshot.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
+#include "support/HostStateSnapshot.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <string>

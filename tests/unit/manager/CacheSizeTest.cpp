@@ -2,6 +2,8 @@
 // holder that initialises, once, and never by one that fails.
 #include "support/ManagerTest.h"
 
+#include "support/LogCapture.h"
+
 #include <functional>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 // contained.
 #include "support/ManagerTest.h"
 
+#include "support/LogCapture.h"
+
 #include <cstdio>
 #include <future>
 #include <thread>

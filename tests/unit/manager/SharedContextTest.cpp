@@ -5,6 +5,7 @@
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "support/InvisibleWindows.h"
+#include "support/LogCapture.h"
 
 #include <cstdio>
 #include <functional>

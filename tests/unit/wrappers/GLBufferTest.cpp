@@ -3,6 +3,8 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
+#include "support/LogCapture.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <climits>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "support/LogCapture.h"
 
 namespace
 {

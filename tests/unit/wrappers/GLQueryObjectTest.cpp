@@ -3,6 +3,7 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <string>

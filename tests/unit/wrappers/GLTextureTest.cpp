@@ -4,6 +4,7 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "support/LogCapture.h"
 
 #include <cstdint>
 #include <cstring>
