@@ -8,7 +8,8 @@ void GLTestWindow::Destroy()
     const HGLRC hCurrent = wglGetCurrentContext();
     if (hCurrent && std::find(m_contexts.begin(), m_contexts.end(), hCurrent) != m_contexts.end())
         wglMakeCurrent(nullptr, nullptr);
-    // A context the test deleted itself is refused here, harmlessly: handles are not reused.
+    // A context the test deleted itself is refused here, harmlessly: only tests on the simulated
+    // driver delete their own, and it never hands out a handle twice.
     for (HGLRC hRC : m_contexts)
         wglDeleteContext(hRC);
     m_contexts.clear();
