@@ -1,6 +1,6 @@
 // The diagnostic log as a plug-in reaches it: every IGlobalLogger slot, the DynamicLog switch read at
 // load, the Warden.log file and its line layout, and logging across an unload.
-#include "WardenLibrary.h"
+#include "support/WardenLibrary.h"
 
 #include <shlobj.h>
 

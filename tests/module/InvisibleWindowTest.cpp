@@ -1,8 +1,8 @@
 // The resource manager's invisible window as a plug-in can see it: its names, class, style and pixel
 // format, its re-creation under new names, one per copy of the library, a failed creation, and a
 // window that outlives the thread that asked for it.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // The module frame as a plug-in sees it: the export and import tables, the singletons, the reference
 // count, the interface-ID tables, unload and reload, thread attach.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
-
-#include "HiddenGLWindow.h"
+#include "support/GLTestWindow.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -216,11 +215,9 @@ TEST(ModuleFrame, ClearCurrentContextLeavesNoContextCurrent)
 {
     WardenLibrary warden;
     ASSERT_TRUE(warden.IsLoaded());
-    HiddenGLWindow window;
+    GLTestWindow window;
     ASSERT_TRUE(window.Create());
-    HGLRC hContext = window.CreateContext();
-    ASSERT_NE(nullptr, hContext);
-    ASSERT_TRUE(wglMakeCurrent(window.DeviceContext(), hContext));
+    ASSERT_NE(nullptr, window.MakeCurrentContext());
 
     EXPECT_NE(FALSE, warden.ContextWarden()->ClearCurrentContext());
     EXPECT_EQ(nullptr, wglGetCurrentContext());
@@ -229,5 +226,4 @@ TEST(ModuleFrame, ClearCurrentContextLeavesNoContextCurrent)
     const BOOL bPlatform = wglMakeCurrent(nullptr, nullptr);
     EXPECT_EQ(bPlatform, warden.ContextWarden()->ClearCurrentContext());
     EXPECT_EQ(nullptr, wglGetCurrentContext());
-    wglDeleteContext(hContext);
 }

@@ -1,6 +1,6 @@
 // The platform path every context of the library takes: hidden window, device context, pixel
 // format, WGL contexts, list sharing and the current context per thread. Built once per driver.
-#include "HiddenGLWindow.h"
+#include "support/GLTestWindow.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -20,20 +20,10 @@ protected:
     void TearDown() override
     {
         wglMakeCurrent(nullptr, nullptr);
-        for (HGLRC hRC : m_contexts)
-            wglDeleteContext(hRC);
+        m_window.Destroy();
     }
 
-    HGLRC NewContext()
-    {
-        HGLRC hRC = m_window.CreateContext();
-        if (hRC)
-            m_contexts.push_back(hRC);
-        return hRC;
-    }
-
-    HiddenGLWindow m_window;
-    std::vector<HGLRC> m_contexts;
+    GLTestWindow m_window;
 };
 
 TEST_F(PlatformPath, HiddenWindowHasOpenGLPixelFormat)
@@ -50,7 +40,7 @@ TEST_F(PlatformPath, HiddenWindowHasOpenGLPixelFormat)
 
 TEST_F(PlatformPath, ContextBecomesCurrentAndAnswers)
 {
-    HGLRC hRC = NewContext();
+    HGLRC hRC = m_window.CreateContext();
     ASSERT_NE(hRC, nullptr);
     ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hRC));
     EXPECT_EQ(wglGetCurrentContext(), hRC);
@@ -68,8 +58,8 @@ TEST_F(PlatformPath, ContextBecomesCurrentAndAnswers)
 
 TEST_F(PlatformPath, SharedListsSeeEachOthersTextures)
 {
-    HGLRC hFirst = NewContext();
-    HGLRC hSecond = NewContext();
+    HGLRC hFirst = m_window.CreateContext();
+    HGLRC hSecond = m_window.CreateContext();
     ASSERT_TRUE(hFirst && hSecond);
     ASSERT_TRUE(wglShareLists(hFirst, hSecond)) << "error " << GetLastError();
 
@@ -82,15 +72,15 @@ TEST_F(PlatformPath, SharedListsSeeEachOthersTextures)
     ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hSecond));
     EXPECT_TRUE(glIsTexture(nTexture));
 
-    HGLRC hUnshared = NewContext();
+    HGLRC hUnshared = m_window.CreateContext();
     ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hUnshared));
     EXPECT_FALSE(glIsTexture(nTexture));
 }
 
 TEST_F(PlatformPath, CurrentContextIsPerThread)
 {
-    HGLRC hMine = NewContext();
-    HGLRC hOther = NewContext();
+    HGLRC hMine = m_window.CreateContext();
+    HGLRC hOther = m_window.CreateContext();
     ASSERT_TRUE(hMine && hOther);
     ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hMine));
 

@@ -1,9 +1,9 @@
 // The resource cache on Mesa under Wine, as a plug-in sees it through LoadLibrary: a named texture
 // given back keeps its pixels for the next request, a float channel keeps its floats, and a program
 // built from scrambled sources links and is handed out again.
-#include "InvisibleWindows.h"
-#include "PackedShaderSource.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/PackedShaderSource.h"
+#include "support/WardenLibrary.h"
 
 #include "PixelFormatCode.h"
 

@@ -2,14 +2,11 @@
 // registers its context, and a plug-in draws into a texture of its own through the holder it gets;
 // once the plug-in has released and finished, every binding of the host is back and the thread has
 // the context it had before, whether the host's context was current there or not.
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
-#include "HiddenGLWindow.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
-
-#include <gtest/gtest.h>
+#include "support/HostStateSnapshot.h"
+#include "support/RealGLTest.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,29 +18,19 @@ const GLfloat kScale[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1};
 constexpr GLuint kBlue = 0xFF0000FFu;
 constexpr GLuint kRed = 0xFFFF0000u;
 
-class ExternalContextRealTest : public ::testing::Test
+class ExternalContextRealTest : public RealGLTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_window.Create()) << "error " << GetLastError();
-        m_hRC = m_window.CreateContext();
-        ASSERT_NE(m_hRC, nullptr);
-        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), m_hRC));
-        // The host's own view of its context: entry points to bind with, and the state to compare.
-        ASSERT_TRUE(m_host.SetContext(HostContext()));
-        ASSERT_TRUE(m_host.Initialize(true));
+        ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
+        // The holder is the host's own view of its context: entry points to bind with, and the state
+        // to compare.
+        ASSERT_TRUE(InitializeHolder(true));
         m_warden.AddRef();
     }
 
-    void TearDown() override
-    {
-        wglMakeCurrent(nullptr, nullptr);
-        if (m_hRC)
-            wglDeleteContext(m_hRC);
-    }
-
-    GLContext HostContext() const { return GLContext(m_hRC, m_window.DeviceContext()); }
+    GLContext HostContext() const { return m_holder.GetGLContext(); }
 
     // Textures on units 0 and 2 with unit 2's matrix changed, separate draw and read framebuffers, a
     // program, a buffer on every target, the projection matrix changed and blending on.
@@ -53,22 +40,22 @@ protected:
         {
             GLuint texture = 0;
             glGenTextures(1, &texture);
-            m_host.glActiveTextureARB(unit);
+            m_holder.glActiveTextureARB(unit);
             glBindTexture(GL_TEXTURE_2D, texture);
         }
         glMatrixMode(GL_TEXTURE);
         glLoadMatrixf(kScale);
         GLuint anFramebuffers[2] = {};
-        m_host.glGenFramebuffersEXT(2, anFramebuffers);
-        m_host.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, anFramebuffers[0]);
-        m_host.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, anFramebuffers[1]);
-        m_host.glUseProgramObjectARB(LinkedProgram());
+        m_holder.glGenFramebuffersEXT(2, anFramebuffers);
+        m_holder.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, anFramebuffers[0]);
+        m_holder.glBindFramebufferEXT(GL_READ_FRAMEBUFFER, anFramebuffers[1]);
+        m_holder.glUseProgramObjectARB(LinkedProgram());
         for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
         {
             GLuint buffer = 0;
-            m_host.glGenBuffersARB(1, &buffer);
-            m_host.glBindBufferARB(target, buffer);
-            m_host.glBufferDataARB(target, 64, nullptr, GL_STATIC_DRAW);
+            m_holder.glGenBuffersARB(1, &buffer);
+            m_holder.glBindBufferARB(target, buffer);
+            m_holder.glBufferDataARB(target, 64, nullptr, GL_STATIC_DRAW);
         }
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(kScale);
@@ -78,7 +65,7 @@ protected:
     // A program that paints green: under it the plug-in's red quad would come out green.
     GLhandleARB LinkedProgram()
     {
-        const GLhandleARB program = m_host.glCreateProgramObjectARB();
+        const GLhandleARB program = m_holder.glCreateProgramObjectARB();
         const struct
         {
             GLenum type;
@@ -89,22 +76,19 @@ protected:
         };
         for (const auto& shader : shaders)
         {
-            const GLhandleARB object = m_host.glCreateShaderObjectARB(shader.type);
+            const GLhandleARB object = m_holder.glCreateShaderObjectARB(shader.type);
             const char* pszSource = shader.pszSource;
-            m_host.glShaderSourceARB(object, 1, &pszSource, nullptr);
-            m_host.glCompileShaderARB(object);
-            m_host.glAttachObjectARB(program, object);
+            m_holder.glShaderSourceARB(object, 1, &pszSource, nullptr);
+            m_holder.glCompileShaderARB(object);
+            m_holder.glAttachObjectARB(program, object);
         }
-        m_host.glLinkProgramARB(program);
+        m_holder.glLinkProgramARB(program);
         GLint nLinked = 0;
-        m_host.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
+        m_holder.glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
         EXPECT_TRUE(nLinked);
         return program;
     }
 
-    HiddenGLWindow m_window;
-    HGLRC m_hRC = nullptr;
-    GLContextHolder m_host;
     InvisibleWindow m_invisibleWindow;
     ResourceWarden m_warden{m_invisibleWindow};
 };
@@ -141,17 +125,17 @@ TEST_F(ExternalContextRealTest, HostBindingsAreAllBackAfterAPlugInDrewThroughThe
 {
     BindHostObjects();
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "the host's own set-up";
-    const GLStateValues hostState = ReadHostState(m_host);
+    const GLStateValues hostState = ReadHostState(m_holder);
 
     for (const bool bHostCurrent : {true, false})
     {
-        const HGLRC hBefore = bHostCurrent ? m_hRC : nullptr;
+        const HGLRC hBefore = bHostCurrent ? HostContext().GetRC() : nullptr;
         ASSERT_TRUE(wglMakeCurrent(bHostCurrent ? m_window.DeviceContext() : nullptr, hBefore));
 
         ASSERT_TRUE(m_warden.StartUsingExternalContext(HostContext())) << bHostCurrent;
         IGLContext* pContext = m_warden.GetExternalContext(HostContext());
         ASSERT_NE(pContext, nullptr) << bHostCurrent;
-        ASSERT_EQ(wglGetCurrentContext(), m_hRC) << bHostCurrent;
+        ASSERT_EQ(wglGetCurrentContext(), HostContext().GetRC()) << bHostCurrent;
         const std::vector<GLuint> pixels = DrawIntoTexture(static_cast<GLContextHolder*>(pContext));
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kRed), kSide * kSide / 4) << bHostCurrent;
         EXPECT_EQ(std::count(pixels.begin(), pixels.end(), kBlue), kSide * kSide * 3 / 4) << bHostCurrent;
@@ -162,8 +146,8 @@ TEST_F(ExternalContextRealTest, HostBindingsAreAllBackAfterAPlugInDrewThroughThe
         EXPECT_EQ(m_warden.GetExternalUseCount(HostContext()), -1) << bHostCurrent;
         EXPECT_EQ(wglGetCurrentContext(), hBefore) << bHostCurrent;
 
-        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), m_hRC));
-        EXPECT_EQ(ReadHostState(m_host), hostState) << bHostCurrent;
+        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), HostContext().GetRC()));
+        EXPECT_EQ(ReadHostState(m_holder), hostState) << bHostCurrent;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << bHostCurrent;
     }
 }

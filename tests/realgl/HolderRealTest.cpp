@@ -6,10 +6,8 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
-#include "HiddenGLWindow.h"
-#include "tests/unit/log/ScopedDynamicLog.h"
-
-#include <gtest/gtest.h>
+#include "support/RealGLTest.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <cstring>
 #include <set>
@@ -21,33 +19,9 @@ namespace
 {
 constexpr GLsizei kSide = 64;
 
-class HolderRealTest : public ::testing::Test
+class HolderRealTest : public RealGLTest
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_window.Create()) << "error " << GetLastError(); }
-
-    void TearDown() override
-    {
-        wglMakeCurrent(nullptr, nullptr);
-        for (HGLRC hRC : m_contexts)
-            wglDeleteContext(hRC);
-    }
-
-    HGLRC MakeCurrentContext()
-    {
-        HGLRC hRC = m_window.CreateContext();
-        EXPECT_NE(hRC, nullptr);
-        m_contexts.push_back(hRC);
-        EXPECT_TRUE(wglMakeCurrent(m_window.DeviceContext(), hRC));
-        return hRC;
-    }
-
-    bool InitializeHolder()
-    {
-        HGLRC hRC = MakeCurrentContext();
-        return m_holder.SetContext(GLContext(hRC, m_window.DeviceContext())) && m_holder.Initialize(false);
-    }
-
     // A kSide x kSide BGRA texture made with plain GL calls, bound through the holder.
     GLuint MakeTexture()
     {
@@ -100,9 +74,6 @@ protected:
         m_textures.clear();
     }
 
-    HiddenGLWindow m_window;
-    std::vector<HGLRC> m_contexts;
-    GLContextHolder m_holder;
     std::vector<GLuint> m_textures;
 };
 
@@ -160,15 +131,14 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
 TEST_F(HolderRealTest, TextureBindingsReadBackIntoTheStageRecords)
 {
     HGLRC hRC = MakeCurrentContext();
-    auto glActiveTextureARB =
-        reinterpret_cast<PFNGLACTIVETEXTUREARBPROC>(reinterpret_cast<void*>(wglGetProcAddress("glActiveTextureARB")));
-    ASSERT_NE(glActiveTextureARB, nullptr);
+    const GLEntryPoints& gl = EntryPoints();
+    ASSERT_NE(gl.glActiveTextureARB, nullptr);
     GLuint anTextures[3] = {};
     glGenTextures(3, anTextures);
     const int anStages[3] = {0, 1, 5};
     for (int i = 0; i < 3; ++i)
     {
-        glActiveTextureARB(GL_TEXTURE0 + anStages[i]);
+        gl.glActiveTextureARB(GL_TEXTURE0 + anStages[i]);
         glBindTexture(GL_TEXTURE_2D, anTextures[i]);
     }
 

@@ -2,12 +2,9 @@
 // afterwards: the host's real textures, framebuffers, program, buffers and matrices come back, and
 // the plug-in's drawing in between shows that it ran on the known state (no program, identity
 // matrices, no pixel buffer in the way of its read-back).
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "HiddenGLWindow.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
-
-#include <gtest/gtest.h>
+#include "support/HostStateSnapshot.h"
+#include "support/RealGLTest.h"
 
 #include <vector>
 
@@ -21,24 +18,13 @@ const GLfloat kTranslate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5f, 0.25f,
 const char kHostVertexShader[] = "void main() { gl_Position = ftransform(); }";
 const char kHostFragmentShader[] = "void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }";
 
-class HostStateRealTest : public ::testing::Test
+class HostStateRealTest : public RealGLTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_window.Create()) << "error " << GetLastError();
-        m_hRC = m_window.CreateContext();
-        ASSERT_NE(m_hRC, nullptr);
-        ASSERT_TRUE(wglMakeCurrent(m_window.DeviceContext(), m_hRC));
-        ASSERT_TRUE(m_holder.SetContext(GLContext(m_hRC, m_window.DeviceContext())));
-        ASSERT_TRUE(m_holder.Initialize(true));
-    }
-
-    void TearDown() override
-    {
-        wglMakeCurrent(nullptr, nullptr);
-        if (m_hRC)
-            wglDeleteContext(m_hRC);
+        ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
+        ASSERT_TRUE(InitializeHolder(true));
     }
 
     // Storage for the texture bound on the active unit.
@@ -106,10 +92,6 @@ protected:
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(kScale);
     }
-
-    HiddenGLWindow m_window;
-    HGLRC m_hRC = nullptr;
-    GLContextHolder m_holder;
 };
 
 // Counts the pixels of a BGRA image that have the given colour.

@@ -2,10 +2,8 @@
 // compile and link errors reach the diagnostic log with Mesa's own info log.
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/GLTestContext.h"
-#include "tests/unit/wrappers/LogCapture.h"
-
-#include <gtest/gtest.h>
+#include "support/LogCapture.h"
+#include "support/RealGLTest.h"
 
 #include <map>
 #include <string>
@@ -37,28 +35,26 @@ int Length(const char* psz)
     return static_cast<int>(std::char_traits<char>::length(psz));
 }
 
-class ShaderRealTest : public ::testing::Test
+class ShaderRealTest : public RealGLTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_gl.Create()) << "the holder must find Mesa good enough";
-        m_pfnGetUniformfv = reinterpret_cast<PFNGLGETUNIFORMFVARBPROC>(
-            reinterpret_cast<void*>(wglGetProcAddress("glGetUniformfvARB")));
-        m_pfnGetUniformiv = reinterpret_cast<PFNGLGETUNIFORMIVARBPROC>(
-            reinterpret_cast<void*>(wglGetProcAddress("glGetUniformivARB")));
-        ASSERT_TRUE(m_pfnGetUniformfv && m_pfnGetUniformiv);
+        ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
+        ASSERT_TRUE(InitializeHolder()) << "the holder must find Mesa good enough";
+        ASSERT_TRUE(EntryPoints().glGetUniformfvARB && EntryPoints().glGetUniformivARB);
     }
 
     bool Build(GLShader& shader, const char* pVertex, const char* pFragment)
     {
-        return shader.Init(&m_gl.Holder(), pVertex, Length(pVertex), pFragment, Length(pFragment), nullptr, 0);
+        return shader.Init(&m_holder, pVertex, Length(pVertex), pFragment, Length(pFragment), nullptr, 0);
     }
 
     std::vector<GLfloat> Floats(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLfloat> values(16, -99.0f);
-        m_pfnGetUniformfv(shader.m_nId, m_gl.Holder().glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        EntryPoints().glGetUniformfvARB(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName),
+                                        values.data());
         values.resize(nCount);
         return values;
     }
@@ -66,14 +62,11 @@ protected:
     std::vector<GLint> Ints(const GLShader& shader, const char* pszName, size_t nCount)
     {
         std::vector<GLint> values(4, -99);
-        m_pfnGetUniformiv(shader.m_nId, m_gl.Holder().glGetUniformLocationARB(shader.m_nId, pszName), values.data());
+        EntryPoints().glGetUniformivARB(shader.m_nId, m_holder.glGetUniformLocationARB(shader.m_nId, pszName),
+                                        values.data());
         values.resize(nCount);
         return values;
     }
-
-    GLTestContext m_gl;
-    PFNGLGETUNIFORMFVARBPROC m_pfnGetUniformfv = nullptr;
-    PFNGLGETUNIFORMIVARBPROC m_pfnGetUniformiv = nullptr;
 };
 
 TEST_F(ShaderRealTest, LinkedProgramListsItsUniformsWithoutBuiltIns)
@@ -81,7 +74,7 @@ TEST_F(ShaderRealTest, LinkedProgramListsItsUniformsWithoutBuiltIns)
     GLShader shader;
     ASSERT_TRUE(Build(shader, kVertex, kFragment));
     EXPECT_TRUE(shader.IsValid());
-    EXPECT_EQ(m_gl.Holder().GetCurrentShader(), nullptr) << "Init puts the previous program back";
+    EXPECT_EQ(m_holder.GetCurrentShader(), nullptr) << "Init puts the previous program back";
     GLint nCurrent = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &nCurrent);
     EXPECT_EQ(nCurrent, 0);
@@ -118,7 +111,7 @@ TEST_F(ShaderRealTest, UniformsStartAtDefaultsAndTakeTheirValues)
     EXPECT_EQ(Floats(shader, "color", 4), std::vector<GLfloat>(4, 0.0f));
 
     GLTexture texture;
-    ASSERT_TRUE(texture.Create(&m_gl.Holder(), GL_RGBA8, 4, 4));
+    ASSERT_TRUE(texture.Create(&m_holder, GL_RGBA8, 4, 4));
     ASSERT_TRUE(shader.Use());
     const GLfloat transform[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 1, 2, 3, 1};
     EXPECT_TRUE(shader.SetUniform4f("color", 0.25f, 0.5f, 0.75f, 1.0f));
@@ -135,45 +128,68 @@ TEST_F(ShaderRealTest, UniformsStartAtDefaultsAndTakeTheirValues)
     EXPECT_EQ(Ints(shader, "offset", 2), (std::vector<GLint>{3, -4}));
     EXPECT_EQ(Ints(shader, "image", 1), std::vector<GLint>{texture.GetStage()});
 
-    m_gl.Holder().UseShader(static_cast<GLShader*>(nullptr));
+    m_holder.UseShader(static_cast<GLShader*>(nullptr));
     EXPECT_TRUE(texture.DeleteGLObject());
     EXPECT_TRUE(shader.DeleteGLObject());
 }
 
-TEST_F(ShaderRealTest, CompileErrorReachesTheLogWithMesasInfoLog)
+// A program Mesa refuses, and what of the refusal must reach the diagnostic log.
+struct BuildFailure
 {
-    const char kBroken[] = "#version 120\n"
+    const char* pszName;
+    const char* pszVertex;
+    const char* pszFragment;
+    int nLogType;             // the status that failed: GL_OBJECT_COMPILE_STATUS_ARB or _LINK_STATUS_ARB
+    const char* pszInInfoLog; // what Mesa's info log must name, if anything
+    const char* pszFirstLine; // the failing source's first line; null when every stage compiled
+};
+
+void PrintTo(const BuildFailure& failure, std::ostream* pStream)
+{
+    *pStream << failure.pszName;
+}
+
+const char kUndeclared[] = "#version 120\n"
                            "void main() { gl_FragColor = undeclared_thing; }\n";
+const char kNoMain[] = "#version 120\n"
+                       "void helper() {}\n";
+
+const BuildFailure kBuildFailures[] = {
+    {"CompileError", kVertex, kUndeclared, 35713, "undeclared_thing", "#version 120"},
+    {"LinkError", kNoMain, kFragment, 35714, nullptr, nullptr},
+};
+
+class ShaderBuildFailureTest : public ShaderRealTest, public ::testing::WithParamInterface<BuildFailure>
+{
+};
+
+TEST_P(ShaderBuildFailureTest, ReachesTheLogWithMesasInfoLog)
+{
+    const BuildFailure& failure = GetParam();
     LogCapture log;
     GLShader shader;
-    EXPECT_FALSE(Build(shader, kVertex, kBroken));
+    EXPECT_FALSE(Build(shader, failure.pszVertex, failure.pszFragment));
     EXPECT_FALSE(shader.IsValid());
     EXPECT_EQ(shader.m_nId, 0u);
-    EXPECT_EQ(m_gl.Holder().GetCurrentShader(), nullptr);
+    EXPECT_EQ(m_holder.GetCurrentShader(), nullptr);
 
     ASSERT_NE(shader.GetInfoLog(), nullptr);
     const std::string infoLog = shader.GetInfoLog();
-    EXPECT_NE(infoLog.find("undeclared_thing"), std::string::npos) << infoLog;
+    if (failure.pszInInfoLog)
+    {
+        EXPECT_NE(infoLog.find(failure.pszInInfoLog), std::string::npos) << infoLog;
+    }
     const std::string text = log.Text();
     EXPECT_NE(text.find("Text = '" + infoLog + "'"), std::string::npos) << text;
-    EXPECT_NE(text.find("Shader compile/link arror. SHADER = "), std::string::npos);
-    EXPECT_NE(text.find("; LOG_TYPE = 35713'"), std::string::npos) << "GL_OBJECT_COMPILE_STATUS_ARB";
-    EXPECT_TRUE(log.HasRecord("WARNING", "Shader source first line:"));
-    EXPECT_TRUE(log.HasRecord("WARNING", "#version 120"));
+    EXPECT_NE(text.find("Shader compile/link arror. SHADER = "), std::string::npos) << text;
+    EXPECT_NE(text.find("; LOG_TYPE = " + std::to_string(failure.nLogType) + "'"), std::string::npos) << text;
+    EXPECT_EQ(log.HasRecord("WARNING", "Shader source first line:"), failure.pszFirstLine != nullptr) << text;
+    if (failure.pszFirstLine)
+    {
+        EXPECT_TRUE(log.HasRecord("WARNING", failure.pszFirstLine)) << text;
+    }
 }
 
-TEST_F(ShaderRealTest, LinkErrorReachesTheLog)
-{
-    const char kNoMain[] = "#version 120\n"
-                           "void helper() {}\n";
-    LogCapture log;
-    GLShader shader;
-    EXPECT_FALSE(Build(shader, kNoMain, kFragment));
-    EXPECT_EQ(shader.m_nId, 0u);
-    ASSERT_NE(shader.GetInfoLog(), nullptr);
-    const std::string text = log.Text();
-    EXPECT_NE(text.find("; LOG_TYPE = 35714'"), std::string::npos) << "GL_OBJECT_LINK_STATUS_ARB: " << text;
-    EXPECT_NE(text.find(shader.GetInfoLog()), std::string::npos) << text;
-    EXPECT_FALSE(log.HasRecord("WARNING", "Shader source first line:")) << "every stage compiled";
-}
+INSTANTIATE_TEST_SUITE_P(MesaRefuses, ShaderBuildFailureTest, ::testing::ValuesIn(kBuildFailures),
+                         [](const ::testing::TestParamInfo<BuildFailure>& info) { return info.param.pszName; });
 } // namespace

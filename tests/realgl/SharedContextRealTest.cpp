@@ -1,10 +1,9 @@
 // Shared contexts on Mesa under Wine, as a plug-in sees them through LoadLibrary: a texture made with
 // plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
 // work in a shared context of their own at the same time.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
-
-#include "HiddenGLWindow.h"
+#include "support/GLTestWindow.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -53,16 +52,9 @@ public:
     PluginContext()
     {
         if (m_window.Create())
-            m_hRC = m_window.CreateContext();
-        if (m_hRC)
-            wglMakeCurrent(m_window.DeviceContext(), m_hRC);
+            m_hRC = m_window.MakeCurrentContext();
     }
-    ~PluginContext()
-    {
-        wglMakeCurrent(nullptr, nullptr);
-        if (m_hRC)
-            wglDeleteContext(m_hRC);
-    }
+    ~PluginContext() { wglMakeCurrent(nullptr, nullptr); }
     PluginContext(const PluginContext&) = delete;
     PluginContext& operator=(const PluginContext&) = delete;
 
@@ -71,7 +63,7 @@ public:
     bool MakeCurrent() const { return wglMakeCurrent(m_window.DeviceContext(), m_hRC) != FALSE; }
 
 private:
-    HiddenGLWindow m_window;
+    GLTestWindow m_window;
     HGLRC m_hRC = nullptr;
 };
 

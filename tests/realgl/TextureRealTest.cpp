@@ -2,9 +2,7 @@
 // texture unchanged, as a read-back through a framebuffer in the code's own format shows.
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/GLTestContext.h"
-
-#include <gtest/gtest.h>
+#include "support/RealGLTest.h"
 
 #include <cstdint>
 #include <cstring>
@@ -108,15 +106,19 @@ CallerPixels Lay(const std::vector<uint8_t>& image, unsigned nRowBytes, RowLayou
     return pixels;
 }
 
-class TextureRealTest : public ::testing::TestWithParam<std::tuple<FormatCase, RowLayout>>
+class TextureRealTest : public RealGLTest, public ::testing::WithParamInterface<std::tuple<FormatCase, RowLayout>>
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_gl.Create()) << "the holder must find Mesa good enough"; }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RealGLTest::SetUp());
+        ASSERT_TRUE(InitializeHolder()) << "the holder must find Mesa good enough";
+    }
 
     // The texture's pixels as the framebuffer reads them in the upload's own format and type.
     std::vector<uint8_t> ReadBack(GLTexture& texture, const FormatCase& format)
     {
-        GLContextHolder& holder = m_gl.Holder();
+        GLContextHolder& holder = m_holder;
         GLFrameBufferObject framebuffer;
         EXPECT_TRUE(framebuffer.Create(&holder, kWidth, kHeight, format.type != GL_UNSIGNED_BYTE));
         EXPECT_TRUE(framebuffer.AttachTexture(texture.GetId(), GL_COLOR_ATTACHMENT0_EXT));
@@ -135,8 +137,6 @@ protected:
         pixels.resize(kWidth * kHeight * format.nPixelBytes);
         return pixels;
     }
-
-    GLTestContext m_gl;
 };
 
 TEST_P(TextureRealTest, UploadReadsBackUnchanged)
@@ -147,7 +147,7 @@ TEST_P(TextureRealTest, UploadReadsBackUnchanged)
     const CallerPixels pixels = Lay(image, kWidth * format.nPixelBytes, layout);
 
     GLTexture texture;
-    ASSERT_TRUE(texture.Create(&m_gl.Holder(), format.internalFormat, kWidth, kHeight));
+    ASSERT_TRUE(texture.Create(&m_holder, format.internalFormat, kWidth, kHeight));
     ASSERT_TRUE(texture.SetData(format.nCode, pixels.pPixels, pixels.nRowBytes));
     GLint nAlignment = 0;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);

@@ -4,6 +4,7 @@
 #include "CacheFixture.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "support/LogCapture.h"
 
 #include <cstdio>
 #include <map>

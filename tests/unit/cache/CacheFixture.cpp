@@ -21,8 +21,7 @@ void CacheTest::NewManager()
     m_pWarden.reset();
     m_sim.Reset();
     m_bRaiseFreeMemory = false;
-    m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
-    m_pWarden->AddRef();
+    MakeManager();
     m_pWarden->SetTickSource(&TestTickCount);
 }
 

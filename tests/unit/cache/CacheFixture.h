@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/GLTexture.h"
 #include "PixelFormatCode.h"
-#include "tests/unit/manager/ManagerFixture.h"
+#include "support/ManagerTest.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "tests/module/PackedShaderSource.h"
+#include "support/PackedShaderSource.h"
 
 #include <cstring>
 #include <functional>

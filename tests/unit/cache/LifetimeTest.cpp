@@ -6,6 +6,7 @@
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLShader.h"
+#include "support/LogCapture.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // on this thread, and host contexts made on the same window that are current nowhere.
 #pragma once
 
-#include "tests/unit/manager/ManagerFixture.h"
+#include "support/ManagerTest.h"
 
 #include <cstdio>
 #include <string>
@@ -17,12 +17,7 @@ protected:
         m_host = HostContext();
     }
 
-    GLContext HostContext()
-    {
-        const HGLRC hRC = m_window.CreateContext();
-        m_contexts.push_back(hRC);
-        return GLContext(hRC, m_window.DeviceContext());
-    }
+    GLContext HostContext() { return GLContext(m_window.CreateContext(), m_window.DeviceContext()); }
 
     int UseCount(const GLContext& context) const { return m_pWarden->GetExternalUseCount(context); }
 

@@ -7,7 +7,8 @@
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "PixelFormatCode.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/HostStateSnapshot.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <vector>

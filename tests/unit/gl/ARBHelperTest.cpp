@@ -1,7 +1,8 @@
 // ARBHelper on the simulated driver: the whole-word extension test, the loaders' early stops, the
 // four core groups of Update, and the two GL error drains with their 20-read limits.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
+#include "support/LogCapture.h"
 #include "WardenExports.h"
 
 #include <algorithm>
@@ -155,52 +156,70 @@ TEST_F(ARBHelperTest, AmdPairNeedsNoExtensionName)
     EXPECT_TRUE(table.m_bGPUAssociationAMD);
 }
 
-TEST_F(ARBHelperTest, ClearGLErrorsDrainsAndReports)
+// A drain with what is pending before it: its result, its records in order, the glGetError reads it
+// makes and the errors it leaves pending.
+struct DrainCase
 {
-    LogCapture log;
-    EXPECT_FALSE(ARBHelper::ClearGLErrors());
-    EXPECT_TRUE(log.Texts().empty());
+    const char* pszName;
+    bool (*pfnDrain)();
+    std::vector<GLenum> pending;
+    bool bResult;
+    std::vector<std::string> records;
+    long nReads;
+    int nLeft;
+};
 
-    for (GLenum error : {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_OUT_OF_MEMORY})
+void PrintTo(const DrainCase& c, std::ostream* pStream)
+{
+    *pStream << c.pszName;
+}
+
+// The records of twenty reads of GL_INVALID_VALUE by the named drain, and pszLast after them if given.
+std::vector<std::string> TwentyInvalidValues(const std::string& drain, const char* pszLast = nullptr)
+{
+    std::vector<std::string> records(20, drain + " glError = 501");
+    if (pszLast)
+        records.push_back(drain + " " + pszLast);
+    return records;
+}
+
+const std::vector<GLenum> kTwentyFivePending(25, GL_INVALID_VALUE);
+
+const DrainCase kDrainCases[] = {
+    {"ClearWithNothingPending", &ARBHelper::ClearGLErrors, {}, false, {}, 1, 0},
+    {"ClearReportsEachError", &ARBHelper::ClearGLErrors, {GL_INVALID_ENUM, GL_INVALID_VALUE, GL_OUT_OF_MEMORY}, true,
+     {"ClearGLErrors glError = 500", "ClearGLErrors glError = 501", "ClearGLErrors glError = 505"}, 4, 0},
+    {"CheckWithNothingPending", &ARBHelper::CheckGLErrors, {}, true, {}, 1, 0},
+    {"CheckReportsTheEndingReadToo", &ARBHelper::CheckGLErrors, {GL_INVALID_OPERATION, GL_INVALID_ENUM}, false,
+     {"CheckGLErrors glError = 502", "CheckGLErrors glError = 500", "CheckGLErrors glError = 0"}, 3, 0},
+    // A lost context can report errors forever: both drains give up after twenty reads.
+    {"ClearGivesUpAfterTwentyReads", &ARBHelper::ClearGLErrors, kTwentyFivePending, true,
+     TwentyInvalidValues("ClearGLErrors", "infinity error loop"), 20, 5},
+    {"CheckGivesUpAfterTwentyReads", &ARBHelper::CheckGLErrors, kTwentyFivePending, false,
+     TwentyInvalidValues("CheckGLErrors"), 20, 5},
+};
+
+class GLErrorDrainTest : public ARBHelperTest, public ::testing::WithParamInterface<DrainCase>
+{
+};
+
+TEST_P(GLErrorDrainTest, ReadsReportsAndLeaves)
+{
+    const DrainCase& c = GetParam();
+    LogCapture log;
+    for (GLenum error : c.pending)
         m_sim.QueueError(error);
-    EXPECT_TRUE(ARBHelper::ClearGLErrors());
-    const std::vector<std::string> expected = {"ClearGLErrors glError = 500", "ClearGLErrors glError = 501",
-                                               "ClearGLErrors glError = 505"};
-    EXPECT_EQ(log.Texts(), expected);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-}
-
-TEST_F(ARBHelperTest, CheckGLErrorsReportsTheEndingReadToo)
-{
-    LogCapture log;
-    EXPECT_TRUE(ARBHelper::CheckGLErrors());
-    EXPECT_TRUE(log.Texts().empty());
-
-    m_sim.QueueError(GL_INVALID_OPERATION);
-    m_sim.QueueError(GL_INVALID_ENUM);
-    EXPECT_FALSE(ARBHelper::CheckGLErrors());
-    const std::vector<std::string> expected = {"CheckGLErrors glError = 502", "CheckGLErrors glError = 500",
-                                               "CheckGLErrors glError = 0"};
-    EXPECT_EQ(log.Texts(), expected);
-}
-
-TEST_F(ARBHelperTest, DrainsGiveUpAfterTwentyReads)
-{
-    LogCapture log;
-    for (int i = 0; i < 25; ++i)
-        m_sim.QueueError(GL_INVALID_VALUE);
     m_sim.ClearCalls();
-    EXPECT_TRUE(ARBHelper::ClearGLErrors());
-    EXPECT_EQ(m_sim.CallCount("glGetError"), 20);
-    EXPECT_EQ(log.Count("ClearGLErrors glError = 501"), 20);
-    EXPECT_EQ(log.Count("ClearGLErrors infinity error loop"), 1);
 
-    // Five are left; queue enough for CheckGLErrors to use up its readings too.
-    for (int i = 0; i < 20; ++i)
-        m_sim.QueueError(GL_INVALID_VALUE);
-    m_sim.ClearCalls();
-    EXPECT_FALSE(ARBHelper::CheckGLErrors());
-    EXPECT_EQ(m_sim.CallCount("glGetError"), 20);
-    EXPECT_EQ(log.Count("CheckGLErrors glError = 0"), 0);
+    EXPECT_EQ(c.pfnDrain(), c.bResult);
+    EXPECT_EQ(log.Texts(), c.records);
+    EXPECT_EQ(m_sim.CallCount("glGetError"), c.nReads);
+    int nLeft = 0;
+    while (nLeft <= static_cast<int>(c.pending.size()) && glGetError() != GL_NO_ERROR)
+        ++nLeft;
+    EXPECT_EQ(nLeft, c.nLeft);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drains, GLErrorDrainTest, ::testing::ValuesIn(kDrainCases),
+                         [](const ::testing::TestParamInfo<DrainCase>& info) { return info.param.pszName; });
 } // namespace

@@ -2,12 +2,13 @@
 // off, each proven by the driver's call counts, one of bind sequences proven by the driver's whole
 // call log, then the invalid holder, and the drift records, range records and error bracket that
 // appear only with logging on.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
+#include "support/LogCapture.h"
 
 #include <cstdio>
 #include <functional>
@@ -383,14 +384,14 @@ protected:
     {
         env.pHolder = &InitializedHolder();
         glGenTextures(kTextures, env.anTextures);
-        auto glCreateProgramObjectARB = EntryPoint<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
+        const GLEntryPoints& gl = EntryPoints();
         for (int i = 0; i < 2; ++i)
         {
             ASSERT_TRUE(env.framebuffers[i].Create(env.pHolder, 64, 64, false));
             ASSERT_TRUE(env.buffers[i].Create(env.pHolder, GL_STATIC_DRAW, 256));
             ASSERT_TRUE(env.queries[i].Create(env.pHolder));
             // The cache only needs the program's name; building it is GLShader's business.
-            env.shaders[i].m_nId = glCreateProgramObjectARB();
+            env.shaders[i].m_nId = gl.glCreateProgramObjectARB();
             env.shaders[i].m_pContext = env.pHolder;
         }
     }
@@ -485,8 +486,8 @@ TEST_F(GLContextHolderStateTest, StateDriftIsLoggedButNotRepaired)
     ASSERT_TRUE(holder.GetIntegerv(GL_BLEND_SRC_RGB, &nSource, 0));
     ASSERT_TRUE(holder.GetFloatv(GL_BLEND_COLOR, afColor, 0));
     // Behind the holder's back.
-    EntryPoint<PFNGLBLENDFUNCSEPARATEEXTPROC>("glBlendFuncSeparateEXT")(GL_SRC_ALPHA, GL_ZERO, GL_ONE, GL_ZERO);
-    EntryPoint<PFNGLBLENDCOLOREXTPROC>("glBlendColorEXT")(0.5f, 0.0f, 0.25f, 0.0f);
+    EntryPoints().glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ZERO, GL_ONE, GL_ZERO);
+    EntryPoints().glBlendColorEXT(0.5f, 0.0f, 0.25f, 0.0f);
 
     LogCapture log;
     EXPECT_TRUE(holder.GetIntegerv(GL_BLEND_SRC_RGB, &nSource, 0));
@@ -511,7 +512,7 @@ TEST_F(GLContextHolderStateTest, FloatDriftBelowTheToleranceIsNotReported)
 {
     GLContextHolder& holder = InitializedHolder();
     ASSERT_TRUE(holder.SetBlendColor(0.5f, 0.5f, 0.5f, 0.5f));
-    EntryPoint<PFNGLBLENDCOLOREXTPROC>("glBlendColorEXT")(0.50001f, 0.5f, 0.5f, 0.5f);
+    EntryPoints().glBlendColorEXT(0.50001f, 0.5f, 0.5f, 0.5f);
     LogCapture log;
     GLfloat afColor[4] = {};
     EXPECT_TRUE(holder.GetFloatv(GL_BLEND_COLOR, afColor, 0));
@@ -529,7 +530,7 @@ TEST_F(GLContextHolderStateTest, FramebufferDriftRecords)
         GLFrameBufferObject framebuffer;
         ASSERT_TRUE(framebuffer.Create(&holder, 16, 16, false));
         ASSERT_TRUE(holder.BindFramebuffer(&framebuffer, GL_FRAMEBUFFER));
-        EntryPoint<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT")(GL_FRAMEBUFFER, 0);
+        EntryPoints().glBindFramebufferEXT(GL_FRAMEBUFFER, 0);
 
         LogCapture log;
         m_sim.ClearCalls();
@@ -556,7 +557,7 @@ TEST_F(GLContextHolderStateTest, BufferDriftAndWrongTargetRecords)
     GLBuffer buffer;
     ASSERT_TRUE(buffer.Create(&holder, GL_STATIC_DRAW, 64));
     ASSERT_TRUE(buffer.Bind(GL_ARRAY_BUFFER));
-    EntryPoint<PFNGLBINDBUFFERARBPROC>("glBindBufferARB")(GL_ARRAY_BUFFER, 0);
+    EntryPoints().glBindBufferARB(GL_ARRAY_BUFFER, 0);
 
     LogCapture log;
     EXPECT_EQ(holder.GetCurrentBuffer(GL_ARRAY_BUFFER), &buffer);

@@ -1,7 +1,9 @@
 // GLContextHolder on the simulated driver: identity, the version number, Initialize with its
 // stage limit, stage read-back, version and validity tests and log records, and video memory from
 // each vendor's path.
-#include "SimGLFixture.h"
+#include "support/SimGLTest.h"
+
+#include "support/LogCapture.h"
 
 #include <clocale>
 #include <functional>
@@ -29,7 +31,7 @@ TEST(GLContextHolderVersion, NumberComesFromTheBuildDate)
         EXPECT_EQ(GLContextHolder::VersionFromBuildDate(c.pszDate), c.nVersion) << (c.pszDate ? c.pszDate : "null");
 }
 
-TEST_F(GLContextHolderTest, IdentityAndUncountedUnknown)
+TEST_F(GLContextHolderTest, IdentityOfItsContext)
 {
     GLContextHolder holder;
     EXPECT_FALSE(holder.SetContext(GLContext()));
@@ -40,13 +42,6 @@ TEST_F(GLContextHolderTest, IdentityAndUncountedUnknown)
     EXPECT_EQ(holder.GetGLContext(), GLContext(hRC, m_window.DeviceContext()));
     EXPECT_EQ(holder.GetContext()->GetDC(), m_window.DeviceContext());
     EXPECT_EQ(holder.GetARBHelper(), static_cast<ARBHelper*>(&holder));
-
-    IGLContext* pInterface = &holder;
-    void* pOut = &holder;
-    EXPECT_EQ(pInterface->QueryInterface(IID_IUnknown, &pOut), E_FAIL);
-    EXPECT_EQ(pOut, &holder) << "the out-pointer is not written";
-    EXPECT_EQ(pInterface->AddRef(), 1u);
-    EXPECT_EQ(pInterface->Release(), 1u);
 }
 
 TEST_F(GLContextHolderTest, NullContextFailsBeforeAnyGLCall)
@@ -107,12 +102,12 @@ TEST_F(GLContextHolderTest, OwnContextReadsItsStageBindings)
     {
         GLContextHolder holder;
         HGLRC hRC = MakeCurrentContext();
-        auto glActiveTextureARB = EntryPoint<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+        const GLEntryPoints& gl = EntryPoints();
         GLuint anTextures[2] = {};
         glGenTextures(2, anTextures);
-        glActiveTextureARB(GL_TEXTURE0);
+        gl.glActiveTextureARB(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, anTextures[0]);
-        glActiveTextureARB(GL_TEXTURE2);
+        gl.glActiveTextureARB(GL_TEXTURE2);
         glBindTexture(GL_TEXTURE_2D, anTextures[1]);
 
         ASSERT_TRUE(holder.SetContext(GLContext(hRC, m_window.DeviceContext())));

@@ -1,12 +1,13 @@
 // A host context's GL state saved before a plug-in works on it and restored afterwards, on the
 // simulated driver: a table of host states, each carried through two uses with plug-in work in
 // between; the order of the calls; the holders that must leave the state alone; the error check.
-#include "SimGLFixture.h"
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/SimGLTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
+#include "support/HostStateSnapshot.h"
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // The DynamicLog switch as read from both registry hives.
 #include "log/DynamicLog.h"
 
-#include "ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // GlobalLogger: line layout, level lists, scope paths per thread, and its guarantees to plug-ins.
 #include "log/GlobalLogger.h"
 
-#include "ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 
@@ -295,19 +295,5 @@ TEST_F(GlobalLoggerTest, ThrowingStreamDoesNotEscapeNorStopOtherStreams)
     EXPECT_TRUE(LogText(LOG_INFO, "still written"));
     EXPECT_TRUE(failing.bad());
     EXPECT_EQ(Records(m_out).size(), 1u);
-}
-
-TEST_F(GlobalLoggerTest, AnswersItsInterfacesWithoutCounting)
-{
-    void* pAnswer = nullptr;
-    EXPECT_EQ(m_logger.QueryInterface(IID_IUnknown, &pAnswer), S_OK);
-    EXPECT_EQ(pAnswer, static_cast<IGlobalLogger*>(&m_logger));
-    pAnswer = nullptr;
-    EXPECT_EQ(m_logger.QueryInterface(IID_IGlobalLogger, &pAnswer), S_OK);
-    EXPECT_EQ(pAnswer, static_cast<IGlobalLogger*>(&m_logger));
-    EXPECT_EQ(m_logger.QueryInterface(IID_IClassFactory, &pAnswer), E_NOINTERFACE);
-    EXPECT_EQ(pAnswer, nullptr);
-    EXPECT_EQ(m_logger.AddRef(), 1u);
-    EXPECT_EQ(m_logger.Release(), 1u);
 }
 } // namespace

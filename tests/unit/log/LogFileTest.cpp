@@ -1,7 +1,7 @@
 // Warden.log in the documents folder: opened at the first record with the switch on, in text mode.
 #include "log/GlobalLogger.h"
 #include "log/LogFileStream.h"
-#include "ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 

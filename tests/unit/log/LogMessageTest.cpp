@@ -4,7 +4,7 @@
 
 #include "log/GlobalLogger.h"
 #include "log/LogFileStream.h"
-#include "ScopedDynamicLog.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <gtest/gtest.h>
 

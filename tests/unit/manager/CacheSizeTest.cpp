@@ -1,6 +1,8 @@
 // The cache budget on the simulated driver: sized from each vendor's memory figures by the first
 // holder that initialises, once, and never by one that fails.
-#include "ManagerFixture.h"
+#include "support/ManagerTest.h"
+
+#include "support/LogCapture.h"
 
 #include <functional>
 #include <string>
@@ -61,11 +63,14 @@ TEST_F(CacheSizeTest, BudgetFollowsTheFirstMemoryFigureTheCardGives)
     };
     for (const BudgetCase& c : cases)
     {
+        // A manager for each case, since only its first initialisation sizes the budget; the old one
+        // goes before the driver reset takes its contexts.
+        m_pWarden.reset();
         m_sim.Reset();
         c.configure(m_sim);
-        ResourceWarden warden(m_invisibleWindow);
+        MakeManager();
         LogCapture log;
-        IGLContext* pContext = warden.GetSharedContext(GLContext());
+        IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
         ASSERT_NE(pContext, nullptr) << c.pszName;
         EXPECT_EQ(BudgetMessages(log), c.messages) << c.pszName;
         const std::vector<std::string> lines = log.Lines(c.messages.back());
@@ -73,7 +78,7 @@ TEST_F(CacheSizeTest, BudgetFollowsTheFirstMemoryFigureTheCardGives)
         EXPECT_NE(lines[0].find("ResourceWarden::GetSharedContext()::ResourceWarden::InitCacheSize(): Text"),
                   std::string::npos)
             << lines[0];
-        warden.ReleaseSharedContext(pContext);
+        m_pWarden->ReleaseSharedContext(pContext);
         wglMakeCurrent(nullptr, nullptr);
     }
 }

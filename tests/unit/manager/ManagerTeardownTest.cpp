@@ -2,7 +2,9 @@
 // stay (and are reported once nothing references the manager), the window goes with the last context,
 // a context the driver refuses to delete waits for the next Free, and a fault inside the driver is
 // contained.
-#include "ManagerFixture.h"
+#include "support/ManagerTest.h"
+
+#include "support/LogCapture.h"
 
 #include <cstdio>
 #include <future>

@@ -1,10 +1,11 @@
 // GetSharedContext and ReleaseSharedContext on the simulated driver: the window and contexts a first
 // request makes, sharing with the named context, reuse of released and named records, what a failed
 // request leaves behind, the framebuffers a release unbinds, and the records the operations log.
-#include "ManagerFixture.h"
+#include "support/ManagerTest.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "tests/module/InvisibleWindows.h"
+#include "support/InvisibleWindows.h"
+#include "support/LogCapture.h"
 
 #include <cstdio>
 #include <functional>
@@ -203,8 +204,7 @@ TEST_F(SharedContextTest, ReleaseUnbindsTheFramebufferStillBound)
         EXPECT_EQ(nBound, 0) << bBlit;
         framebuffer.DeleteGLObject();
         // The next case's driver reset takes every context, so the manager goes first, with its own.
-        m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
-        m_pWarden->AddRef();
+        MakeManager();
     }
 }
 

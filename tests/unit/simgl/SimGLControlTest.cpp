@@ -1,6 +1,6 @@
 // Each effect of the simulated driver's control API, the three facts the library's tests rely on
 // first among them.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -150,7 +150,7 @@ TEST_F(SimDriverTest, StringsAndExtensions)
     EXPECT_EQ((" " + extensions + " ").find(" GL_EXT_framebuffer_blit "), std::string::npos);
     EXPECT_NE((" " + extensions + " ").find(" GL_EXT_framebuffer_object "), std::string::npos);
     // The model follows the string: separate draw and read bindings need the blit extension.
-    Proc<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT")(GL_DRAW_FRAMEBUFFER_EXT, 0);
+    EntryPoints().glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
 
     EXPECT_TRUE(m_sim.AddExtension("GL_NVX_gpu_memory_info"));
@@ -178,10 +178,10 @@ TEST_F(SimDriverTest, LimitsReachGlGet)
     EXPECT_FALSE(m_sim.SetLimit(GL_VIEWPORT, 3));
 
     // Three units now: the fourth is refused, and a fourth attribute push overflows.
-    const PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
-    glActiveTextureARB(GL_TEXTURE2_ARB);
+    const GLEntryPoints& gl = EntryPoints();
+    gl.glActiveTextureARB(GL_TEXTURE2_ARB);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glActiveTextureARB(GL_TEXTURE3_ARB);
+    gl.glActiveTextureARB(GL_TEXTURE3_ARB);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM));
     for (int i = 0; i < 3; ++i)
         glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -213,32 +213,24 @@ TEST_F(SimDriverTest, MemoryFiguresNeedTheirExtensions)
     glGetIntegerv(kFreeAti, free);
     EXPECT_EQ(free[0], 262144);
 
+    // Shown before the first look-up of the test, so that the table finds them.
     m_sim.HideEntryPoint("wglGetGPUIDsAMD", false);
     m_sim.HideEntryPoint("wglGetGPUInfoAMD", false);
-    typedef UINT(WINAPI * PFNGETGPUIDS)(UINT, UINT*);
-    typedef INT(WINAPI * PFNGETGPUINFO)(UINT, INT, GLenum, UINT, void*);
+    const GLEntryPoints& gl = EntryPoints();
     UINT nId = 0;
-    ASSERT_EQ(Proc<PFNGETGPUIDS>("wglGetGPUIDsAMD")(1, &nId), 1u);
+    ASSERT_EQ(gl.wglGetGPUIDsAMD(1, &nId), 1u);
     ASSERT_NE(nId, 0u);
     UINT ram[4] = {0, 0, 0, 0};
-    EXPECT_EQ(Proc<PFNGETGPUINFO>("wglGetGPUInfoAMD")(nId, kGpuRamAmd, GL_UNSIGNED_INT, 4, ram), 1);
+    EXPECT_EQ(gl.wglGetGPUInfoAMD(nId, kGpuRamAmd, GL_UNSIGNED_INT, 4, ram), 1);
     EXPECT_EQ(ram[0], 2048u);
-    EXPECT_EQ(Proc<PFNGETGPUINFO>("wglGetGPUInfoAMD")(nId, kGpuRamAmd, GL_FLOAT, 4, ram), -1);
+    EXPECT_EQ(gl.wglGetGPUInfoAMD(nId, kGpuRamAmd, GL_FLOAT, 4, ram), -1);
 }
 
 TEST_F(SimDriverTest, FailedAllocationsRaiseOutOfMemoryAndKeepTheObject)
 {
     // Entry points are addresses in the driver: they stay valid across the resets below.
     MakeCurrentContext();
-    const auto glBindBufferARB = Proc<PFNGLBINDBUFFERARBPROC>("glBindBufferARB");
-    const auto glBufferDataARB = Proc<PFNGLBUFFERDATAARBPROC>("glBufferDataARB");
-    const auto glGetBufferParameterivARB = Proc<PFNGLGETBUFFERPARAMETERIVARBPROC>("glGetBufferParameterivARB");
-    const auto glBindRenderbufferEXT = Proc<PFNGLBINDRENDERBUFFEREXTPROC>("glBindRenderbufferEXT");
-    const auto glRenderbufferStorageEXT = Proc<PFNGLRENDERBUFFERSTORAGEEXTPROC>("glRenderbufferStorageEXT");
-    const auto glRenderbufferStorageMultisampleEXT =
-        Proc<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC>("glRenderbufferStorageMultisampleEXT");
-    const auto glGetRenderbufferParameterivEXT =
-        Proc<PFNGLGETRENDERBUFFERPARAMETERIVEXTPROC>("glGetRenderbufferParameterivEXT");
+    const GLEntryPoints& gl = EntryPoints();
     struct Allocation
     {
         const char* pszName;
@@ -253,20 +245,20 @@ TEST_F(SimDriverTest, FailedAllocationsRaiseOutOfMemoryAndKeepTheObject)
              glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nValue);
              return nValue;
          }},
-        {"glBufferDataARB", [&] { glBufferDataARB(GL_ARRAY_BUFFER_ARB, 8, nullptr, GL_STATIC_DRAW_ARB); },
+        {"glBufferDataARB", [&] { gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 8, nullptr, GL_STATIC_DRAW_ARB); },
          [&] {
-             glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &nValue);
+             gl.glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_SIZE_ARB, &nValue);
              return nValue;
          }},
-        {"glRenderbufferStorageEXT", [&] { glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 8, 8); },
+        {"glRenderbufferStorageEXT", [&] { gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 8, 8); },
          [&] {
-             glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
+             gl.glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
              return nValue;
          }},
         {"glRenderbufferStorageMultisampleEXT",
-         [&] { glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, 4, GL_RGBA8, 8, 8); },
+         [&] { gl.glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, 4, GL_RGBA8, 8, 8); },
          [&] {
-             glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
+             gl.glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_WIDTH_EXT, &nValue);
              return nValue;
          }},
     };
@@ -275,8 +267,8 @@ TEST_F(SimDriverTest, FailedAllocationsRaiseOutOfMemoryAndKeepTheObject)
         m_sim.Reset();
         MakeCurrentContext();
         glBindTexture(GL_TEXTURE_2D, 1);
-        glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 1);
+        gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+        gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 1);
         m_sim.FailAllocations(2);
         for (int i = 0; i < 2; ++i)
         {
@@ -310,38 +302,34 @@ TEST_F(SimDriverTest, FaultInsideAChosenFunction)
 TEST_F(SimDriverTest, QueryResultsAndAvailability)
 {
     MakeCurrentContext();
-    const auto glGenQueriesARB = Proc<PFNGLGENQUERIESARBPROC>("glGenQueriesARB");
-    const auto glBeginQueryARB = Proc<PFNGLBEGINQUERYARBPROC>("glBeginQueryARB");
-    const auto glEndQueryARB = Proc<PFNGLENDQUERYARBPROC>("glEndQueryARB");
-    const auto glGetQueryObjectivARB = Proc<PFNGLGETQUERYOBJECTIVARBPROC>("glGetQueryObjectivARB");
-    const auto glGetQueryObjecti64vEXT = Proc<PFNGLGETQUERYOBJECTI64VEXTPROC>("glGetQueryObjecti64vEXT");
+    const GLEntryPoints& gl = EntryPoints();
     GLuint queries[2] = {0, 0};
-    glGenQueriesARB(2, queries);
+    gl.glGenQueriesARB(2, queries);
 
     ASSERT_TRUE(m_sim.SetQueryResult(GL_SAMPLES_PASSED_ARB, 1234, 2));
     const long long nLong = 5000000000LL;
     ASSERT_TRUE(m_sim.SetQueryResult(GL_TIME_ELAPSED_EXT, nLong, 0));
     EXPECT_FALSE(m_sim.SetQueryResult(GL_TEXTURE_2D, 1, 0));
-    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, queries[0]);
-    glBeginQueryARB(GL_TIME_ELAPSED_EXT, queries[1]);
-    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
-    glEndQueryARB(GL_TIME_ELAPSED_EXT);
+    gl.glBeginQueryARB(GL_SAMPLES_PASSED_ARB, queries[0]);
+    gl.glBeginQueryARB(GL_TIME_ELAPSED_EXT, queries[1]);
+    gl.glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+    gl.glEndQueryARB(GL_TIME_ELAPSED_EXT);
 
     GLint nAvailable = -1;
     for (GLint expected : {0, 0, 1})
     {
-        glGetQueryObjectivARB(queries[0], GL_QUERY_RESULT_AVAILABLE_ARB, &nAvailable);
+        gl.glGetQueryObjectivARB(queries[0], GL_QUERY_RESULT_AVAILABLE_ARB, &nAvailable);
         EXPECT_EQ(nAvailable, expected);
     }
     GLint nSamples = 0;
-    glGetQueryObjectivARB(queries[0], GL_QUERY_RESULT_ARB, &nSamples);
+    gl.glGetQueryObjectivARB(queries[0], GL_QUERY_RESULT_ARB, &nSamples);
     EXPECT_EQ(nSamples, 1234);
 
     GLint64EXT nTime = 0;
-    glGetQueryObjecti64vEXT(queries[1], GL_QUERY_RESULT_ARB, &nTime);
+    gl.glGetQueryObjecti64vEXT(queries[1], GL_QUERY_RESULT_ARB, &nTime);
     EXPECT_EQ(nTime, nLong) << "64-bit results come back whole";
     GLint nClamped = 0;
-    glGetQueryObjectivARB(queries[1], GL_QUERY_RESULT_ARB, &nClamped);
+    gl.glGetQueryObjectivARB(queries[1], GL_QUERY_RESULT_ARB, &nClamped);
     EXPECT_EQ(nClamped, 0x7FFFFFFF) << "and clamp in 32 bits";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -349,9 +337,8 @@ TEST_F(SimDriverTest, QueryResultsAndAvailability)
 TEST_F(SimDriverTest, CallCountsAndOrderedLog)
 {
     MakeCurrentContext();
-    const auto glCreateProgramObjectARB = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
-    const auto glGetUniformLocationARB = Proc<PFNGLGETUNIFORMLOCATIONARBPROC>("glGetUniformLocationARB");
-    const GLhandleARB hProgram = glCreateProgramObjectARB();
+    const GLEntryPoints& gl = EntryPoints();
+    const GLhandleARB hProgram = gl.glCreateProgramObjectARB();
     m_sim.ClearCalls();
     EXPECT_TRUE(m_sim.CallLog().empty());
     EXPECT_EQ(m_sim.CallCount("glCreateProgramObjectARB"), 0);
@@ -359,7 +346,7 @@ TEST_F(SimDriverTest, CallCountsAndOrderedLog)
     const GLuint nTexture = 3;
     glBindTexture(GL_TEXTURE_2D, nTexture);
     glDeleteTextures(1, &nTexture);
-    glGetUniformLocationARB(hProgram, "color");
+    gl.glGetUniformLocationARB(hProgram, "color");
     glBindTexture(0x1234, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 4, 2, 0, GL_BGRA_EXT, GL_UNSIGNED_BYTE, nullptr);
     glClearColor(0.5f, 0.0f, 1.0f, 0.25f);
@@ -391,13 +378,14 @@ TEST_F(SimDriverTest, LiveObjectAndContextCounts)
     EXPECT_EQ(m_sim.LiveContexts(), 1);
     GLuint nTextures[3];
     glGenTextures(3, nTextures);
+    const GLEntryPoints& gl = EntryPoints();
     GLuint nBuffer = 0, nFramebuffer = 0, nRenderbuffer = 0, nQuery = 0;
-    Proc<PFNGLGENBUFFERSARBPROC>("glGenBuffersARB")(1, &nBuffer);
-    Proc<PFNGLGENFRAMEBUFFERSEXTPROC>("glGenFramebuffersEXT")(1, &nFramebuffer);
-    Proc<PFNGLGENRENDERBUFFERSEXTPROC>("glGenRenderbuffersEXT")(1, &nRenderbuffer);
-    Proc<PFNGLGENQUERIESARBPROC>("glGenQueriesARB")(1, &nQuery);
-    const GLhandleARB hShader = Proc<PFNGLCREATESHADEROBJECTARBPROC>("glCreateShaderObjectARB")(GL_VERTEX_SHADER_ARB);
-    Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB")();
+    gl.glGenBuffersARB(1, &nBuffer);
+    gl.glGenFramebuffersEXT(1, &nFramebuffer);
+    gl.glGenRenderbuffersEXT(1, &nRenderbuffer);
+    gl.glGenQueriesARB(1, &nQuery);
+    const GLhandleARB hShader = gl.glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB);
+    gl.glCreateProgramObjectARB();
 
     const std::pair<SimGLObject, int> counts[] = {{SimGLObject::Textures, 3},     {SimGLObject::Buffers, 1},
                                                   {SimGLObject::Framebuffers, 1}, {SimGLObject::Renderbuffers, 1},
@@ -407,7 +395,7 @@ TEST_F(SimDriverTest, LiveObjectAndContextCounts)
         EXPECT_EQ(m_sim.LiveObjects(count.first), count.second) << static_cast<int>(count.first);
 
     glDeleteTextures(2, nTextures);
-    Proc<PFNGLDELETEOBJECTARBPROC>("glDeleteObjectARB")(hShader);
+    gl.glDeleteObjectARB(hShader);
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 1);
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Shaders), 0);
 

@@ -1,6 +1,6 @@
 // The simulated driver's objects: texel data that reads back exactly, framebuffer completeness and
 // blits, buffer contents and mapping, shader compile and link with their uniforms and attributes.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <cstring>
 #include <string>
@@ -13,12 +13,6 @@ protected:
     {
         SimDriverTest::SetUp();
         MakeCurrentContext();
-        glGenFramebuffersEXT = Proc<PFNGLGENFRAMEBUFFERSEXTPROC>("glGenFramebuffersEXT");
-        glBindFramebufferEXT = Proc<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT");
-        glFramebufferTexture2DEXT = Proc<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>("glFramebufferTexture2DEXT");
-        glFramebufferRenderbufferEXT = Proc<PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC>("glFramebufferRenderbufferEXT");
-        glCheckFramebufferStatusEXT = Proc<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>("glCheckFramebufferStatusEXT");
-        glBlitFramebufferEXT = Proc<PFNGLBLITFRAMEBUFFEREXTPROC>("glBlitFramebufferEXT");
     }
 
     // A 2D texture with storage, bound on the active unit.
@@ -30,21 +24,12 @@ protected:
     }
 
     // A render buffer with storage.
-    static GLuint Renderbuffer(GLuint nName, GLenum internalFormat, GLsizei w, GLsizei h, GLsizei nSamples = 0)
+    GLuint Renderbuffer(GLuint nName, GLenum internalFormat, GLsizei w, GLsizei h, GLsizei nSamples = 0)
     {
-        Proc<PFNGLBINDRENDERBUFFEREXTPROC>("glBindRenderbufferEXT")(GL_RENDERBUFFER_EXT, nName);
-        Proc<PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC>("glRenderbufferStorageMultisampleEXT")(
-            GL_RENDERBUFFER_EXT, nSamples, internalFormat, w, h);
+        EntryPoints().glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, nName);
+        EntryPoints().glRenderbufferStorageMultisampleEXT(GL_RENDERBUFFER_EXT, nSamples, internalFormat, w, h);
         return nName;
     }
-
-    // The framebuffer entry points, named as the library's extension table names them.
-    PFNGLGENFRAMEBUFFERSEXTPROC glGenFramebuffersEXT = nullptr;
-    PFNGLBINDFRAMEBUFFEREXTPROC glBindFramebufferEXT = nullptr;
-    PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT = nullptr;
-    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = nullptr;
-    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = nullptr;
-    PFNGLBLITFRAMEBUFFEREXTPROC glBlitFramebufferEXT = nullptr;
 };
 
 TEST_F(SimObjectsTest, TexelsReadBackExactly)
@@ -98,16 +83,18 @@ TEST_F(SimObjectsTest, TexelsReadBackExactly)
 
 TEST_F(SimObjectsTest, ReadPixelsThroughAFramebuffer)
 {
+    const GLEntryPoints& gl = EntryPoints();
     // An alpha texture and a colour texture read back channel by channel with a pack row length.
     // Rows of 2 bytes start 4 bytes apart: the default unpack alignment is 4.
     const GLubyte alpha[6] = {10, 20, 0, 0, 30, 40};
     glBindTexture(GL_TEXTURE_2D, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA8, 2, 2, 0, GL_ALPHA, GL_UNSIGNED_BYTE, alpha);
     GLuint nFramebuffer = 0;
-    glGenFramebuffersEXT(1, &nFramebuffer);
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, nFramebuffer);
-    glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 1, 0);
-    ASSERT_EQ(glCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+    gl.glGenFramebuffersEXT(1, &nFramebuffer);
+    gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, nFramebuffer);
+    gl.glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 1, 0);
+    ASSERT_EQ(gl.glCheckFramebufferStatusEXT(GL_READ_FRAMEBUFFER_EXT),
+              static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
     GLubyte read[2][4] = {{0}};
     glPixelStorei(GL_PACK_ROW_LENGTH, 4);
     glReadPixels(0, 0, 2, 2, GL_ALPHA, GL_UNSIGNED_BYTE, read);
@@ -119,7 +106,7 @@ TEST_F(SimObjectsTest, ReadPixelsThroughAFramebuffer)
     const GLfloat color[4] = {0.25f, 0.5f, 0.75f, 1.0f};
     Texture(2, GL_RGBA32F_ARB, 1, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_FLOAT, color);
-    glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 2, 0);
+    gl.glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 2, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     const std::pair<GLenum, GLfloat> channels[] = {
         {GL_RED, 0.25f}, {GL_GREEN, 0.5f}, {GL_BLUE, 0.75f}, {GL_ALPHA, 1.0f}};
@@ -137,6 +124,7 @@ TEST_F(SimObjectsTest, ReadPixelsThroughAFramebuffer)
 
 TEST_F(SimObjectsTest, FramebufferCompleteness)
 {
+    const GLEntryPoints& gl = EntryPoints();
     struct Attach
     {
         GLenum attachment;
@@ -183,51 +171,52 @@ TEST_F(SimObjectsTest, FramebufferCompleteness)
     {
         m_sim.Reset();
         MakeCurrentContext();
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 100);
+        gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 100);
         GLuint nName = 1;
         for (const Attach& a : c.attachments)
         {
             if (a.bTexture)
-                glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, a.attachment, GL_TEXTURE_2D,
-                                          Texture(nName++, a.internalFormat, a.nSize, a.nSize), 0);
+                gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, a.attachment, GL_TEXTURE_2D,
+                                             Texture(nName++, a.internalFormat, a.nSize, a.nSize), 0);
             else
-                glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, a.attachment, GL_RENDERBUFFER_EXT,
-                                             Renderbuffer(nName++, a.internalFormat, a.nSize, a.nSize, a.nSamples));
+                gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, a.attachment, GL_RENDERBUFFER_EXT,
+                                                Renderbuffer(nName++, a.internalFormat, a.nSize, a.nSize, a.nSamples));
         }
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.pszWhat;
-        EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), c.expected) << c.pszWhat;
+        EXPECT_EQ(gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), c.expected) << c.pszWhat;
     }
 
     // Deleting an attached texture while the framebuffer is bound detaches it.
     m_sim.Reset();
     MakeCurrentContext();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1);
-    glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, kColor, GL_TEXTURE_2D, Texture(1, GL_RGBA8, 4, 4), 0);
-    ASSERT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1);
+    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, kColor, GL_TEXTURE_2D, Texture(1, GL_RGBA8, 4, 4), 0);
+    ASSERT_EQ(gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT));
     const GLuint nTexture = 1;
     glDeleteTextures(1, &nTexture);
-    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
+    EXPECT_EQ(gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT),
               static_cast<GLenum>(GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT_EXT));
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    EXPECT_EQ(glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT))
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    EXPECT_EQ(gl.glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE_EXT))
         << "the window's framebuffer";
 }
 
 TEST_F(SimObjectsTest, ClearAndBlitResolveIntoATexture)
 {
+    const GLEntryPoints& gl = EntryPoints();
     // A multisampled colour buffer cleared to a colour, resolved into a texture of the same size.
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 1);
-    glFramebufferRenderbufferEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
-                                 Renderbuffer(1, GL_RGBA8, 4, 4, 4));
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 1);
+    gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 1);
+    gl.glFramebufferRenderbufferEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
+                                    Renderbuffer(1, GL_RGBA8, 4, 4, 4));
+    gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 1);
     glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 2);
-    glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                              Texture(5, GL_RGBA8, 4, 4), 0);
-    glBlitFramebufferEXT(0, 0, 4, 4, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 2);
+    gl.glFramebufferTexture2DEXT(GL_DRAW_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                 Texture(5, GL_RGBA8, 4, 4), 0);
+    gl.glBlitFramebufferEXT(0, 0, 4, 4, 0, 0, 2, 2, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "a multisampled source does not scale";
-    glBlitFramebufferEXT(0, 0, 4, 4, 0, 0, 4, 4, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl.glBlitFramebufferEXT(0, 0, 4, 4, 0, 0, 4, 4, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     GLubyte texels[4][4][4];
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
@@ -235,11 +224,11 @@ TEST_F(SimObjectsTest, ClearAndBlitResolveIntoATexture)
 
     // A single-sampled blit scales with nearest sampling and mirrors.
     const GLubyte source[2][2][4] = {{{1, 0, 0, 0}, {2, 0, 0, 0}}, {{3, 0, 0, 0}, {4, 0, 0, 0}}};
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 3);
-    glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
-                              Texture(6, GL_RGBA8, 2, 2), 0);
+    gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 3);
+    gl.glFramebufferTexture2DEXT(GL_READ_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D,
+                                 Texture(6, GL_RGBA8, 2, 2), 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, source);
-    glBlitFramebufferEXT(0, 0, 2, 2, 4, 0, 0, 4, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl.glBlitFramebufferEXT(0, 0, 2, 2, 4, 0, 0, 4, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 5);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
     EXPECT_EQ(texels[0][3][0], 1) << "mirrored in x";
@@ -250,43 +239,37 @@ TEST_F(SimObjectsTest, ClearAndBlitResolveIntoATexture)
 
 TEST_F(SimObjectsTest, BufferContentsMappingAndPixelBuffers)
 {
-    const auto glBindBufferARB = Proc<PFNGLBINDBUFFERARBPROC>("glBindBufferARB");
-    const auto glBufferDataARB = Proc<PFNGLBUFFERDATAARBPROC>("glBufferDataARB");
-    const auto glBufferSubDataARB = Proc<PFNGLBUFFERSUBDATAARBPROC>("glBufferSubDataARB");
-    const auto glGetBufferSubDataARB = Proc<PFNGLGETBUFFERSUBDATAARBPROC>("glGetBufferSubDataARB");
-    const auto glMapBufferARB = Proc<PFNGLMAPBUFFERARBPROC>("glMapBufferARB");
-    const auto glUnmapBufferARB = Proc<PFNGLUNMAPBUFFERARBPROC>("glUnmapBufferARB");
-    const auto glGetBufferParameterivARB = Proc<PFNGLGETBUFFERPARAMETERIVARBPROC>("glGetBufferParameterivARB");
+    const GLEntryPoints& gl = EntryPoints();
 
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, 8, "abcdefgh", GL_DYNAMIC_DRAW_ARB);
-    glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 2, 3, "XYZ");
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+    gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 8, "abcdefgh", GL_DYNAMIC_DRAW_ARB);
+    gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 2, 3, "XYZ");
     char text[9] = {0};
-    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 8, text);
+    gl.glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 8, text);
     EXPECT_STREQ(text, "abXYZfgh");
     GLint nUsage = 0;
-    glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_USAGE_ARB, &nUsage);
+    gl.glGetBufferParameterivARB(GL_ARRAY_BUFFER_ARB, GL_BUFFER_USAGE_ARB, &nUsage);
     EXPECT_EQ(nUsage, GL_DYNAMIC_DRAW_ARB);
 
-    char* pMapped = static_cast<char*>(glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB));
+    char* pMapped = static_cast<char*>(gl.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB));
     ASSERT_NE(pMapped, nullptr);
     EXPECT_EQ(std::string(pMapped, 8), "abXYZfgh");
     pMapped[0] = '!';
-    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 1, text);
+    gl.glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 1, text);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "no reads while mapped";
-    EXPECT_EQ(glUnmapBufferARB(GL_ARRAY_BUFFER_ARB), GL_TRUE);
-    glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 1, text);
+    EXPECT_EQ(gl.glUnmapBufferARB(GL_ARRAY_BUFFER_ARB), GL_TRUE);
+    gl.glGetBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 0, 1, text);
     EXPECT_EQ(text[0], '!') << "writes through the mapping stay";
 
     // Pixels go through a bound unpack buffer, where the pointer is an offset.
     const GLubyte pixels[8] = {0, 0, 0, 0, 10, 20, 30, 40};
-    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 2);
-    glBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 8, pixels, GL_STREAM_DRAW_ARB);
+    gl.glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 2);
+    gl.glBufferDataARB(GL_PIXEL_UNPACK_BUFFER_ARB, 8, pixels, GL_STREAM_DRAW_ARB);
     glBindTexture(GL_TEXTURE_2D, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, reinterpret_cast<const void*>(4));
     glTexImage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, reinterpret_cast<const void*>(6));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "reads past the buffer's end";
-    glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
+    gl.glBindBufferARB(GL_PIXEL_UNPACK_BUFFER_ARB, 0);
     GLubyte texel[4] = {0};
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
     EXPECT_EQ(std::vector<GLubyte>(texel, texel + 4), (std::vector<GLubyte>{10, 20, 30, 40}));
@@ -294,34 +277,17 @@ TEST_F(SimObjectsTest, BufferContentsMappingAndPixelBuffers)
 
 TEST_F(SimObjectsTest, ShaderCompileLinkUniformsAndAttributes)
 {
-    const auto glCreateShaderObjectARB = Proc<PFNGLCREATESHADEROBJECTARBPROC>("glCreateShaderObjectARB");
-    const auto glCreateProgramObjectARB = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
-    const auto glShaderSourceARB = Proc<PFNGLSHADERSOURCEARBPROC>("glShaderSourceARB");
-    const auto glCompileShaderARB = Proc<PFNGLCOMPILESHADERARBPROC>("glCompileShaderARB");
-    const auto glGetObjectParameterivARB = Proc<PFNGLGETOBJECTPARAMETERIVARBPROC>("glGetObjectParameterivARB");
-    const auto glGetInfoLogARB = Proc<PFNGLGETINFOLOGARBPROC>("glGetInfoLogARB");
-    const auto glAttachObjectARB = Proc<PFNGLATTACHOBJECTARBPROC>("glAttachObjectARB");
-    const auto glLinkProgramARB = Proc<PFNGLLINKPROGRAMARBPROC>("glLinkProgramARB");
-    const auto glUseProgramObjectARB = Proc<PFNGLUSEPROGRAMOBJECTARBPROC>("glUseProgramObjectARB");
-    const auto glGetActiveUniformARB = Proc<PFNGLGETACTIVEUNIFORMARBPROC>("glGetActiveUniformARB");
-    const auto glGetUniformLocationARB = Proc<PFNGLGETUNIFORMLOCATIONARBPROC>("glGetUniformLocationARB");
-    const auto glUniform4fARB = Proc<PFNGLUNIFORM4FARBPROC>("glUniform4fARB");
-    const auto glUniform1fARB = Proc<PFNGLUNIFORM1FARBPROC>("glUniform1fARB");
-    const auto glUniform1iARB = Proc<PFNGLUNIFORM1IARBPROC>("glUniform1iARB");
-    const auto glGetUniformfvARB = Proc<PFNGLGETUNIFORMFVARBPROC>("glGetUniformfvARB");
-    const auto glBindAttribLocationARB = Proc<PFNGLBINDATTRIBLOCATIONARBPROC>("glBindAttribLocationARB");
-    const auto glGetAttribLocationARB = Proc<PFNGLGETATTRIBLOCATIONARBPROC>("glGetAttribLocationARB");
-    const auto glDeleteObjectARB = Proc<PFNGLDELETEOBJECTARBPROC>("glDeleteObjectARB");
+    const GLEntryPoints& gl = EntryPoints();
 
     const auto compile = [&](GLenum type, const char* pszSource) {
-        const GLhandleARB hShader = glCreateShaderObjectARB(type);
-        glShaderSourceARB(hShader, 1, &pszSource, nullptr);
-        glCompileShaderARB(hShader);
+        const GLhandleARB hShader = gl.glCreateShaderObjectARB(type);
+        gl.glShaderSourceARB(hShader, 1, &pszSource, nullptr);
+        gl.glCompileShaderARB(hShader);
         return hShader;
     };
     const auto status = [&](GLhandleARB hObject, GLenum name) {
         GLint nValue = -1;
-        glGetObjectParameterivARB(hObject, name, &nValue);
+        gl.glGetObjectParameterivARB(hObject, name, &nValue);
         return nValue;
     };
     const char* pszVertex = "attribute vec4 position;\nattribute vec2 uv;\nuniform mat4 transform;\n"
@@ -333,7 +299,7 @@ TEST_F(SimObjectsTest, ShaderCompileLinkUniformsAndAttributes)
     const GLhandleARB hBroken = compile(GL_FRAGMENT_SHADER_ARB, "void main() {}\n#error not today\n");
     EXPECT_EQ(status(hBroken, GL_OBJECT_COMPILE_STATUS_ARB), 0);
     char szLog[256] = {0};
-    glGetInfoLogARB(hBroken, sizeof(szLog), nullptr, szLog);
+    gl.glGetInfoLogARB(hBroken, sizeof(szLog), nullptr, szLog);
     EXPECT_NE(std::string(szLog).find("#error not today"), std::string::npos) << szLog;
     EXPECT_EQ(status(hBroken, GL_OBJECT_INFO_LOG_LENGTH_ARB), static_cast<GLint>(std::strlen(szLog) + 1));
 
@@ -342,18 +308,18 @@ TEST_F(SimObjectsTest, ShaderCompileLinkUniformsAndAttributes)
     EXPECT_EQ(status(hVertex, GL_OBJECT_COMPILE_STATUS_ARB), 1);
     EXPECT_EQ(status(hVertex, GL_OBJECT_INFO_LOG_LENGTH_ARB), 0);
 
-    const GLhandleARB hFailing = glCreateProgramObjectARB();
-    glAttachObjectARB(hFailing, hVertex);
-    glAttachObjectARB(hFailing, hBroken);
-    glLinkProgramARB(hFailing);
+    const GLhandleARB hFailing = gl.glCreateProgramObjectARB();
+    gl.glAttachObjectARB(hFailing, hVertex);
+    gl.glAttachObjectARB(hFailing, hBroken);
+    gl.glLinkProgramARB(hFailing);
     EXPECT_EQ(status(hFailing, GL_OBJECT_LINK_STATUS_ARB), 0) << "a failed stage fails the link";
     EXPECT_GT(status(hFailing, GL_OBJECT_INFO_LOG_LENGTH_ARB), 0);
 
-    const GLhandleARB hProgram = glCreateProgramObjectARB();
-    glAttachObjectARB(hProgram, hVertex);
-    glAttachObjectARB(hProgram, hFragment);
-    glBindAttribLocationARB(hProgram, 5, "uv");
-    glLinkProgramARB(hProgram);
+    const GLhandleARB hProgram = gl.glCreateProgramObjectARB();
+    gl.glAttachObjectARB(hProgram, hVertex);
+    gl.glAttachObjectARB(hProgram, hFragment);
+    gl.glBindAttribLocationARB(hProgram, 5, "uv");
+    gl.glLinkProgramARB(hProgram);
     ASSERT_EQ(status(hProgram, GL_OBJECT_LINK_STATUS_ARB), 1);
 
     // Declared uniforms in order, arrays reported as their first element, used built-ins last.
@@ -366,76 +332,70 @@ TEST_F(SimObjectsTest, ShaderCompileLinkUniformsAndAttributes)
         char szName[64] = {0};
         GLint nSize = 0;
         GLenum type = 0;
-        glGetActiveUniformARB(hProgram, i, sizeof(szName), nullptr, &nSize, &type, szName);
+        gl.glGetActiveUniformARB(hProgram, i, sizeof(szName), nullptr, &nSize, &type, szName);
         EXPECT_EQ(szName, expected[i].first);
         EXPECT_EQ(nSize, expected[i].second) << szName;
     }
-    EXPECT_EQ(glGetUniformLocationARB(hProgram, "weights[2]"), glGetUniformLocationARB(hProgram, "weights") + 2);
-    EXPECT_EQ(glGetUniformLocationARB(hProgram, "weights[3]"), -1);
-    EXPECT_EQ(glGetUniformLocationARB(hProgram, "hidden"), -1) << "comments are not declarations";
-    EXPECT_EQ(glGetUniformLocationARB(hProgram, "gl_ModelViewMatrix"), -1);
+    EXPECT_EQ(gl.glGetUniformLocationARB(hProgram, "weights[2]"), gl.glGetUniformLocationARB(hProgram, "weights") + 2);
+    EXPECT_EQ(gl.glGetUniformLocationARB(hProgram, "weights[3]"), -1);
+    EXPECT_EQ(gl.glGetUniformLocationARB(hProgram, "hidden"), -1) << "comments are not declarations";
+    EXPECT_EQ(gl.glGetUniformLocationARB(hProgram, "gl_ModelViewMatrix"), -1);
 
-    glUseProgramObjectARB(hProgram);
-    const GLint nColor = glGetUniformLocationARB(hProgram, "color");
-    glUniform4fARB(nColor, 0.1f, 0.2f, 0.3f, 0.4f);
+    gl.glUseProgramObjectARB(hProgram);
+    const GLint nColor = gl.glGetUniformLocationARB(hProgram, "color");
+    gl.glUniform4fARB(nColor, 0.1f, 0.2f, 0.3f, 0.4f);
     GLfloat values[4] = {0, 0, 0, 0};
-    glGetUniformfvARB(hProgram, nColor, values);
+    gl.glGetUniformfvARB(hProgram, nColor, values);
     EXPECT_EQ(std::vector<GLfloat>(values, values + 4), (std::vector<GLfloat>{0.1f, 0.2f, 0.3f, 0.4f}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    glUniform1fARB(nColor, 1.0f);
+    gl.glUniform1fARB(nColor, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "wrong size for a vec4";
-    glUniform1iARB(glGetUniformLocationARB(hProgram, "image"), 3);
+    gl.glUniform1iARB(gl.glGetUniformLocationARB(hProgram, "image"), 3);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "samplers take integers";
-    glUniform1fARB(glGetUniformLocationARB(hProgram, "image"), 3.0f);
+    gl.glUniform1fARB(gl.glGetUniformLocationARB(hProgram, "image"), 3.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "but not floats";
-    glUniform1fARB(-1, 1.0f);
+    gl.glUniform1fARB(-1, 1.0f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << "location -1 is ignored";
 
-    EXPECT_EQ(glGetAttribLocationARB(hProgram, "uv"), 5) << "a bound location";
-    EXPECT_EQ(glGetAttribLocationARB(hProgram, "position"), 0) << "the lowest free location";
-    EXPECT_EQ(glGetAttribLocationARB(hProgram, "normal"), -1);
+    EXPECT_EQ(gl.glGetAttribLocationARB(hProgram, "uv"), 5) << "a bound location";
+    EXPECT_EQ(gl.glGetAttribLocationARB(hProgram, "position"), 0) << "the lowest free location";
+    EXPECT_EQ(gl.glGetAttribLocationARB(hProgram, "normal"), -1);
 
     // A program deleted while current stays until it is no longer current.
-    glDeleteObjectARB(hProgram);
+    gl.glDeleteObjectARB(hProgram);
     EXPECT_EQ(status(hProgram, GL_OBJECT_DELETE_STATUS_ARB), 1);
-    glUseProgramObjectARB(0);
+    gl.glUseProgramObjectARB(0);
     status(hProgram, GL_OBJECT_DELETE_STATUS_ARB);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE)) << "gone once no longer current";
 }
 
 TEST_F(SimObjectsTest, GeometryProgramNeedsOutputVertices)
 {
-    const auto glCreateShaderObjectARB = Proc<PFNGLCREATESHADEROBJECTARBPROC>("glCreateShaderObjectARB");
-    const auto glCreateProgramObjectARB = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
-    const auto glCompileShaderARB = Proc<PFNGLCOMPILESHADERARBPROC>("glCompileShaderARB");
-    const auto glAttachObjectARB = Proc<PFNGLATTACHOBJECTARBPROC>("glAttachObjectARB");
-    const auto glLinkProgramARB = Proc<PFNGLLINKPROGRAMARBPROC>("glLinkProgramARB");
-    const auto glGetObjectParameterivARB = Proc<PFNGLGETOBJECTPARAMETERIVARBPROC>("glGetObjectParameterivARB");
-    const auto glProgramParameteriEXT = Proc<PFNGLPROGRAMPARAMETERIEXTPROC>("glProgramParameteriEXT");
+    const GLEntryPoints& gl = EntryPoints();
 
-    const GLhandleARB hGeometry = glCreateShaderObjectARB(GL_GEOMETRY_SHADER_EXT);
-    glCompileShaderARB(hGeometry);
-    const GLhandleARB hProgram = glCreateProgramObjectARB();
-    glAttachObjectARB(hProgram, hGeometry);
+    const GLhandleARB hGeometry = gl.glCreateShaderObjectARB(GL_GEOMETRY_SHADER_EXT);
+    gl.glCompileShaderARB(hGeometry);
+    const GLhandleARB hProgram = gl.glCreateProgramObjectARB();
+    gl.glAttachObjectARB(hProgram, hGeometry);
     GLint nLinked = -1;
-    glLinkProgramARB(hProgram);
-    glGetObjectParameterivARB(hProgram, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
+    gl.glLinkProgramARB(hProgram);
+    gl.glGetObjectParameterivARB(hProgram, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
     EXPECT_EQ(nLinked, 0);
 
-    glProgramParameteriEXT(hProgram, GL_GEOMETRY_INPUT_TYPE_EXT, GL_LINE_STRIP);
+    gl.glProgramParameteriEXT(hProgram, GL_GEOMETRY_INPUT_TYPE_EXT, GL_LINE_STRIP);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE)) << "not an input primitive";
-    glProgramParameteriEXT(hProgram, GL_GEOMETRY_OUTPUT_TYPE_EXT, GL_LINE_STRIP);
-    glProgramParameteriEXT(hProgram, GL_GEOMETRY_VERTICES_OUT_EXT, 12);
-    glLinkProgramARB(hProgram);
-    glGetObjectParameterivARB(hProgram, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
+    gl.glProgramParameteriEXT(hProgram, GL_GEOMETRY_OUTPUT_TYPE_EXT, GL_LINE_STRIP);
+    gl.glProgramParameteriEXT(hProgram, GL_GEOMETRY_VERTICES_OUT_EXT, 12);
+    gl.glLinkProgramARB(hProgram);
+    gl.glGetObjectParameterivARB(hProgram, GL_OBJECT_LINK_STATUS_ARB, &nLinked);
     EXPECT_EQ(nLinked, 1);
     GLint nOutput = 0, nVertices = 0;
-    glGetObjectParameterivARB(hProgram, GL_GEOMETRY_OUTPUT_TYPE_EXT, &nOutput);
-    glGetObjectParameterivARB(hProgram, GL_GEOMETRY_VERTICES_OUT_EXT, &nVertices);
+    gl.glGetObjectParameterivARB(hProgram, GL_GEOMETRY_OUTPUT_TYPE_EXT, &nOutput);
+    gl.glGetObjectParameterivARB(hProgram, GL_GEOMETRY_VERTICES_OUT_EXT, &nVertices);
     EXPECT_EQ(nOutput, GL_LINE_STRIP);
     EXPECT_EQ(nVertices, 12);
 
     m_sim.RemoveExtension("GL_EXT_geometry_shader4");
-    EXPECT_EQ(glCreateShaderObjectARB(GL_GEOMETRY_SHADER_EXT), 0u);
+    EXPECT_EQ(gl.glCreateShaderObjectARB(GL_GEOMETRY_SHADER_EXT), 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_ENUM)) << "geometry shaders need their extension";
 }

@@ -1,6 +1,6 @@
 // The simulated driver's context state: bindings of every kind as glGet reports them, blend state,
 // matrix and attribute stacks, pixel store, and the GL errors its commands raise.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <functional>
 #include <string>
@@ -20,39 +20,38 @@ protected:
 
 TEST_F(SimStateTest, TextureBindingsPerUnit)
 {
-    const auto glActiveTextureARB = Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
+    const GLEntryPoints& gl = EntryPoints();
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE0_ARB);
     glBindTexture(GL_TEXTURE_2D, 5);
-    glActiveTextureARB(GL_TEXTURE3_ARB);
+    gl.glActiveTextureARB(GL_TEXTURE3_ARB);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "each unit has its own binding";
     glBindTexture(GL_TEXTURE_2D, 6);
     glBindTexture(GL_TEXTURE_1D, 7);
     EXPECT_EQ(Integer(GL_ACTIVE_TEXTURE_ARB), GL_TEXTURE3_ARB);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 6);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_1D), 7);
-    glActiveTextureARB(GL_TEXTURE0_ARB);
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 5);
 
     const GLuint nDeleted = 6;
     glDeleteTextures(1, &nDeleted);
-    glActiveTextureARB(GL_TEXTURE3_ARB);
+    gl.glActiveTextureARB(GL_TEXTURE3_ARB);
     EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), 0) << "deleting unbinds on every unit";
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST_F(SimStateTest, FramebufferBindingsPlainDrawAndRead)
 {
-    const auto glBindFramebufferEXT = Proc<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT");
-    const auto glDeleteFramebuffersEXT = Proc<PFNGLDELETEFRAMEBUFFERSEXTPROC>("glDeleteFramebuffersEXT");
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 4);
+    const GLEntryPoints& gl = EntryPoints();
+    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 4);
     EXPECT_EQ(Integer(GL_FRAMEBUFFER_BINDING_EXT), 4);
     EXPECT_EQ(Integer(GL_READ_FRAMEBUFFER_BINDING_EXT), 4) << "GL_FRAMEBUFFER binds both";
-    glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 5);
-    glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 6);
+    gl.glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER_EXT, 5);
+    gl.glBindFramebufferEXT(GL_READ_FRAMEBUFFER_EXT, 6);
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING_EXT), 5);
     EXPECT_EQ(Integer(GL_READ_FRAMEBUFFER_BINDING_EXT), 6);
     const GLuint nRead = 6;
-    glDeleteFramebuffersEXT(1, &nRead);
+    gl.glDeleteFramebuffersEXT(1, &nRead);
     EXPECT_EQ(Integer(GL_READ_FRAMEBUFFER_BINDING_EXT), 0) << "deleting a bound framebuffer binds 0";
     EXPECT_EQ(Integer(GL_DRAW_FRAMEBUFFER_BINDING_EXT), 5);
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR));
@@ -60,8 +59,7 @@ TEST_F(SimStateTest, FramebufferBindingsPlainDrawAndRead)
 
 TEST_F(SimStateTest, BufferBindingsOfTheFourTargets)
 {
-    const auto glBindBufferARB = Proc<PFNGLBINDBUFFERARBPROC>("glBindBufferARB");
-    const auto glDeleteBuffersARB = Proc<PFNGLDELETEBUFFERSARBPROC>("glDeleteBuffersARB");
+    const GLEntryPoints& gl = EntryPoints();
     const std::pair<GLenum, GLenum> targets[] = {
         {GL_ARRAY_BUFFER_ARB, GL_ARRAY_BUFFER_BINDING_ARB},
         {GL_ELEMENT_ARRAY_BUFFER_ARB, GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB},
@@ -71,66 +69,58 @@ TEST_F(SimStateTest, BufferBindingsOfTheFourTargets)
     GLuint nName = 10;
     for (const auto& target : targets)
     {
-        glBindBufferARB(target.first, nName);
+        gl.glBindBufferARB(target.first, nName);
         EXPECT_EQ(Integer(target.second), static_cast<GLint>(nName)) << std::hex << target.first;
-        glDeleteBuffersARB(1, &nName);
+        gl.glDeleteBuffersARB(1, &nName);
         EXPECT_EQ(Integer(target.second), 0) << std::hex << target.first;
         ++nName;
     }
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR));
 
     m_sim.RemoveExtension("GL_ARB_pixel_buffer_object");
-    glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 1);
+    gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 1);
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_ENUM)) << "pixel buffers need their extension";
 }
 
 TEST_F(SimStateTest, ProgramAndQueryBindings)
 {
-    const auto glCreateProgramObjectARB = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
-    const auto glLinkProgramARB = Proc<PFNGLLINKPROGRAMARBPROC>("glLinkProgramARB");
-    const auto glUseProgramObjectARB = Proc<PFNGLUSEPROGRAMOBJECTARBPROC>("glUseProgramObjectARB");
-    const auto glGetHandleARB = Proc<PFNGLGETHANDLEARBPROC>("glGetHandleARB");
-    const auto glBeginQueryARB = Proc<PFNGLBEGINQUERYARBPROC>("glBeginQueryARB");
-    const auto glEndQueryARB = Proc<PFNGLENDQUERYARBPROC>("glEndQueryARB");
-    const auto glGetQueryivARB = Proc<PFNGLGETQUERYIVARBPROC>("glGetQueryivARB");
+    const GLEntryPoints& gl = EntryPoints();
 
-    const GLhandleARB hProgram = glCreateProgramObjectARB();
-    glLinkProgramARB(hProgram);
-    glUseProgramObjectARB(hProgram);
+    const GLhandleARB hProgram = gl.glCreateProgramObjectARB();
+    gl.glLinkProgramARB(hProgram);
+    gl.glUseProgramObjectARB(hProgram);
     EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), static_cast<GLint>(hProgram));
-    EXPECT_EQ(glGetHandleARB(GL_PROGRAM_OBJECT_ARB), hProgram);
-    glUseProgramObjectARB(0);
+    EXPECT_EQ(gl.glGetHandleARB(GL_PROGRAM_OBJECT_ARB), hProgram);
+    gl.glUseProgramObjectARB(0);
     EXPECT_EQ(Integer(GL_CURRENT_PROGRAM), 0);
 
     GLint nCurrent = -1;
-    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 3);
-    glBeginQueryARB(GL_TIME_ELAPSED_EXT, 4);
-    glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_CURRENT_QUERY_ARB, &nCurrent);
+    gl.glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 3);
+    gl.glBeginQueryARB(GL_TIME_ELAPSED_EXT, 4);
+    gl.glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_CURRENT_QUERY_ARB, &nCurrent);
     EXPECT_EQ(nCurrent, 3);
-    glGetQueryivARB(GL_TIME_ELAPSED_EXT, GL_CURRENT_QUERY_ARB, &nCurrent);
+    gl.glGetQueryivARB(GL_TIME_ELAPSED_EXT, GL_CURRENT_QUERY_ARB, &nCurrent);
     EXPECT_EQ(nCurrent, 4);
-    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 5);
+    gl.glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 5);
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "one running query per target";
-    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
-    glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_CURRENT_QUERY_ARB, &nCurrent);
+    gl.glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+    gl.glGetQueryivARB(GL_SAMPLES_PASSED_ARB, GL_CURRENT_QUERY_ARB, &nCurrent);
     EXPECT_EQ(nCurrent, 0);
-    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+    gl.glEndQueryARB(GL_SAMPLES_PASSED_ARB);
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "nothing running";
 }
 
 TEST_F(SimStateTest, BlendState)
 {
-    const auto glBlendColorEXT = Proc<PFNGLBLENDCOLOREXTPROC>("glBlendColorEXT");
-    const auto glBlendFuncSeparateEXT = Proc<PFNGLBLENDFUNCSEPARATEEXTPROC>("glBlendFuncSeparateEXT");
-    const auto glBlendEquationSeparateEXT = Proc<PFNGLBLENDEQUATIONSEPARATEEXTPROC>("glBlendEquationSeparateEXT");
+    const GLEntryPoints& gl = EntryPoints();
     EXPECT_EQ(Integer(GL_BLEND_SRC_RGB_EXT), GL_ONE);
     EXPECT_EQ(Integer(GL_BLEND_DST_ALPHA_EXT), GL_ZERO);
     EXPECT_EQ(Integer(GL_BLEND_EQUATION_RGB_EXT), GL_FUNC_ADD_EXT);
 
     glEnable(GL_BLEND);
-    glBlendColorEXT(2.0f, -1.0f, 0.5f, 1.0f);
-    glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
-    glBlendEquationSeparateEXT(GL_FUNC_ADD_EXT, GL_MAX_EXT);
+    gl.glBlendColorEXT(2.0f, -1.0f, 0.5f, 1.0f);
+    gl.glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+    gl.glBlendEquationSeparateEXT(GL_FUNC_ADD_EXT, GL_MAX_EXT);
     GLfloat color[4] = {0, 0, 0, 0};
     glGetFloatv(GL_BLEND_COLOR_EXT, color);
     EXPECT_EQ(std::vector<GLfloat>(color, color + 4), (std::vector<GLfloat>{1.0f, 0.0f, 0.5f, 1.0f})) << "clamped";
@@ -176,25 +166,25 @@ TEST_F(SimStateTest, MatrixStacks)
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR));
     glPushMatrix();
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_STACK_OVERFLOW));
-    Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB")(GL_TEXTURE1_ARB);
+    const GLEntryPoints& gl = EntryPoints();
+    gl.glActiveTextureARB(GL_TEXTURE1_ARB);
     EXPECT_EQ(Integer(GL_TEXTURE_STACK_DEPTH), 1) << "texture matrices are per unit";
-    Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB")(GL_TEXTURE0_ARB + Integer(GL_MAX_TEXTURE_COORDS_ARB));
+    gl.glActiveTextureARB(GL_TEXTURE0_ARB + Integer(GL_MAX_TEXTURE_COORDS_ARB));
     glPushMatrix();
     EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_OPERATION)) << "no texture matrix beyond the coordinate sets";
 }
 
 TEST_F(SimStateTest, AttributeStackRestoresPushedGroups)
 {
-    const auto glActiveTextureARB = Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
-    const auto glBlendFuncSeparateEXT = Proc<PFNGLBLENDFUNCSEPARATEEXTPROC>("glBlendFuncSeparateEXT");
+    const GLEntryPoints& gl = EntryPoints();
     glBindTexture(GL_TEXTURE_2D, 3);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     EXPECT_EQ(Integer(GL_ATTRIB_STACK_DEPTH), 1);
     glEnable(GL_BLEND);
     glEnable(GL_TEXTURE_2D);
-    glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    gl.glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     glBindTexture(GL_TEXTURE_2D, 4);
-    glActiveTextureARB(GL_TEXTURE2_ARB);
+    gl.glActiveTextureARB(GL_TEXTURE2_ARB);
     glViewport(1, 2, 3, 4);
     glMatrixMode(GL_PROJECTION);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 100);
@@ -216,7 +206,7 @@ TEST_F(SimStateTest, AttributeStackRestoresPushedGroups)
 
     glPushAttrib(GL_ENABLE_BIT); // only the enables come back
     glEnable(GL_BLEND);
-    glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    gl.glBlendFuncSeparateEXT(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     glPopAttrib();
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(Integer(GL_BLEND_SRC_RGB_EXT), GL_SRC_ALPHA);
@@ -242,21 +232,7 @@ TEST_F(SimStateTest, PixelStore)
 
 TEST_F(SimStateTest, ErrorsRaisedWhereGlRaisesThem)
 {
-    const auto glBindBufferARB = Proc<PFNGLBINDBUFFERARBPROC>("glBindBufferARB");
-    const auto glBufferDataARB = Proc<PFNGLBUFFERDATAARBPROC>("glBufferDataARB");
-    const auto glBufferSubDataARB = Proc<PFNGLBUFFERSUBDATAARBPROC>("glBufferSubDataARB");
-    const auto glMapBufferARB = Proc<PFNGLMAPBUFFERARBPROC>("glMapBufferARB");
-    const auto glUnmapBufferARB = Proc<PFNGLUNMAPBUFFERARBPROC>("glUnmapBufferARB");
-    const auto glBindFramebufferEXT = Proc<PFNGLBINDFRAMEBUFFEREXTPROC>("glBindFramebufferEXT");
-    const auto glFramebufferTexture2DEXT = Proc<PFNGLFRAMEBUFFERTEXTURE2DEXTPROC>("glFramebufferTexture2DEXT");
-    const auto glRenderbufferStorageEXT = Proc<PFNGLRENDERBUFFERSTORAGEEXTPROC>("glRenderbufferStorageEXT");
-    const auto glCheckFramebufferStatusEXT = Proc<PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC>("glCheckFramebufferStatusEXT");
-    const auto glUseProgramObjectARB = Proc<PFNGLUSEPROGRAMOBJECTARBPROC>("glUseProgramObjectARB");
-    const auto glCreateShaderObjectARB = Proc<PFNGLCREATESHADEROBJECTARBPROC>("glCreateShaderObjectARB");
-    const auto glCreateProgramObjectARB = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB");
-    const auto glUniform1fARB = Proc<PFNGLUNIFORM1FARBPROC>("glUniform1fARB");
-    const auto glActiveTextureARB = Proc<PFNGLACTIVETEXTUREARBPROC>("glActiveTextureARB");
-    const auto glBeginQueryARB = Proc<PFNGLBEGINQUERYARBPROC>("glBeginQueryARB");
+    const GLEntryPoints& gl = EntryPoints();
 
     struct Case
     {
@@ -295,64 +271,65 @@ TEST_F(SimStateTest, ErrorsRaisedWhereGlRaisesThem)
          }},
         {"bad unpack alignment", GL_INVALID_VALUE, [] { glPixelStorei(GL_UNPACK_ALIGNMENT, 3); }},
         {"bad blend factor", GL_INVALID_ENUM, [] { glBlendFunc(GL_ONE, GL_SRC_ALPHA_SATURATE); }},
-        {"bad active texture unit", GL_INVALID_ENUM, [&] { glActiveTextureARB(GL_TEXTURE0_ARB + 64); }},
+        {"bad active texture unit", GL_INVALID_ENUM, [&] { gl.glActiveTextureARB(GL_TEXTURE0_ARB + 64); }},
         {"buffer data without a buffer", GL_INVALID_OPERATION,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+             gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
          }},
         {"negative buffer size", GL_INVALID_VALUE,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-             glBufferDataARB(GL_ARRAY_BUFFER_ARB, -4, nullptr, GL_STATIC_DRAW_ARB);
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, -4, nullptr, GL_STATIC_DRAW_ARB);
          }},
         {"bad buffer usage", GL_INVALID_ENUM,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_RGBA);
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_RGBA);
          }},
         {"sub-data beyond the end", GL_INVALID_VALUE,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
-             glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 1, 4, "abcd");
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+             gl.glBufferSubDataARB(GL_ARRAY_BUFFER_ARB, 1, 4, "abcd");
          }},
         {"mapping a mapped buffer", GL_INVALID_OPERATION,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
-             glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
-             glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB);
-             glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB);
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 1);
+             gl.glBufferDataARB(GL_ARRAY_BUFFER_ARB, 4, nullptr, GL_STATIC_DRAW_ARB);
+             gl.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_WRITE_ARB);
+             gl.glMapBufferARB(GL_ARRAY_BUFFER_ARB, GL_READ_ONLY_ARB);
          }},
         {"unmapping an unmapped buffer", GL_INVALID_OPERATION,
          [&] {
-             glBindBufferARB(GL_ARRAY_BUFFER_ARB, 2);
-             glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
+             gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 2);
+             gl.glUnmapBufferARB(GL_ARRAY_BUFFER_ARB);
          }},
         {"attaching to framebuffer 0", GL_INVALID_OPERATION,
-         [&] { glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0); }},
+         [&] { gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 0, 0); }},
         {"attaching a name that is no texture", GL_INVALID_OPERATION,
          [&] {
-             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1);
-             glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 77, 0);
+             gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 1);
+             gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, 77, 0);
          }},
         {"storage without a render buffer", GL_INVALID_OPERATION,
-         [&] { glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 4, 4); }},
-        {"status of a bad target", GL_INVALID_ENUM, [&] { glCheckFramebufferStatusEXT(GL_TEXTURE_2D); }},
+         [&] { gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, 4, 4); }},
+        {"status of a bad target", GL_INVALID_ENUM, [&] { gl.glCheckFramebufferStatusEXT(GL_TEXTURE_2D); }},
         {"reading from an incomplete framebuffer", GL_INVALID_FRAMEBUFFER_OPERATION_EXT,
          [&] {
-             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 2);
+             gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 2);
              GLubyte pixel[4];
              glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
          }},
         {"using a shader as program", GL_INVALID_OPERATION,
-         [&] { glUseProgramObjectARB(glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB)); }},
-        {"using an unlinked program", GL_INVALID_OPERATION, [&] { glUseProgramObjectARB(glCreateProgramObjectARB()); }},
-        {"using an unknown handle", GL_INVALID_VALUE, [&] { glUseProgramObjectARB(999); }},
-        {"uniform without a program", GL_INVALID_OPERATION, [&] { glUniform1fARB(0, 1.0f); }},
-        {"bad shader type", GL_INVALID_ENUM, [&] { glCreateShaderObjectARB(GL_TEXTURE_2D); }},
-        {"query on name 0", GL_INVALID_OPERATION, [&] { glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 0); }},
-        {"query on a bad target", GL_INVALID_ENUM, [&] { glBeginQueryARB(GL_TEXTURE_2D, 1); }},
+         [&] { gl.glUseProgramObjectARB(gl.glCreateShaderObjectARB(GL_VERTEX_SHADER_ARB)); }},
+        {"using an unlinked program", GL_INVALID_OPERATION,
+         [&] { gl.glUseProgramObjectARB(gl.glCreateProgramObjectARB()); }},
+        {"using an unknown handle", GL_INVALID_VALUE, [&] { gl.glUseProgramObjectARB(999); }},
+        {"uniform without a program", GL_INVALID_OPERATION, [&] { gl.glUniform1fARB(0, 1.0f); }},
+        {"bad shader type", GL_INVALID_ENUM, [&] { gl.glCreateShaderObjectARB(GL_TEXTURE_2D); }},
+        {"query on name 0", GL_INVALID_OPERATION, [&] { gl.glBeginQueryARB(GL_SAMPLES_PASSED_ARB, 0); }},
+        {"query on a bad target", GL_INVALID_ENUM, [&] { gl.glBeginQueryARB(GL_TEXTURE_2D, 1); }},
         {"popping the modelview stack", GL_STACK_UNDERFLOW, [] { glPopMatrix(); }},
         {"bad matrix mode", GL_INVALID_ENUM, [] { glMatrixMode(GL_TEXTURE_2D); }},
         {"bad capability", GL_INVALID_ENUM, [] { glEnable(GL_RGBA); }},

@@ -1,6 +1,6 @@
 // The simulated driver's platform side: what it imports, the hidden-window path through Wine's
 // gdi32, contexts on two threads, share groups and their names, WGL errors, the entry-point table.
-#include "tests/unit/simgl/SimDriverFixture.h"
+#include "support/SimDriverTest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -191,25 +191,28 @@ TEST_F(SimDriverTest, ShareListsRefusesDestinationWithObjects)
 
 TEST_F(SimDriverTest, NamesLivePerShareGroupAndQueriesPerContext)
 {
-    struct Kind
-    {
-        const char* pszGen;
-        bool bPerContext;
-    };
-    const Kind kinds[] = {{"glGenBuffersARB", false},
-                          {"glGenFramebuffersEXT", false},
-                          {"glGenRenderbuffersEXT", false},
-                          {"glGenQueriesARB", true}};
     const HDC hDC = m_window.DeviceContext();
     const HGLRC hFirst = m_window.CreateContext();
     const HGLRC hShared = m_window.CreateContext();
     const HGLRC hAlone = m_window.CreateContext();
     ASSERT_TRUE(wglShareLists(hFirst, hShared));
-    const auto genIn = [&](HGLRC hContext, const char* pszGen) {
+    ASSERT_TRUE(wglMakeCurrent(hDC, hFirst));
+    const GLEntryPoints& gl = EntryPoints();
+    struct Kind
+    {
+        const char* pszGen;
+        PFNGLGENBUFFERSARBPROC pfnGen; // all gen functions share this signature
+        bool bPerContext;
+    };
+    const Kind kinds[] = {{"glGenBuffersARB", gl.glGenBuffersARB, false},
+                          {"glGenFramebuffersEXT", gl.glGenFramebuffersEXT, false},
+                          {"glGenRenderbuffersEXT", gl.glGenRenderbuffersEXT, false},
+                          {"glGenQueriesARB", gl.glGenQueriesARB, true}};
+    const auto genIn = [&](HGLRC hContext, PFNGLGENBUFFERSARBPROC pfnGen) {
         wglMakeCurrent(hDC, hContext);
         GLuint nName = 0;
-        if (pszGen)
-            Proc<PFNGLGENBUFFERSARBPROC>(pszGen)(1, &nName); // all gen functions share this signature
+        if (pfnGen)
+            pfnGen(1, &nName);
         else
             glGenTextures(1, &nName);
         return nName;
@@ -220,18 +223,18 @@ TEST_F(SimDriverTest, NamesLivePerShareGroupAndQueriesPerContext)
     EXPECT_EQ(genIn(hAlone, nullptr), 1u) << "textures";
     for (const Kind& kind : kinds)
     {
-        EXPECT_EQ(genIn(hFirst, kind.pszGen), 1u) << kind.pszGen;
-        EXPECT_EQ(genIn(hShared, kind.pszGen), kind.bPerContext ? 1u : 2u) << kind.pszGen;
-        EXPECT_EQ(genIn(hAlone, kind.pszGen), 1u) << kind.pszGen;
+        EXPECT_EQ(genIn(hFirst, kind.pfnGen), 1u) << kind.pszGen;
+        EXPECT_EQ(genIn(hShared, kind.pfnGen), kind.bPerContext ? 1u : 2u) << kind.pszGen;
+        EXPECT_EQ(genIn(hAlone, kind.pfnGen), 1u) << kind.pszGen;
     }
     wglMakeCurrent(hDC, hFirst);
-    const GLhandleARB hProgram = Proc<PFNGLCREATEPROGRAMOBJECTARBPROC>("glCreateProgramObjectARB")();
+    const GLhandleARB hProgram = gl.glCreateProgramObjectARB();
     wglMakeCurrent(hDC, hShared);
     GLint nType = 0;
-    Proc<PFNGLGETOBJECTPARAMETERIVARBPROC>("glGetObjectParameterivARB")(hProgram, GL_OBJECT_TYPE_ARB, &nType);
+    gl.glGetObjectParameterivARB(hProgram, GL_OBJECT_TYPE_ARB, &nType);
     EXPECT_EQ(nType, GL_PROGRAM_OBJECT_ARB) << "program objects are shared";
     wglMakeCurrent(hDC, hAlone);
-    Proc<PFNGLGETOBJECTPARAMETERIVARBPROC>("glGetObjectParameterivARB")(hProgram, GL_OBJECT_TYPE_ARB, &nType);
+    gl.glGetObjectParameterivARB(hProgram, GL_OBJECT_TYPE_ARB, &nType);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_INVALID_VALUE)) << "and unknown to other share groups";
 }
 

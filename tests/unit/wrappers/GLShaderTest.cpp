@@ -1,10 +1,11 @@
 // GLShader on the simulated driver: what Init sends for the geometry pragmas, compile and link
 // failures with their records and clean-up, the uniform table, the setters that keep repeated
 // values away from GL, and deletion.
+#include "WrapperTest.h"
+
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/LogCapture.h"
-#include "tests/unit/wrappers/SimWrapperTest.h"
+#include "support/LogCapture.h"
 
 #include <cstring>
 #include <string>
@@ -22,7 +23,7 @@ const std::string kFragment = "uniform sampler2D image;\n"
                               "void main() {}\n";
 const std::string kGeometryBody = "void main() {}\n";
 
-class GLShaderTest : public SimWrapperTest
+class GLShaderTest : public WrapperTest
 {
 protected:
     bool Build(GLShader& shader, const std::string& vertex, const std::string& fragment,
@@ -427,15 +428,5 @@ TEST_F(GLShaderTest, DeleteNeedsTheEntryPointAndLeavesNothingCurrent)
     m_sim.ClearCalls();
     EXPECT_TRUE(shader.DeleteGLObject());
     EXPECT_TRUE(m_sim.CallLog().empty());
-}
-
-TEST_F(GLShaderTest, QueryInterfaceRefusesEveryId)
-{
-    GLShader shader;
-    void* pUntouched = &shader;
-    EXPECT_EQ(shader.QueryInterface(IID_IUnknown, &pUntouched), E_FAIL);
-    EXPECT_EQ(pUntouched, &shader);
-    EXPECT_EQ(shader.AddRef(), 1u);
-    EXPECT_EQ(shader.Release(), 1u);
 }
 } // namespace

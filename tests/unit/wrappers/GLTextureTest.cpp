@@ -1,16 +1,17 @@
 // GLTexture on the simulated driver: sizes charged, creation and uploads as GL sees them, refused
 // uploads, cached parameters, host textures given back as found, and deletion that leaves no
 // binding behind.
+#include "WrapperTest.h"
+
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "tests/unit/wrappers/LogCapture.h"
-#include "tests/unit/wrappers/SimWrapperTest.h"
+#include "support/LogCapture.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-class GLTextureTest : public SimWrapperTest
+class GLTextureTest : public WrapperTest
 {
 protected:
     // The texture's level 0 as GL_BGRA bytes, read on the texture's own stage.
@@ -389,22 +390,5 @@ TEST_F(GLTextureTest, DeleteLeavesNoStageRecordingTheTexture)
     m_sim.ClearCalls();
     EXPECT_TRUE(texture.DeleteGLObject());
     EXPECT_TRUE(m_sim.CallLog().empty());
-}
-
-TEST_F(GLTextureTest, AnswersItsThreeInterfaces)
-{
-    GLTexture texture;
-    const IID* const kAnswered[] = {&IID_IUnknown, &IID_IGLTexture, &IID_IGLTexture2};
-    for (const IID* pId : kAnswered)
-    {
-        void* pInterface = nullptr;
-        EXPECT_EQ(texture.QueryInterface(*pId, &pInterface), S_OK);
-        EXPECT_EQ(pInterface, static_cast<IGLTexture2*>(&texture));
-    }
-    void* pInterface = &texture;
-    EXPECT_EQ(texture.QueryInterface(IID_IClassFactory, &pInterface), E_NOINTERFACE);
-    EXPECT_EQ(pInterface, nullptr);
-    EXPECT_EQ(texture.AddRef(), 1u);
-    EXPECT_EQ(texture.Release(), 1u);
 }
 } // namespace

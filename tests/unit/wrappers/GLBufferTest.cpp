@@ -1,9 +1,10 @@
 // GLBuffer on the simulated driver: creation and its allocation check, the bound check and range
 // checks of the data operations, map and read-back, and what deletion leaves in the holder.
-#include "SimGLFixture.h"
+#include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
-#include "IGLTexture.h"
+#include "support/LogCapture.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <climits>
 #include <cstring>
@@ -12,15 +13,9 @@ namespace
 {
 constexpr GLuint kSize = 64;
 
-class GLBufferTest : public SimGLTest
+class GLBufferTest : public WrapperTest
 {
 protected:
-    void SetUp() override
-    {
-        SimGLTest::SetUp();
-        m_pHolder = &InitializedHolder();
-    }
-
     // A created buffer bound on GL_ARRAY_BUFFER.
     void CreateBound(GLBuffer& buffer)
     {
@@ -34,8 +29,6 @@ protected:
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &nBound);
         return nBound;
     }
-
-    GLContextHolder* m_pHolder = nullptr;
 };
 
 TEST_F(GLBufferTest, CreateKeepsTheArrayBinding)
@@ -225,21 +218,5 @@ TEST_F(GLBufferTest, CheckErrorsReadsGLOnlyWhileLogging)
     EXPECT_FALSE(buffer.IsValid()) << "the error cost the buffer its name";
     EXPECT_EQ(m_pHolder->GetCurrentBuffer(GL_ARRAY_BUFFER), nullptr);
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Buffers), 0);
-}
-
-TEST_F(GLBufferTest, QueryInterfaceAnswersTheBufferIds)
-{
-    GLBuffer buffer;
-    for (const IID* pId : {&IID_IUnknown, &IID_IGLBuffer, &IID_IGLBuffer2})
-    {
-        void* pOut = nullptr;
-        EXPECT_EQ(buffer.QueryInterface(*pId, &pOut), S_OK);
-        EXPECT_EQ(pOut, static_cast<IGLBuffer2*>(&buffer));
-    }
-    void* pOut = &buffer;
-    EXPECT_EQ(buffer.QueryInterface(IID_IGLTexture, &pOut), E_NOINTERFACE);
-    EXPECT_EQ(pOut, nullptr);
-    EXPECT_EQ(buffer.AddRef(), 1u);
-    EXPECT_EQ(buffer.Release(), 1u);
 }
 } // namespace

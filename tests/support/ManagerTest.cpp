@@ -1,18 +1,17 @@
 // The resource manager's unit-test fixture.
-#include "ManagerFixture.h"
+#include "support/ManagerTest.h"
 
 #include "IGlobalLogger.h"
-#include "platform/ModuleInstance.h"
 #include "WardenExports.h"
-#include "tests/module/InvisibleWindows.h"
+#include "platform/ModuleInstance.h"
+#include "support/InvisibleWindows.h"
 
 void ManagerTest::SetUp()
 {
     SimGLTest::SetUp();
     // DllMain never runs in a test executable; the window class is registered with this module.
     g_hInstance = GetModuleHandleA(nullptr);
-    m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
-    m_pWarden->AddRef();
+    MakeManager();
 }
 
 void ManagerTest::TearDown()
@@ -20,6 +19,12 @@ void ManagerTest::TearDown()
     wglMakeCurrent(nullptr, nullptr);
     m_pWarden.reset();
     SimGLTest::TearDown();
+}
+
+void ManagerTest::MakeManager()
+{
+    m_pWarden = std::make_unique<ResourceWarden>(m_invisibleWindow);
+    m_pWarden->AddRef();
 }
 
 GLContext ManagerTest::PluginContext()

@@ -6,7 +6,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
-#include "tests/unit/gl/SimGLFixture.h"
+#include "support/SimGLTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@ class ManagerTest : public SimGLTest
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // A new manager in m_pWarden, holding one reference; the one place the tests make a manager.
+    void MakeManager();
 
     // A context of the plug-in's own on the fixture's window, current on this thread.
     GLContext PluginContext();

@@ -1,5 +1,5 @@
 // Reading the host's GL state for the host-state tests.
-#include "tests/unit/gl/HostStateSnapshot.h"
+#include "support/HostStateSnapshot.h"
 
 namespace
 {

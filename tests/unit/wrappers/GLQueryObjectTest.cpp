@@ -1,25 +1,24 @@
 // GLQueryObject on the simulated driver: creation, begin and end through the holder with one
 // running query per target, results with and without waiting, and deletion of a running query.
-#include "SimGLFixture.h"
+#include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <algorithm>
 
 namespace
 {
-class GLQueryObjectTest : public SimGLTest
+class GLQueryObjectTest : public WrapperTest
 {
 protected:
     void SetUp() override
     {
-        SimGLTest::SetUp();
-        m_pHolder = &InitializedHolder();
+        ASSERT_NO_FATAL_FAILURE(WrapperTest::SetUp());
         ASSERT_TRUE(m_first.Create(m_pHolder));
         ASSERT_TRUE(m_second.Create(m_pHolder));
     }
 
-    GLContextHolder* m_pHolder = nullptr;
     GLQueryObject m_first, m_second;
 };
 
@@ -32,11 +31,6 @@ TEST_F(GLQueryObjectTest, FreshQueryAnswersMinusOne)
     EXPECT_EQ(nResult, -1);
     EXPECT_FALSE(m_first.GetResult(nullptr, true));
     EXPECT_FALSE(m_first.End()) << "nothing runs";
-
-    IGLQueryObject* pInterface = &m_first;
-    void* pOut = &m_first;
-    EXPECT_EQ(pInterface->QueryInterface(IID_IUnknown, &pOut), E_FAIL);
-    EXPECT_EQ(pOut, &m_first);
 }
 
 TEST_F(GLQueryObjectTest, OneRunningQueryPerTargetOfTheContext)

@@ -1,19 +1,19 @@
 // GLFrameBufferObject and GLRenderBufferImage on the simulated driver: creation leaving the holder's
 // bindings as they were, attachments and the GL calls they cost, completeness while logging, render
 // buffer storage and size, and what deletion leaves in the holder.
-#include "SimGLFixture.h"
+#include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "support/LogCapture.h"
 
 namespace
 {
-class GLFrameBufferObjectTest : public SimGLTest
+class GLFrameBufferObjectTest : public WrapperTest
 {
 protected:
     void SetUp() override
     {
-        SimGLTest::SetUp();
-        m_pHolder = &InitializedHolder();
+        ASSERT_NO_FATAL_FAILURE(WrapperTest::SetUp());
         glGenTextures(2, m_anTextures);
         for (GLuint texture : m_anTextures)
         {
@@ -31,7 +31,6 @@ protected:
         return nValue;
     }
 
-    GLContextHolder* m_pHolder = nullptr;
     GLuint m_anTextures[2] = {};
     GLFrameBufferObject m_framebuffer;
 };
