@@ -183,12 +183,35 @@ bool GlobalLogger::LeaveScope()
 {
     return RunSlot([&] {
         CriticalSectionGuard guard(m_lock);
-        std::vector<std::string>& scopes = CurrentThreadState().scopes;
-        if (scopes.empty())
+        const auto state = m_threads.find(CurrentThreadId());
+        if (state == m_threads.end())
             return false;
-        scopes.pop_back();
+        state->second.scopes.pop_back();
+        // A thread's entry lives only while it has a scope open: hosts churn threads for hours.
+        if (state->second.scopes.empty())
+            m_threads.erase(state);
         return true;
     });
+}
+
+size_t GlobalLogger::ScopeDepth()
+{
+    CriticalSectionGuard guard(m_lock);
+    const auto state = m_threads.find(CurrentThreadId());
+    return state == m_threads.end() ? 0 : state->second.scopes.size();
+}
+
+void GlobalLogger::LeaveScopesDownTo(size_t nDepth)
+{
+    while (ScopeDepth() > nDepth && LeaveScope())
+    {
+    }
+}
+
+size_t GlobalLogger::ThreadEntryCount()
+{
+    CriticalSectionGuard guard(m_lock);
+    return m_threads.size();
 }
 
 bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues, int nCount)
@@ -206,12 +229,13 @@ bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues
         const std::string record = RecordText(pKeys, ppValues, nCount);
 
         CriticalSectionGuard guard(m_lock);
-        const ThreadLogState& state = CurrentThreadState();
         if (nLevel < LOG_INFO)
             return true;
+        const auto state = m_threads.find(CurrentThreadId());
+        const std::string scopePath = state == m_threads.end() ? ScopePath({}) : ScopePath(state->second.scopes);
         const int nTopList = std::min(nLevel, static_cast<int>(LOG_ERROR));
         const std::string line = std::string(kLevelPrefixes[nTopList]) + "[" + thread + " : " + time + "] "
-            + ScopePath(state.scopes) + ": " + record + "\n";
+            + scopePath + ": " + record + "\n";
         for (int nList = LOG_INFO; nList <= nTopList; ++nList)
             for (std::ostream* pStream : m_streams[nList])
                 WriteLine(*pStream, line);

@@ -36,6 +36,13 @@ public:
     void AttachLogFile(std::ofstream* pLogFile);
     void DetachLogFile(std::ofstream* pLogFile);
 
+    // The calling thread's open scopes, and leaving them down to nDepth: for code that jumped over the
+    // scopes it had opened (a fault caught by a guard skips their destructors).
+    size_t ScopeDepth();
+    void LeaveScopesDownTo(size_t nDepth);
+    // For tests: the threads that have a scope open.
+    size_t ThreadEntryCount();
+
     // True when pLogger is a GlobalLogger whose destructor has run. At unload the ResourceWarden is
     // destroyed after the logger and still logs; this is how its scopes learn to stay silent.
     static bool IsDestroyed(const IGlobalLogger* pLogger);

@@ -22,3 +22,16 @@ LogScope::~LogScope()
     if (g_bDynamicLog && m_pLogger)
         m_pLogger->LeaveScope();
 }
+
+size_t LogScope::OpenDepth()
+{
+    if (!g_bDynamicLog || GlobalLogger::IsDestroyed(&g_globalLogger))
+        return 0;
+    return g_globalLogger.ScopeDepth();
+}
+
+void LogScope::CloseDownTo(size_t nDepth)
+{
+    if (g_bDynamicLog && !GlobalLogger::IsDestroyed(&g_globalLogger))
+        g_globalLogger.LeaveScopesDownTo(nDepth);
+}

@@ -4,6 +4,8 @@
 
 #include "IGlobalLogger.h"
 
+#include <cstddef>
+
 class LogScope
 {
 public:
@@ -18,6 +20,11 @@ public:
     LogScope& operator=(const LogScope&) = delete;
 
     IGlobalLogger* GetLogger() const { return m_pLogger; }
+
+    // The scopes this thread has open on the library's logger, and closing them down to nDepth after
+    // a jump that skipped their destructors. Nothing while the switch is off or the logger is gone.
+    static size_t OpenDepth();
+    static void CloseDownTo(size_t nDepth);
 
 private:
     IGlobalLogger* m_pLogger;

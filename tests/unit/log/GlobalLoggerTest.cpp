@@ -250,6 +250,31 @@ TEST_F(GlobalLoggerTest, ScopesStackPerThread)
     EXPECT_NE(records[3].find("[" + ThreadIdText() + " "), std::string::npos);
 }
 
+TEST_F(GlobalLoggerTest, ThreadsThatComeAndGoLeaveNoEntryBehind)
+{
+    // A host's thread pool: every thread opens scopes, logs, leaves them and ends.
+    for (int nRound = 0; nRound < 50; ++nRound)
+        std::thread([this] {
+            m_logger.EnterScope("Pool");
+            m_logger.EnterScope("Task");
+            LogText(LOG_INFO, "work");
+            m_logger.LeaveScope();
+            m_logger.LeaveScope();
+            LogText(LOG_INFO, "outside any scope");
+        }).join();
+    EXPECT_EQ(m_logger.ThreadEntryCount(), 0u);
+
+    // A thread that jumped over its scopes' destructors closes them down to where it was.
+    m_logger.EnterScope("Kept");
+    const size_t nDepth = m_logger.ScopeDepth();
+    m_logger.EnterScope("Skipped");
+    m_logger.EnterScope("Skipped too");
+    m_logger.LeaveScopesDownTo(nDepth);
+    EXPECT_EQ(m_logger.ScopeDepth(), 1u);
+    m_logger.LeaveScope();
+    EXPECT_EQ(m_logger.ThreadEntryCount(), 0u);
+}
+
 TEST_F(GlobalLoggerTest, LinesOfContendingThreadsNeverInterleave)
 {
     ASSERT_TRUE(m_logger.AddStream(&m_out, LOG_INFO));
