@@ -135,8 +135,9 @@ void ResourceWarden::ForgetTextureInFramebuffers(GLuint texture)
         framebuffers.At(i).pFBO->ForgetTexture(texture);
 }
 
-// The framebuffer bound on target is kept when it has the handle's size and kind; otherwise it is
-// emptied, a fitting one (none without a handle) is bound in its place, and it is given back.
+// The framebuffer bound on target is kept when it has the handle's size and kind; otherwise a fitting
+// one (none without a handle) is bound in its place, and the old one is emptied and given back, unless
+// it stays bound on the other target: a framebuffer shared for reading goes on being drawn into.
 GLFrameBufferObject* ResourceWarden::FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
                                                           GLenum target, const TextureHandle* pHandle)
 {
@@ -144,11 +145,15 @@ GLFrameBufferObject* ResourceWarden::FitRenderFramebuffer(GLContextHolder* pHold
     if (pHandle && pFramebuffer && pFramebuffer->GetWidth() == pHandle->nWidth &&
         pFramebuffer->GetHeight() == pHandle->nHeight && pFramebuffer->IsFloat() == bFloat)
         return pFramebuffer;
-    DetachAttachments(pFramebuffer, pHolder);
+    const GLenum other = target == ReadTarget() ? DrawTarget() : ReadTarget();
+    const bool bStaysBound = other != target && pFramebuffer && pHolder->GetFramebuffer(other) == pFramebuffer;
+    if (!bStaysBound)
+        DetachAttachments(pFramebuffer, pHolder);
     GLFrameBufferObject* pFitting =
         pHandle ? CreateFrameBufferObject(pHolder, pHandle->nWidth, pHandle->nHeight, pHandle->nPixelFormat) : nullptr;
     pHolder->BindFramebuffer(pFitting, target);
-    GiveBackUnbound(pFramebuffer);
+    if (!bStaysBound)
+        ReleaseFrameBufferObject(pFramebuffer);
     return pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
 }
 
