@@ -2,8 +2,8 @@
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
 // into the caller's rows and nothing around them.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include "PixelFormatCode.h"
 
@@ -554,6 +554,33 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
     DrawScene();
     ASSERT_TRUE(m_pWarden->DumpMultisampledRT(m_pContext, &again));
     EXPECT_TRUE(SamePixels(DumpScene(again, false), ExpectedScene(false, true), kTriangleBox));
+}
+
+// A target for reading is read from, while drawing goes on where it went: from the window, and from a
+// framebuffer that rendered into a texture of another kind.
+TEST_F(RenderTargetRealTest, TargetForReadingIsReadWhileDrawingStaysWhereItWas)
+{
+    const Image bytes = Filled(false, kStale);
+    const Image floats = Filled(true, kWindowColour);
+    TextureHandle& byteSource = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, bytes.bytes.data());
+    TextureHandle& floatSource = Texture(kSceneWidth, kSceneHeight, PF_BGRA32F, floats.bytes.data());
+    TextureHandle& drawn = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, nullptr);
+
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &byteSource, 0, false, true));
+    EXPECT_EQ(Binding(GL_DRAW_FRAMEBUFFER_BINDING), 0) << "the window is still drawn into";
+    Image read = SceneImage(false);
+    glReadPixels(0, 0, kSceneWidth, kSceneHeight, GL_BGRA, GL_UNSIGNED_BYTE, read.bytes.data());
+    EXPECT_TRUE(SamePixels(read, bytes, kNowhere));
+
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &drawn, 0, false, false));
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &floatSource, 0, false, true));
+    Image readFloats = SceneImage(true);
+    glReadPixels(0, 0, kSceneWidth, kSceneHeight, GL_BGRA, GL_FLOAT, readFloats.bytes.data());
+    EXPECT_TRUE(SamePixels(readFloats, floats, kNowhere));
+    // The byte target is still attached for drawing: a scene drawn now lands in it.
+    DrawScene();
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+    EXPECT_TRUE(SamePixels(DumpScene(drawn, false), ExpectedScene(false, false), kTriangleBox));
 }
 
 // ---- Read-backs of uploaded pixels ---------------------------------------------------------------
