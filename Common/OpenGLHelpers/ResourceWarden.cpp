@@ -61,8 +61,23 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
                     "leaks. We cannot release his resources");
     }
     const ClearTarget target = {nullptr, m_window.GetDC()};
-    if (!RunFaultGuarded([this, &target] { FreeResourcesInnerMethod(target); }))
-        LogCrashFreeResources();
+    RunTeardownGuarded([this, &target] { FreeResourcesInnerMethod(target); });
+}
+
+// A fault caught in the driver jumps over every destructor between it and the guard: the scopes opened
+// down there are closed here, and the thread's current context is put back, so that nothing of the
+// interrupted work stays behind on the thread.
+template <typename Work>
+void ResourceWarden::RunTeardownGuarded(Work work)
+{
+    const size_t nScopeDepth = LogScope::OpenDepth();
+    const GLContext saved(wglGetCurrentContext(), wglGetCurrentDC());
+    if (RunFaultGuarded(work))
+        return;
+    LogScope::CloseDownTo(nScopeDepth);
+    if (wglGetCurrentContext() != saved.GetRC())
+        wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    LogCrashFreeResources();
 }
 
 // A context counts as held while a caller holds it or any object made on it: deleting it would leave
@@ -135,8 +150,7 @@ void ResourceWarden::Unload() noexcept
     CriticalSectionGuard guard(m_lock);
     ReportHeldAtUnload();
     const ClearTarget target = {nullptr, m_window.GetDC()};
-    if (!RunFaultGuarded([this, &target] { UnloadInnerMethod(target); }))
-        LogCrashFreeResources();
+    RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
     ForgetEverything();
 }
 

@@ -276,6 +276,8 @@ private:
     // bEvenHeld: at unload, when nobody can hold a context any more.
     template <typename Record>
     void DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld);
+    template <typename Work>
+    void RunTeardownGuarded(Work work);
     void ReportHeldAtUnload();
     void UnloadInnerMethod(const ClearTarget& target);
     void ForgetEverything();

@@ -121,4 +121,44 @@ TEST_F(ManagerTeardownTest, FaultInsideTheDriverIsContainedAndNothingIsLost)
     EXPECT_EQ(m_sim.LiveContexts(), 0);
     EXPECT_EQ(InvisibleWindowCount(), 0u);
 }
+// A fault at any of the driver calls of the final clear leaves the thread as it was: no scope open, its
+// own context current, the manager's lock free for another thread and the cache whole.
+TEST_F(ManagerTeardownTest, FaultAtAnyTeardownCallLeavesTheThreadAndTheCacheAsTheyWere)
+{
+    const char* const apFaultPoints[] = {"glDeleteTextures",    "glBindTexture",           "glActiveTextureARB",
+                                         "glDeleteBuffersARB",  "glDeleteFramebuffersEXT", "wglMakeCurrent",
+                                         "wglDeleteContext"};
+    for (const char* pszFault : apFaultPoints)
+    {
+        SCOPED_TRACE(pszFault);
+        MakeManager();
+        IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
+        ASSERT_NE(pContext, nullptr);
+        ASSERT_TRUE(pContext->MakeCurrent());
+        // Two textures on two stages, a buffer, and a render target's framebuffer: every delete path.
+        TextureHandle first = m_pWarden->CreateTexture(pContext, "", 8, 8, 0, nullptr, 0, 0, nullptr);
+        TextureHandle second = m_pWarden->CreateTexture(pContext, "", 4, 4, 0, nullptr, 0, 0, nullptr);
+        IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr);
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(pContext, &first, 0, false, false));
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(pContext, nullptr, 0, false, false));
+        m_pWarden->ReleaseTexture(&first);
+        m_pWarden->ReleaseTexture(&second);
+        m_pWarden->ReleaseBuffer(pBuffer);
+        m_pWarden->ReleaseSharedContext(pContext);
+        // The plug-in's own context is current, so the clear switches to the manager's and back.
+        const GLContext plugin = PluginContext();
+
+        LogCapture log;
+        m_sim.FaultIn(pszFault);
+        m_pWarden->Free();
+        EXPECT_EQ(log.Count("Crash on free resoucres"), 1);
+        EXPECT_TRUE(NoScopeLeftOpen());
+        EXPECT_EQ(wglGetCurrentContext(), plugin.GetRC());
+        EXPECT_EQ(m_pWarden->CheckCacheInvariants(), "");
+        bool bEntered = false;
+        std::thread([&] { bEntered = m_pWarden->GetCacheSize() >= 0 && m_pWarden->CheckCacheInvariants().empty(); })
+            .join();
+        EXPECT_TRUE(bEntered) << "the manager's lock is free";
+    }
+}
 } // namespace
