@@ -22,3 +22,8 @@ bool CriticalSection::IsHeldByThisThread() const
     return m_pSection &&
            m_pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
 }
+
+bool CriticalSection::IsHeldOnceByThisThread() const
+{
+    return IsHeldByThisThread() && m_pSection->RecursionCount == 1;
+}

@@ -20,6 +20,8 @@ public:
     // Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
     // owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
     bool IsHeldByThisThread() const;
+    // Held by this thread, and not re-entered: leaving it once frees it for other threads.
+    bool IsHeldOnceByThisThread() const;
 
 private:
     CRITICAL_SECTION* m_pSection;

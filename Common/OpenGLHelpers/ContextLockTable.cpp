@@ -33,6 +33,18 @@ CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegiste
     }
 }
 
+bool ContextLockTable::TryLock(const GLContext& context, bool bRegistered)
+{
+    CRITICAL_SECTION* pSection = Join(context, bRegistered);
+    if (!pSection || TryEnterCriticalSection(pSection))
+        return true;
+    CriticalSectionGuard guard(m_mapLock);
+    const auto found = m_entries.find(context);
+    --found->second.nUsers;
+    DeleteIfUnused(found);
+    return false;
+}
+
 bool ContextLockTable::Leave(const GLContext& context)
 {
     CriticalSectionGuard guard(m_mapLock);

@@ -21,6 +21,9 @@ public:
     // bRegistered tells whether the context has a record now (a lock for a context without one goes
     // at its last Leave). Null when memory ran out: the caller then runs unlocked.
     CRITICAL_SECTION* Join(const GLContext& context, bool bRegistered);
+    // Enters the context's lock only when no other thread holds it: true when entered (or when memory
+    // ran out and the caller runs unlocked), false when busy, with the caller not counted then.
+    bool TryLock(const GLContext& context, bool bRegistered);
     // Leaves the context's lock when this thread holds it and counts the caller off; false when it
     // does not hold it.
     bool Leave(const GLContext& context);

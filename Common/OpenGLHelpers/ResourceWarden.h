@@ -265,6 +265,9 @@ private:
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
                                    const LogScope& scope);
     void EndExternalUse(GLContextHolder* pHolder);
+    void EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope);
+    bool TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope);
+    void FinishDeferredCleanUp(const GLContext& context);
     bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
                               const LogScope& scope);
     bool SafeMakeCurrent(const GLContext& context);
@@ -291,6 +294,8 @@ private:
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;
     ContextLockTable m_contextLocks;
+    // Last uses left at no use until their context's lock is left.
+    LONG m_nDeferredCleanUps = 0;
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;

@@ -48,23 +48,6 @@ ResourceWarden::ExternalContextState* FindFirstExternal(std::vector<ResourceWard
     const auto found = std::find_if(records.begin(), records.end(), match);
     return found != records.end() ? &*found : nullptr;
 }
-
-class ExternalContextLockGuard
-{
-public:
-    ExternalContextLockGuard(ResourceWarden& warden, const GLContext& context) : m_warden(warden), m_context(context)
-    {
-        m_warden.LockExternalContext(m_context);
-    }
-    ~ExternalContextLockGuard() { m_warden.UnlockExternalContext(m_context); }
-
-    ExternalContextLockGuard(const ExternalContextLockGuard&) = delete;
-    ExternalContextLockGuard& operator=(const ExternalContextLockGuard&) = delete;
-
-private:
-    ResourceWarden& m_warden;
-    GLContext m_context;
-};
 } // namespace
 
 bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext context) noexcept
@@ -89,17 +72,70 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
     }
     --pRecord->m_useCount;
     LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", HandleAsDecimal(context.GetRC()), pRecord->m_useCount);
-    if (pRecord->m_useCount > 0)
-        return true;
+    if (pRecord->m_useCount == 0)
+        EndLastUse(context, current, scope);
+    return true;
+}
 
-    GLContextHolder* pHolder = pRecord->m_pHolder;
-    if (pHolder->IsInitialized() && !ClearExternalContext(pHolder, context, current, scope))
-        return true;
+// The record goes with what the cache made on the context; an initialised holder's clean-up runs
+// under the context's lock, so that no plug-in working under it sees its objects deleted.
+void ResourceWarden::EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope)
+{
+    GLContextHolder* pHolder = FindExternalRecord(context)->m_pHolder;
+    if (pHolder->IsInitialized())
+    {
+        if (!TakeContextLockForCleanUp(context, scope))
+            return;
+        // m_lock may have been let go for the wait: the context may be in use again, or gone.
+        ExternalContextState* pRecord = FindExternalRecord(context);
+        const bool bStillLast = pRecord && pRecord->m_useCount == 0;
+        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, current, scope);
+        m_contextLocks.Leave(context);
+        if (!bCleared)
+            return;
+        pHolder = pRecord->m_pHolder;
+    }
     OrphanObjectsOf(pHolder);
     m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
     delete pHolder;
     m_contextLocks.Retire(context);
+}
+
+// A plug-in may hold the context's lock while it waits for m_lock in an operation of its own, so the
+// lock is never waited for with m_lock held: m_lock is let go for the wait when this call holds it
+// only once; called from inside another operation, the clean-up is left to the lock's last leave.
+bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope)
+{
+    if (m_contextLocks.TryLock(context, true))
+        return true;
+    if (!m_lock.IsHeldOnceByThisThread())
+    {
+        LOG_MESSAGE(scope, LOG_INFO, "External context 0x%d is cleaned up once its lock is left",
+                    HandleAsDecimal(context.GetRC()));
+        InterlockedIncrement(&m_nDeferredCleanUps);
+        return false;
+    }
+    CRITICAL_SECTION* pSection = m_contextLocks.Join(context, true);
+    LeaveCriticalSection(m_lock.Get());
+    if (pSection)
+        EnterCriticalSection(pSection);
+    EnterCriticalSection(m_lock.Get());
     return true;
+}
+
+// A last use that could not take the context's lock left the record at no use; the thread that leaves
+// the lock finishes it.
+void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
+{
+    if (InterlockedCompareExchange(&m_nDeferredCleanUps, 0, 0) == 0)
+        return;
+    CriticalSectionGuard guard(m_lock);
+    ExternalContextState* pRecord = FindExternalRecord(context);
+    if (!pRecord || pRecord->m_useCount != 0)
+        return;
+    InterlockedDecrement(&m_nDeferredCleanUps);
+    LogScope scope("ResourceWarden::FinishUsingExternalContext");
+    EndLastUse(context, CurrentContext(), scope);
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
@@ -158,10 +194,11 @@ void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) no
         EnterCriticalSection(pSection);
 }
 
-// Without m_lock: FinishUsingExternalContext holds m_lock while it waits for this very lock.
+// The lock is left before m_lock is taken: the order is always the context's lock, then m_lock.
 void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) noexcept
 {
-    m_contextLocks.Leave(context);
+    if (m_contextLocks.Leave(context))
+        FinishDeferredCleanUp(context);
 }
 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
@@ -258,8 +295,6 @@ void ResourceWarden::EndExternalUse(GLContextHolder* pHolder)
 bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context,
                                           const GLContext& current, const LogScope& scope)
 {
-    // Waits for a plug-in still working under the context's lock; m_lock is held, which is the order.
-    ExternalContextLockGuard contextLock(*this, context);
     const bool bSwitch = context.GetRC() != current.GetRC();
     const bool bCurrent = !bSwitch || SafeMakeCurrent(context);
     if (bCurrent)

@@ -1,12 +1,16 @@
 // The per-context locks of external contexts: how long a lock lives, and on two threads that a second
 // thread waits for the holder, that the last finish waits for a thread holding the lock (and does not
-// keep it from leaving), and that a thread waiting through the last use still finds its lock. Each
+// keep it from leaving, nor from calling into the manager), that a thread waiting through the last use
+// still finds its lock, and that a last use inside another operation is finished by the unlock. Each
 // order is proven by the order of the threads' records; the short pauses only give a lock that lets a
 // thread through too early the chance to show it.
 #include "ExternalContextFixture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -145,5 +149,66 @@ TEST_F(ExternalContextLockTest, ThreadWaitingThroughTheLastUseStillGetsTheLock)
     const std::vector<std::string> expected = {"waiter asks", "last user leaves", "waiter holds"};
     EXPECT_EQ(m_order.Records(), expected);
     EXPECT_FALSE(m_pWarden->HasContextLock(m_host)) << "gone with its last user";
+}
+// A plug-in holding the context's lock calls into the manager while the last finish runs on another
+// thread: the finish waits for the lock without keeping the manager to itself, so both get through.
+TEST_F(ExternalContextLockTest, ManagerCallUnderTheLockGetsThroughWhileTheLastFinishWaits)
+{
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    IGLContext* pHolder = m_pWarden->GetExternalContext(m_host);
+    ASSERT_NE(pHolder, nullptr);
+    m_pWarden->ReleaseExternalContext(pHolder);
+    std::thread plugin([&] {
+        m_pWarden->LockExternalContext(m_host);
+        m_order.Add("plug-in locks");
+        m_order.WaitFor("finishing");
+        Sleep(kChanceToOvertakeMs);
+        const int nUses = m_pWarden->GetExternalUseCount(m_host); // takes the manager's lock
+        m_order.Add(nUses == 0 ? "plug-in's call returns, the last use still pending" : "plug-in's call returns");
+        m_pWarden->UnlockExternalContext(m_host);
+    });
+    m_order.WaitFor("plug-in locks");
+    m_order.Add("finishing");
+    auto finish = std::async(std::launch::async, [&] { return m_pWarden->FinishUsingExternalContext(m_host); });
+    if (finish.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    {
+        std::fprintf(stderr, "deadlock between the last finish and a manager call under the context's lock\n");
+        std::fflush(stderr);
+        TerminateProcess(GetCurrentProcess(), 3);
+    }
+    EXPECT_TRUE(finish.get());
+    m_order.Add("finished");
+    plugin.join();
+
+    const std::vector<std::string> expected = {"plug-in locks", "finishing",
+                                               "plug-in's call returns, the last use still pending", "finished"};
+    EXPECT_EQ(m_order.Records(), expected);
+    EXPECT_EQ(UseCount(m_host), -1);
+    EXPECT_FALSE(m_pWarden->HasContextLock(m_host));
+}
+
+// A last use reached from inside another operation (the give-back of the host context) cannot let the
+// manager's lock go: it leaves the clean-up to the plug-in that leaves the context's lock.
+TEST_F(ExternalContextLockTest, LastUseInsideAReleaseIsCleanedUpWhenTheLockIsLeft)
+{
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+    std::thread plugin([&] {
+        m_pWarden->LockExternalContext(m_host);
+        m_order.Add("plug-in locks");
+        m_order.WaitFor("released");
+        EXPECT_EQ(UseCount(m_host), 0) << "kept at no use while the lock is held";
+        m_pWarden->UnlockExternalContext(m_host);
+        m_order.Add("plug-in unlocks");
+    });
+    m_order.WaitFor("plug-in locks");
+    IGLContext* pHolder = m_pWarden->GetExternalContext(m_host);
+    ASSERT_NE(pHolder, nullptr);
+    // The get added a use; its release ends it and the start's finish ends the last one inside it.
+    ASSERT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+    m_pWarden->ReleaseExternalContext(pHolder);
+    m_order.Add("released");
+    plugin.join();
+    EXPECT_EQ(UseCount(m_host), -1) << "cleaned up by the unlock";
+    EXPECT_FALSE(m_pWarden->HasContextLock(m_host));
 }
 } // namespace
