@@ -1,5 +1,5 @@
 // What the statically linked C++ runtime needs so that unloading Warden.dll leaves nothing behind:
-// its pthread_once.
+// its pthread_once, and the release of its exception pool.
 #include <windows.h>
 
 #include <pthread.h>
@@ -34,3 +34,22 @@ extern "C" int __wrap_pthread_once(pthread_once_t* pOnce, void (*pfnRoutine)())
     return 0;
 }
 
+// libstdc++ allocates an emergency pool for exceptions thrown when the heap is exhausted (18.5 KB
+// here) when the DLL is loaded and frees it only in __freeres, which nothing calls: every
+// FreeLibrary left one pool on the process heap. This object's destructor frees it; made at the
+// first priority, it is destroyed after every static object of the library and of the runtime,
+// so nothing can throw any more.
+namespace __gnu_cxx
+{
+void __freeres() noexcept;
+}
+
+namespace
+{
+struct EmergencyPoolRelease
+{
+    ~EmergencyPoolRelease() { __gnu_cxx::__freeres(); }
+};
+
+EmergencyPoolRelease s_emergencyPoolRelease __attribute__((init_priority(101)));
+} // namespace
