@@ -1,5 +1,6 @@
 // The diagnostic log as a plug-in reaches it: every IGlobalLogger slot, the DynamicLog switch read at
 // load, the Warden.log file and its line layout, and logging across an unload.
+#include "support/InvisibleWindows.h"
 #include "support/WardenLibrary.h"
 
 #include <shlobj.h>
@@ -225,4 +226,32 @@ TEST(DynamicLog, UnloadWithOpenScopesAndStreamsLeavesTheProcessAndTheLogIntact)
     EXPECT_TRUE(IsRecordLine(lines[1], "INFO:   ", "", "opens the file", "plugin#1"));
     EXPECT_TRUE(IsRecordLine(lines[2], "ERROR:  ", "Plugin::Unloaded()", "last record", "plugin#2"));
     EXPECT_NE(std::string::npos, stream.str().find("last record"));
+}
+
+TEST(DynamicLog, UnloadWithAContextAndATextureHeldSaysWhatItDeleted)
+{
+    ScopedDynamicLogValue value("y");
+    ASSERT_TRUE(value.IsSet());
+    std::ostringstream stream;
+    {
+        WardenLibrary warden;
+        ASSERT_TRUE(warden.IsLoaded());
+        IResourceWarden* pManager = warden.ResourceWarden();
+        warden.Logger()->AddStream(&stream, LOG_INFO);
+        IGLContext* pContext = pManager->GetSharedContext(GLContext());
+        ASSERT_NE(pContext, nullptr);
+        ASSERT_TRUE(pContext->MakeCurrent());
+        const TextureHandle texture = pManager->CreateTexture(pContext, "", 16, 16, 0, nullptr, 0, 0, nullptr);
+        ASSERT_NE(texture.pTexture, nullptr);
+        wglMakeCurrent(nullptr, nullptr);
+        EXPECT_EQ(0u, pManager->Release());
+        EXPECT_NE(stream.str().find("We did not destroy all contexts."), std::string::npos) << "kept for its holder";
+        EXPECT_EQ(FindInvisibleWindows().size(), 1u);
+    }
+    // The unload took everything; the process goes on.
+    EXPECT_NE(stream.str().find("Unloaded while plug-ins still held 1 objects and 1 contexts; all deleted"),
+              std::string::npos)
+        << stream.str();
+    EXPECT_TRUE(FindInvisibleWindows().empty());
+    EXPECT_TRUE(ProcessHeapsAreValid());
 }

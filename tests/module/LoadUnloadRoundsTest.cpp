@@ -2,8 +2,8 @@
 // plug-ins for hours: bare, and with a context, a texture and a buffer made and given back. After a
 // few warm-up rounds nothing the process holds may grow: handles, TLS indexes, GDI and USER objects,
 // the invisible windows and their classes, and private bytes beyond a small fixed tolerance.
-#include "InvisibleWindows.h"
-#include "WardenLibrary.h"
+#include "support/InvisibleWindows.h"
+#include "support/WardenLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +260,26 @@ bool RoundWithWork(SeenClasses& seen)
     const ULONG nLeft = pWarden->Release();
     return bWorked && nLeft == 0;
 }
+// The same work, but nothing is given back: the unload itself must take the context, the texture, the
+// buffer and the window with it.
+bool RoundLeavingEverythingHeld(SeenClasses& seen)
+{
+    WardenLibrary warden;
+    IResourceWardenExternalContext* pWarden = warden.IsLoaded() ? warden.ResourceWarden() : nullptr;
+    if (!pWarden)
+        return false;
+    IGLContext* pContext = pWarden->GetSharedContext(GLContext());
+    bool bWorked = pContext && pContext->MakeCurrent() && NoteInvisibleClasses(seen);
+    if (bWorked)
+    {
+        const TextureHandle texture =
+            pWarden->CreateTexture(pContext, "", 64, 32, PF_BGRA8, nullptr, 0, 0, nullptr);
+        bWorked = texture.pTexture && pWarden->CreateBuffer(pContext, "", 4096, kStaticDraw, 0, nullptr);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    pWarden->Release();
+    return bWorked;
+}
 } // namespace
 
 TEST(LoadUnloadRounds, BareLoadAndFreeLeaveNothingBehind)
@@ -273,4 +293,9 @@ TEST(LoadUnloadRounds, BareLoadAndFreeLeaveNothingBehind)
 TEST(LoadUnloadRounds, RoundsWithAContextTextureAndBufferLeaveNothingBehind)
 {
     RunRounds("context, texture and buffer", RoundWithWork);
+}
+
+TEST(LoadUnloadRounds, RoundsThatGiveNothingBackLeaveNothingBehindEither)
+{
+    RunRounds("context, texture and buffer still held at unload", RoundLeavingEverythingHeld);
 }
