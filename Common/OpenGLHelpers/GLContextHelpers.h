@@ -4,11 +4,13 @@
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/ClosedInterface.h"
+#include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "GLContext.h"
 #include "IGLContext.h"
 #include "log/DynamicLog.h"
 
 #include <algorithm>
+#include <optional>
 
 class GLBuffer;
 class GLFrameBufferObject;
@@ -266,6 +268,9 @@ private:
     static const SavedBufferBinding s_aSavedBufferBindings[4];
 
     bool IsHostStateReachable() const;
+    // The host's pixel-store state, held from SaveHostState to RestoreHostState.
+    std::optional<PixelStoreGuard> m_hostPack;
+    std::optional<PixelStoreGuard> m_hostUnpack;
     void ClearStageRecords();
     void SaveStageBindings(const TextureMatrixLimits& limits);
     void RestoreStageBindings(const TextureMatrixLimits& limits);

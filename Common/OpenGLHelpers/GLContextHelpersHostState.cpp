@@ -73,6 +73,9 @@ void GLContextHolder::SaveHostState()
     if (!IsHostStateReachable())
         return;
     glPushAttrib(kHostAttributeGroups);
+    // The client pixel-store state is no attribute group: it is saved and set to GL's defaults here.
+    m_hostPack.emplace(PixelStoreGuard::PACK, 4, 0);
+    m_hostUnpack.emplace(PixelStoreGuard::UNPACK, 4, 0);
     m_savedMatrixMode = ReadInteger(GL_MATRIX_MODE, GL_MODELVIEW);
     const TextureMatrixLimits limits = TextureMatrixLimits::EnterTextureMatrixMode();
     m_savedActiveTexture = ReadInteger(GL_ACTIVE_TEXTURE, 0);
@@ -82,6 +85,8 @@ void GLContextHolder::SaveHostState()
     SaveBufferBindings();
     PushViewMatrices();
     glMatrixMode(m_savedMatrixMode);
+    // The host may have changed its blend values since the last use: nothing cached of them holds.
+    ResetStateCache();
     if (g_bDynamicLog)
         CheckGLErrors();
 }
@@ -96,10 +101,14 @@ void GLContextHolder::RestoreHostState()
     RestoreFramebufferBindings();
     glUseProgramObjectARB(m_savedProgram);
     RestoreBufferBindings();
+    m_hostUnpack.reset();
+    m_hostPack.reset();
     glPopAttrib();
     PopViewMatrices();
     glMatrixMode(m_savedMatrixMode);
     ForgetWrapperBindings();
+    // The pop brought the host's blend values back, and the host may change them before the next use.
+    ResetStateCache();
     if (g_bDynamicLog)
         CheckGLErrors();
 }

@@ -4,6 +4,7 @@
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
+#include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
 
@@ -18,39 +19,6 @@ bool IsFloatFormat(GLint internalFormat)
     return internalFormat == GL_RGBA32F_ARB || internalFormat == GL_ALPHA32F_ARB ||
            internalFormat == GL_RGBA16F_ARB || internalFormat == GL_ALPHA16F_ARB;
 }
-
-// GL rounds every unpacked row up to GL_UNPACK_ALIGNMENT bytes, which would skew a caller's
-// one-byte or odd-width rows and read past their end. A row length that every alignment divides
-// needs no change; otherwise an alignment that does not divide it is set to 1 for the upload and
-// put back afterwards, so the host's setting survives.
-class UnpackAlignmentGuard
-{
-public:
-    explicit UnpackAlignmentGuard(size_t nRowStride) : m_nSaved(0)
-    {
-        constexpr size_t kLargestAlignment = 8;
-        if (nRowStride % kLargestAlignment == 0)
-            return;
-        GLint nAlignment = 0;
-        glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
-        if (nAlignment > 1 && nRowStride % static_cast<size_t>(nAlignment) != 0)
-        {
-            m_nSaved = nAlignment;
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        }
-    }
-    ~UnpackAlignmentGuard()
-    {
-        if (m_nSaved != 0)
-            glPixelStorei(GL_UNPACK_ALIGNMENT, m_nSaved);
-    }
-
-    UnpackAlignmentGuard(const UnpackAlignmentGuard&) = delete;
-    UnpackAlignmentGuard& operator=(const UnpackAlignmentGuard&) = delete;
-
-private:
-    GLint m_nSaved;
-};
 
 // A holder that failed its validity test refuses every bind, so the storage, the parameters and
 // the reads would all go to whatever texture happens to be bound: it counts as no holder.
@@ -210,10 +178,10 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     const int nStage = EnsureBound();
     m_pContext->SetActiveTextureStage(nStage);
     {
-        UnpackAlignmentGuard alignment(nStride);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(nStride / nPixelBytes));
+        // The host's row length, skips, swaps and alignment would all change what GL reads.
+        const GLint nRowLength = nStride == nTightStride ? 0 : static_cast<GLint>(nStride / nPixelBytes);
+        PixelStoreGuard unpack(PixelStoreGuard::UNPACK, 1, nRowLength);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, upload.uploadFormat, upload.uploadType, pStart);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     return CheckErrors();
 }

@@ -9,11 +9,11 @@ const GLenum kUnpackNames[] = {GL_UNPACK_ALIGNMENT,   GL_UNPACK_ROW_LENGTH, GL_U
                                GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SWAP_BYTES, GL_UNPACK_LSB_FIRST};
 } // namespace
 
-PixelStoreGuard::PixelStoreGuard(Direction direction, GLint nRowLength)
+PixelStoreGuard::PixelStoreGuard(Direction direction, GLint nAlignment, GLint nRowLength)
 {
     const GLenum* pNames = direction == PACK ? kPackNames : kUnpackNames;
     // Alignment, row length, skip rows, skip pixels, swap bytes, LSB first.
-    const GLint anWanted[kParameters] = {1, nRowLength, 0, 0, GL_FALSE, GL_FALSE};
+    const GLint anWanted[kParameters] = {nAlignment, nRowLength, 0, 0, GL_FALSE, GL_FALSE};
     for (int i = 0; i < kParameters; ++i)
     {
         m_aNames[i] = pNames[i];

@@ -15,9 +15,10 @@ public:
         UNPACK, // glTex(Sub)Image from caller memory
     };
 
-    // Tightly packed rows of nRowLength pixels (0: the width of the transfer), byte-aligned, nothing
-    // skipped or swapped.
-    PixelStoreGuard(Direction direction, GLint nRowLength);
+    // Rows of nRowLength pixels (0: the width of the transfer) aligned to nAlignment bytes, nothing
+    // skipped or swapped. A transfer from or to caller memory wants alignment 1; GL's defaults are
+    // alignment 4 and row length 0.
+    PixelStoreGuard(Direction direction, GLint nAlignment, GLint nRowLength);
     ~PixelStoreGuard();
 
     PixelStoreGuard(const PixelStoreGuard&) = delete;

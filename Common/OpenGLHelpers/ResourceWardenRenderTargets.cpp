@@ -285,7 +285,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const RowLayout rows = LayoutOf(pPixels, nRowBytes, nHeight);
     if (!FitsRows(rows.nStride, nWidth, format.nDumpBytesPerPixel))
         return false;
-    PixelStoreGuard pack(PixelStoreGuard::PACK, rows.nStride / static_cast<int>(format.nDumpBytesPerPixel));
+    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, rows.nStride / static_cast<int>(format.nDumpBytesPerPixel));
     glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                  rows.pFirst);
     return FinishGLWork();
@@ -316,7 +316,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     if (format.planeType == 0 || !FitsRows(nStride, nWidth, format.nPlaneBytesPerValue))
         return false;
     const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    PixelStoreGuard pack(PixelStoreGuard::PACK, nStride / static_cast<int>(format.nPlaneBytesPerValue));
+    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nStride / static_cast<int>(format.nPlaneBytesPerValue));
     for (int i = 0; i < 4; ++i)
         if (apPlanes[i])
             glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,

@@ -169,6 +169,19 @@ Figures ReadFigures(const SeenClasses& seen)
     return figures;
 }
 
+// The invisible window's thread is asked to end at unload but ends on its own time, and its handle
+// entry goes with it: the last round's figures are read once that has had a moment to happen.
+Figures SettledFigures(const SeenClasses& seen, const Figures& first)
+{
+    Figures figures = ReadFigures(seen);
+    for (int nTry = 0; nTry < 40 && figures.nTableHandles > first.nTableHandles; ++nTry)
+    {
+        Sleep(25);
+        figures = ReadFigures(seen);
+    }
+    return figures;
+}
+
 // Prints the figures after the warm-up and after the last round, and checks that none grew.
 void PrintAndCompare(const char* pszRounds, const Figures& first, const Figures& last)
 {
@@ -229,7 +242,7 @@ void RunRounds(const char* pszRounds, const std::function<bool(SeenClasses&)>& r
         if (i == kWarmUpRounds)
             first = ReadFigures(seen);
     }
-    PrintAndCompare(pszRounds, first, ReadFigures(seen));
+    PrintAndCompare(pszRounds, first, SettledFigures(seen, first));
 }
 
 // LoadLibrary, GetResourceWarden, a context of its own made current, a texture and a buffer made and

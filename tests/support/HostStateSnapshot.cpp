@@ -65,9 +65,20 @@ GLStateValues ReadHostState(const GLContextHolder& holder)
     state["kept: matrix mode"] = Integers(GL_MATRIX_MODE);
     state["kept: blend enabled"] = {static_cast<double>(glIsEnabled(GL_BLEND))};
     state["kept: viewport"] = Integers(GL_VIEWPORT, 4);
-    state["kept: pack alignment"] = Integers(GL_PACK_ALIGNMENT);
-    state["kept: unpack alignment"] = Integers(GL_UNPACK_ALIGNMENT);
-    state["kept: unpack row length"] = Integers(GL_UNPACK_ROW_LENGTH);
+    const struct
+    {
+        const char* pszName;
+        GLenum name;
+    } pixelStore[] = {
+        {"pack alignment", GL_PACK_ALIGNMENT},       {"pack row length", GL_PACK_ROW_LENGTH},
+        {"pack skip rows", GL_PACK_SKIP_ROWS},       {"pack skip pixels", GL_PACK_SKIP_PIXELS},
+        {"pack swap bytes", GL_PACK_SWAP_BYTES},     {"pack lsb first", GL_PACK_LSB_FIRST},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT},   {"unpack row length", GL_UNPACK_ROW_LENGTH},
+        {"unpack skip rows", GL_UNPACK_SKIP_ROWS},   {"unpack skip pixels", GL_UNPACK_SKIP_PIXELS},
+        {"unpack swap bytes", GL_UNPACK_SWAP_BYTES}, {"unpack lsb first", GL_UNPACK_LSB_FIRST},
+    };
+    for (const auto& entry : pixelStore)
+        state[std::string("pixel store: ") + entry.pszName] = Integers(entry.name);
     return state;
 }
 
@@ -82,6 +93,9 @@ GLStateValues KnownStateAfterSave(const GLStateValues& host)
             entry.second[0] += 1;
         else if (StartsWith(entry.first, "matrix: "))
             entry.second = kIdentity;
+        // GL's defaults: alignment 4, nothing else set.
+        else if (StartsWith(entry.first, "pixel store: "))
+            entry.second = {entry.first.find("alignment") != std::string::npos ? 4.0 : 0.0};
     }
     known["binding: active texture"] = {GL_TEXTURE0};
     return known;

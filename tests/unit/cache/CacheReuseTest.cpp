@@ -124,8 +124,8 @@ TEST_F(CacheReuseTest, NamedContentIsKeptAndAnonymousContentUploadedAgain)
         EXPECT_TRUE(bNeedsData) << "a new texture";
         EXPECT_EQ(m_sim.CallCount("glTexSubImage2D"), 1);
         const std::vector<std::string> log = m_sim.CallLog();
-        EXPECT_NE(std::find(log.begin(), log.end(), "glPixelStorei(0x0cf2, 100)"), log.end())
-            << "tightly packed rows of 400 bytes";
+        EXPECT_EQ(std::find(log.begin(), log.end(), "glPixelStorei(0x0cf2, 100)"), log.end())
+            << "tightly packed rows of 400 bytes need no row length of their own";
         Release(first);
 
         m_sim.ClearCalls();

@@ -269,6 +269,23 @@ TEST_F(HostStateTest, CallsComeInTheOrderThatKeepsTheHostsValues)
     const std::vector<std::string> save = {
         "wglGetCurrentContext()",
         "glPushAttrib(0xfffff)",
+        // The client pixel-store state, pack then unpack: each read, and set to GL's default where the
+        // host's differs.
+        "glGetIntegerv(0x0d05, ptr)",
+        "glPixelStorei(0x0d05, 4)",
+        "glGetIntegerv(0x0d02, ptr)",
+        "glGetIntegerv(0x0d03, ptr)",
+        "glGetIntegerv(0x0d04, ptr)",
+        "glGetIntegerv(0x0d00, ptr)",
+        "glGetIntegerv(0x0d01, ptr)",
+        "glGetIntegerv(0x0cf5, ptr)",
+        "glPixelStorei(0x0cf5, 4)",
+        "glGetIntegerv(0x0cf2, ptr)",
+        "glPixelStorei(0x0cf2, 0)",
+        "glGetIntegerv(0x0cf3, ptr)",
+        "glGetIntegerv(0x0cf4, ptr)",
+        "glGetIntegerv(0x0cf0, ptr)",
+        "glGetIntegerv(0x0cf1, ptr)",
         "glGetIntegerv(0x0ba0, ptr)", // GL_MATRIX_MODE
         "glGetIntegerv(0x0d39, ptr)", // GL_MAX_TEXTURE_STACK_DEPTH
         "glMatrixMode(0x1702)",
@@ -327,6 +344,9 @@ TEST_F(HostStateTest, CallsComeInTheOrderThatKeepsTheHostsValues)
         "glBindBufferARB(0x8893, " + buffers[1] + ")",
         "glBindBufferARB(0x88eb, " + buffers[2] + ")",
         "glBindBufferARB(0x88ec, " + buffers[3] + ")",
+        "glPixelStorei(0x0cf5, 1)", // the host's unpack alignment, row length and pack alignment
+        "glPixelStorei(0x0cf2, 7)",
+        "glPixelStorei(0x0d05, 2)",
         "glPopAttrib()",
         "glMatrixMode(0x1700)",
         "glPopMatrix()",

@@ -127,9 +127,9 @@ TEST_F(GLTextureTest, SetDataRowLayouts)
 {
     constexpr GLint kSide = 100;
     const RowCase kCases[] = {
-        {"packed", RowLayout::Packed, 0, 100},
+        {"packed", RowLayout::Packed, 0, 0},
         {"padded", RowLayout::Padded, 480, 120},
-        {"bottom-up", RowLayout::BottomUp, -400, 100},
+        {"bottom-up", RowLayout::BottomUp, -400, 0},
     };
     std::vector<uint8_t> image(kSide * kSide * 4);
     for (size_t i = 0; i < image.size(); ++i)
@@ -148,28 +148,56 @@ TEST_F(GLTextureTest, SetDataRowLayouts)
         ASSERT_TRUE(texture.Create(&Holder(), GL_RGBA8, kSide, kSide));
         m_sim.ClearCalls();
         ASSERT_TRUE(texture.SetData(PF_BGRA8, pPixels, row.nRowBytes));
-        const std::vector<std::string> rowLengths = {"glPixelStorei(0x0cf2, " + std::to_string(row.nRowLength) + ")",
-                                                     "glPixelStorei(0x0cf2, 0)"};
-        EXPECT_EQ(Calls("glPixelStorei"), rowLengths) << "no alignment change for 400-byte rows";
+        // Alignment 1 and, for rows longer than the texture, their length; then the host's values.
+        std::vector<std::string> pixelStore = {"glPixelStorei(0x0cf5, 1)", "glPixelStorei(0x0cf5, 4)"};
+        if (row.nRowLength != 0)
+        {
+            pixelStore.insert(pixelStore.begin() + 1, "glPixelStorei(0x0cf2, " + std::to_string(row.nRowLength) + ")");
+            pixelStore.push_back("glPixelStorei(0x0cf2, 0)");
+        }
+        EXPECT_EQ(Calls("glPixelStorei"), pixelStore);
         EXPECT_EQ(Calls("glTexSubImage2D").size(), 1u);
         EXPECT_TRUE(ReadBGRA(texture) == image);
         EXPECT_TRUE(texture.DeleteGLObject());
     }
 }
 
-// Rows that GL would round up to the unpack alignment are uploaded with alignment 1, and the
-// host's alignment is put back.
-TEST_F(GLTextureTest, SetDataOfOddRowsKeepsTheHostsAlignment)
+// Whatever unpack state the host left, an upload reads the caller's rows and nothing else: every
+// parameter is GL's own for the upload, and the host's is put back afterwards.
+TEST_F(GLTextureTest, SetDataUsesItsOwnUnpackStateAndKeepsTheHosts)
 {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    const struct
+    {
+        GLenum name;
+        GLint nHost;
+        const char* pszDefault; // the value the upload runs with, as the call log shows it
+    } kHost[] = {
+        {GL_UNPACK_ALIGNMENT, 8, "glPixelStorei(0x0cf5, 1)"},   {GL_UNPACK_ROW_LENGTH, 7, "glPixelStorei(0x0cf2, 0)"},
+        {GL_UNPACK_SKIP_ROWS, 2, "glPixelStorei(0x0cf3, 0)"},   {GL_UNPACK_SKIP_PIXELS, 1, "glPixelStorei(0x0cf4, 0)"},
+        {GL_UNPACK_SWAP_BYTES, 1, "glPixelStorei(0x0cf0, 0)"},  {GL_UNPACK_LSB_FIRST, 1, "glPixelStorei(0x0cf1, 0)"},
+    };
+    for (const auto& entry : kHost)
+        glPixelStorei(entry.name, entry.nHost);
     GLTexture texture;
     ASSERT_TRUE(texture.Create(&Holder(), GL_RGBA8, 3, 2));
     const uint8_t image[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    m_sim.ClearCalls();
     ASSERT_TRUE(texture.SetData(PF_BGRA8, image, 0));
+    const std::vector<std::string> log = m_sim.CallLog();
+    const auto upload = std::find_if(log.begin(), log.end(),
+                                     [](const std::string& line) { return line.rfind("glTexSubImage2D", 0) == 0; });
+    ASSERT_NE(upload, log.end());
+    for (const auto& entry : kHost)
+        EXPECT_NE(std::find(log.begin(), upload, entry.pszDefault), upload) << entry.pszDefault << " before the upload";
     EXPECT_TRUE(ReadBGRA(texture) == std::vector<uint8_t>(image, image + 24));
-    GLint nAlignment = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &nAlignment);
-    EXPECT_EQ(nAlignment, 8);
+    for (const auto& entry : kHost)
+    {
+        GLint nValue = -1;
+        glGetIntegerv(entry.name, &nValue);
+        EXPECT_EQ(nValue, entry.nHost) << std::hex << entry.name;
+    }
+    for (const auto& entry : kHost)
+        glPixelStorei(entry.name, entry.name == GL_UNPACK_ALIGNMENT ? 4 : 0);
     EXPECT_TRUE(texture.DeleteGLObject());
 }
 
