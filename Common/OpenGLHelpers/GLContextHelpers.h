@@ -153,6 +153,8 @@ public:
     // At most one running query per target, GL_SAMPLES_PASSED or GL_TIME_ELAPSED.
     bool BeginQuery(GLQueryObject* pQuery, GLenum target);
     bool EndQuery(GLenum target);
+    // After the query's GL name was deleted: neither target records it as running.
+    void ForgetQuery(const GLQueryObject* pQuery);
     GLQueryObject* GetRunningQuery(GLenum target);
 
     // Around a plug-in's use of a host context, with that context current. SaveHostState records

@@ -266,9 +266,13 @@ GLFrameBufferObject* GLContextHolder::GetFramebuffer(GLenum target)
         LogScope scope("GLContextHolder::GetFramebuffer");
         const GLuint name = NameOf(pAnswer);
         const char* pszReadFormat = m_bFramebufferBlit ? kReadFramebufferMismatch : kFramebufferMismatch;
+        // Without EXT_framebuffer_blit there is no read binding of its own to read.
         if (target == GL_READ_FRAMEBUFFER)
         {
-            ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
+            ReportFramebufferDrift(scope,
+                                   ReadBinding(m_bFramebufferBlit ? GLenum(GL_READ_FRAMEBUFFER_BINDING)
+                                                                  : GLenum(GL_FRAMEBUFFER_BINDING_EXT)),
+                                   name, pszReadFormat);
         }
         else if (bDrawTarget)
         {
@@ -315,9 +319,11 @@ GLBuffer* GLContextHolder::GetCurrentBuffer(GLenum target)
     {
         LogScope scope("GLContextHolder::GetCurrentBuffer");
         GLint nBound = 0;
-        if (pTarget)
+        // A context without the target's extension has no such binding: reading it would only leave an
+        // error pending for the next check to blame on innocent work.
+        if (pTarget && this->*pTarget->pbCapability)
             nBound = ReadBinding(pTarget->binding);
-        else
+        else if (!pTarget)
             LOG_MESSAGE(scope, LOG_ERROR, "Wrong Buffer target %d", target);
         if (static_cast<GLuint>(nBound) != NameOf(pAnswer))
             LOG_MESSAGE(scope, LOG_ERROR, "ERROR! Buffer mismatch binded buffer %d, our buffer %d", nBound,
@@ -363,9 +369,11 @@ GLQueryObject** GLContextHolder::QuerySlot(GLenum target)
     }
 }
 
+// A query object counts one thing at a time: one already running on the other target is refused, or
+// its two slots would outlive its end and its delete.
 bool GLContextHolder::BeginQuery(GLQueryObject* pQuery, GLenum target)
 {
-    if (!pQuery || pQuery->m_nId == 0)
+    if (!pQuery || pQuery->m_nId == 0 || m_pSamplesQuery == pQuery || m_pTimeQuery == pQuery)
         return false;
     GLQueryObject** ppRunning = QuerySlot(target);
     if (!ppRunning || *ppRunning)
@@ -383,6 +391,12 @@ bool GLContextHolder::EndQuery(GLenum target)
     glEndQueryARB(target);
     *ppRunning = nullptr;
     return true;
+}
+
+void GLContextHolder::ForgetQuery(const GLQueryObject* pQuery)
+{
+    DropBinding(m_pSamplesQuery, pQuery);
+    DropBinding(m_pTimeQuery, pQuery);
 }
 
 GLQueryObject* GLContextHolder::GetRunningQuery(GLenum target)

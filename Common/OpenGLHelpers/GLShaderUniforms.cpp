@@ -50,7 +50,6 @@ bool IsMatrix(GLenum type)
     return type == GL_FLOAT_MAT2_ARB || type == GL_FLOAT_MAT3_ARB || type == GL_FLOAT_MAT4_ARB;
 }
 
-constexpr float kRelativeTolerance = 1e-7f;
 constexpr size_t kMinNameBuffer = 128;
 constexpr size_t kNameSlack = 4;
 
@@ -84,15 +83,9 @@ bool GLUniformValue::Equals(const GLUniformValue& other) const
         return false;
     if (!KindOf(nType).bFloat)
         return std::equal(anValues, anValues + nCount, other.anValues);
-    for (unsigned i = 0; i < nCount; ++i)
-    {
-        const float a = afValues[i];
-        const float b = other.afValues[i];
-        // A quotient that is not a number (from infinities) counts as equal.
-        if (std::fabs(a - b) / (std::fabs(a) + std::fabs(b) + 1.0f) > kRelativeTolerance)
-            return false;
-    }
-    return true;
+    // Bit for bit: any other value, however close, infinities and tiny values included, must reach
+    // GL, and a NaN the caller sends again is the same NaN.
+    return std::memcmp(afValues, other.afValues, nCount * sizeof afValues[0]) == 0;
 }
 
 bool GLShader::LoadUniforms()

@@ -33,6 +33,20 @@ TEST_F(GLQueryObjectTest, FreshQueryAnswersMinusOne)
     EXPECT_FALSE(m_first.End()) << "nothing runs";
 }
 
+TEST_F(GLQueryObjectTest, RunningQueryIsRefusedOnTheOtherTargetAndItsDeleteFreesEverySlot)
+{
+    ASSERT_TRUE(m_first.Begin(GL_SAMPLES_PASSED));
+    EXPECT_FALSE(m_first.Begin(GL_TIME_ELAPSED)) << "one object counts one thing at a time";
+    EXPECT_EQ(m_pHolder->GetRunningQuery(GL_TIME_ELAPSED), nullptr);
+    EXPECT_TRUE(m_first.DeleteGLObject()) << "deleted while running";
+    EXPECT_EQ(m_pHolder->GetRunningQuery(GL_SAMPLES_PASSED), nullptr);
+    for (GLenum target : {GLenum(GL_SAMPLES_PASSED), GLenum(GL_TIME_ELAPSED)})
+    {
+        EXPECT_TRUE(m_second.Begin(target)) << std::hex << target << ": no slot names the dead query";
+        EXPECT_TRUE(m_second.End());
+    }
+}
+
 TEST_F(GLQueryObjectTest, OneRunningQueryPerTargetOfTheContext)
 {
     ASSERT_TRUE(m_first.Begin(GL_SAMPLES_PASSED));

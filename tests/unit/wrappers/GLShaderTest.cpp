@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -281,12 +282,27 @@ TEST_F(GLShaderTest, EqualValuesMakeNoGLCall)
     EXPECT_TRUE(shader.SetUniform4f("color", 0.5f, 0.25f, 1.0f, 2.0f));
     EXPECT_EQ(m_sim.CallCount("glUniform4fARB"), 1);
 
-    EXPECT_TRUE(shader.SetUniform1f("weights[1]", 1.0000001f));
-    EXPECT_TRUE(shader.SetUniform1f("weights[1]", 1.0f)) << "within 1e-7 relative";
     EXPECT_TRUE(shader.SetUniform1f("weights[2]", 0.0f)) << "the default";
-    EXPECT_EQ(m_sim.CallCount("glUniform1fARB"), 1);
-    EXPECT_TRUE(shader.SetUniform1f("weights[1]", 1.001f));
-    EXPECT_EQ(m_sim.CallCount("glUniform1fARB"), 2);
+    EXPECT_EQ(m_sim.CallCount("glUniform1fARB"), 0);
+    // Only a value equal bit for bit to the one sent before is skipped.
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float fBefore;
+        float fAfter;
+        bool bSent;
+    } kFloats[] = {
+        {1.0f, 1.0000001f, true},  {1.0f, std::numeric_limits<float>::infinity(), true},
+        {0.0f, 1e-8f, true},       {2.5f, 2.5f, false},
+        {fNaN, fNaN, false},       {1e-30f, 0.0f, true},
+    };
+    for (const auto& c : kFloats)
+    {
+        ASSERT_TRUE(shader.SetUniform1f("weights[1]", c.fBefore));
+        const long nBefore = m_sim.CallCount("glUniform1fARB");
+        EXPECT_TRUE(shader.SetUniform1f("weights[1]", c.fAfter));
+        EXPECT_EQ(m_sim.CallCount("glUniform1fARB") - nBefore, c.bSent ? 1 : 0) << c.fBefore << " then " << c.fAfter;
+    }
 
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};

@@ -275,6 +275,26 @@ TEST_F(GLTextureTest, ErrorPendingAtUploadCostsTheName)
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0);
 }
 
+// A drift check reads only the bindings the context has: without pixel buffer objects, the null-pixel
+// upload's look at the unpack binding leaves no error behind for the next upload to be blamed for.
+TEST_F(GLTextureTest, DriftCheckOnAContextWithoutPixelBuffersLeavesNoErrorPending)
+{
+    m_sim.Reset();
+    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_pixel_buffer_object"));
+    GLContextHolder holder;
+    InitializeHolder(holder);
+    ASSERT_FALSE(holder.m_bPixelBufferObject);
+    GLTexture texture;
+    ASSERT_TRUE(texture.Create(&holder, GL_RGBA8, 4, 4));
+    LogCapture log;
+    EXPECT_FALSE(texture.SetData(PF_BGRA8, nullptr, 0)) << "no unpack buffer to read from";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 9);
+    EXPECT_TRUE(texture.SetData(PF_BGRA8, pixels.data(), 0));
+    EXPECT_TRUE(texture.IsValid()) << "an innocent texture keeps its name";
+    EXPECT_TRUE(texture.DeleteGLObject());
+}
+
 TEST_F(GLTextureTest, FilterAndWrapReachGLOnlyWhenTheyChange)
 {
     GLTexture texture;
