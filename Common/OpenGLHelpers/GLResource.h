@@ -31,14 +31,26 @@ protected:
     // becomes its object. False without a holder.
     bool BeginCreation(GLContextHolder* pHolder);
 
-    // Runs the GL call that allocates storage; true when that call raised no error. An error left
-    // pending by earlier work is consumed first, so it is neither blamed on the allocation nor hides
-    // the allocation's own failure.
+    // Runs the GL call that allocates storage; true when that call raised no error. Errors left
+    // pending by earlier work are consumed first (a driver may hold several flags at once), so they
+    // are neither blamed on the allocation nor hide the allocation's own failure.
     template <typename Allocate>
     static bool CheckedAllocation(Allocate allocate)
     {
-        glGetError();
+        DrainErrors();
         allocate();
-        return glGetError() == GL_NO_ERROR;
+        return !DrainErrors();
+    }
+
+private:
+    // Reads pending errors, silently, until none is left or a lost context's endless errors have been
+    // read long enough; true when any was pending.
+    static bool DrainErrors()
+    {
+        constexpr int kMaxReads = 20;
+        int nReads = 0;
+        while (nReads < kMaxReads && glGetError() != GL_NO_ERROR)
+            ++nReads;
+        return nReads > 0;
     }
 };

@@ -57,8 +57,10 @@ TEST_F(GLBufferTest, CreationFailures)
         ScopedDynamicLog log(bLogging);
         m_sim.FailAllocations(1);
         EXPECT_FALSE(buffer.Create(m_pHolder, GL_STATIC_DRAW, kSize)) << "logging " << bLogging;
-        // An error left by earlier work is not the allocation's failure.
+        // Errors left by earlier work, several flags at once, are not the allocation's failure.
         m_sim.QueueError(GL_INVALID_ENUM);
+        m_sim.QueueError(GL_INVALID_VALUE);
+        m_sim.QueueError(GL_INVALID_OPERATION);
         EXPECT_TRUE(buffer.Create(m_pHolder, GL_STATIC_DRAW, kSize)) << "logging " << bLogging;
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
