@@ -25,6 +25,13 @@ const char* GLStringForLog(GLenum name)
 
 // The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
 // with the "English" numeric locale rather than the process's.
+GLint ReadLimit(GLenum name)
+{
+    GLint nValue = 0;
+    glGetIntegerv(name, &nValue);
+    return nValue;
+}
+
 double ReadGLVersion()
 {
     const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -133,6 +140,7 @@ bool GLContextHolder::Initialize(bool bExternal)
     for (GLTextureStage& stage : m_stages)
         stage = GLTextureStage();
     FindStageLimit();
+    FindSizeLimits();
     if (!bExternal)
         ReadStageBindings();
     m_nActiveStage = nMaxTextureStageCount - 1;
@@ -166,6 +174,13 @@ void GLContextHolder::LogContextStrings(const LogScope& scope) const
     LOG_MESSAGE(scope, LOG_INFO, "Current VERSION = %s", GLStringForLog(GL_VERSION));
     LOG_MESSAGE(scope, LOG_INFO, "Current SHADING_LANGUAGE_VERSION = %s", GLStringForLog(GL_SHADING_LANGUAGE_VERSION));
     LOG_MESSAGE(scope, LOG_INFO, "Current EXTENSIONS = %s", GLStringForLog(GL_EXTENSIONS));
+}
+
+// Sizes beyond these reach a driver that may abort the process rather than raise an error.
+void GLContextHolder::FindSizeLimits()
+{
+    m_nMaxTextureSize = ReadLimit(GL_MAX_TEXTURE_SIZE);
+    m_nMaxRenderbufferSize = m_bFramebufferObject ? ReadLimit(GL_MAX_RENDERBUFFER_SIZE_EXT) : 0;
 }
 
 void GLContextHolder::FindStageLimit()

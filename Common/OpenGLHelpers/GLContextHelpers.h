@@ -114,6 +114,9 @@ public:
     // Kilobytes; -1 when the driver told no size.
     int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
     int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
+    // The largest texture side and render-buffer side the context takes; 0 before Initialize.
+    GLint GetMaxTextureSize() const { return m_nMaxTextureSize; }
+    GLint GetMaxRenderbufferSize() const { return m_nMaxRenderbufferSize; }
     // The stage the record holds as the active texture unit; -1 on a context without stages.
     int GetActiveTextureStage() const { return m_nActiveStage; }
 
@@ -229,6 +232,7 @@ private:
 
     void ResetStateCache();
     void FindStageLimit();
+    void FindSizeLimits();
     void ReadStageBindings();
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
@@ -289,6 +293,8 @@ private:
     GLStateEntry m_stateCache[kStateEntries];
     int m_anStateIndex[kIndexedStates];
     int nMaxTextureStageCount;
+    GLint m_nMaxTextureSize = 0;
+    GLint m_nMaxRenderbufferSize = 0;
     int m_nActiveStage;
     GLTextureStage m_stages[kMaxStages];
     unsigned long long m_nBindCounter;

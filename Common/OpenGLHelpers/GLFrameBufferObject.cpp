@@ -218,11 +218,11 @@ bool GLRenderBufferImage::Create(GLContextHolder* pHolder, GLenum format, GLint 
     return bAllocated && bChecked;
 }
 
-int GLRenderBufferImage::GetSizeKB() const
+long long GLRenderBufferImage::GetSizeKB() const
 {
     const long long nBytesPerPixel = m_nFormat == GL_RGBA ? 4 : (m_nFormat == GL_DEPTH_COMPONENT ? 3 : 1);
     // In 64 bits: a large multisampled buffer overflows 32 bits before the division.
-    return static_cast<int>(nBytesPerPixel * m_nSamples * m_nHeight * m_nWidth / 1024);
+    return nBytesPerPixel * m_nSamples * m_nHeight * m_nWidth / 1024;
 }
 
 bool GLRenderBufferImage::DeleteGLObject()

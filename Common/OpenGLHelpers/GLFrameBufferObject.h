@@ -82,7 +82,7 @@ public:
 
     // Charged to the cache: bytes per pixel x samples x height x width / 1024, so a single-sampled
     // render buffer (samples 0) costs 0 KB.
-    int GetSizeKB() const;
+    long long GetSizeKB() const;
 
     GLenum GetFormat() const { return m_nFormat; }
     GLint GetWidth() const { return m_nWidth; }

@@ -54,9 +54,10 @@ unsigned GLTexture::GetBytesPerPixel(GLint internalFormat)
     }
 }
 
-unsigned GLTexture::GetSizeKB() const
+// In 64 bits: RGBA8 at 32768 x 32768 is 4 GB, which 32 bits would charge as nothing.
+long long GLTexture::GetSizeKB() const
 {
-    return GetBytesPerPixel(m_nFormat) * static_cast<unsigned>(m_nHeight) * static_cast<unsigned>(m_nWidth) / 1024u;
+    return static_cast<long long>(GetBytesPerPixel(m_nFormat)) * m_nHeight * m_nWidth / 1024;
 }
 
 bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint width, GLint height) noexcept

@@ -43,7 +43,7 @@ public:
     int EnsureBound() noexcept;
 
     // What the texture is charged to the cache; 0 for an internal format outside the size table.
-    unsigned GetSizeKB() const;
+    long long GetSizeKB() const;
     static unsigned GetBytesPerPixel(GLint internalFormat);
 
     // A borrowed texture gets its parameters back and is unbound, never deleted.

@@ -24,7 +24,7 @@ void ResourceCache::BufferData::UpdateSize()
 
 void ResourceCache::TextureData::UpdateSize()
 {
-    nSize = pTexture ? static_cast<int>(pTexture->GetSizeKB()) : 0;
+    nSize = pTexture ? pTexture->GetSizeKB() : 0;
 }
 
 int ResourceCache::GetSourceId(int nLength, const void* pSource)
@@ -51,7 +51,7 @@ bool ResourceCache::HasHandedOut(HGLRC hRC)
 std::string ResourceCache::CheckInvariants()
 {
     std::string failure;
-    int nChargedKB = 0;
+    long long nChargedKB = 0;
     ForEachList(0xFF, [&](const auto& list) {
         if (failure.empty())
             failure = list.Validate();

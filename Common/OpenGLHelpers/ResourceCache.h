@@ -34,7 +34,7 @@ public:
         DWORD nLastUseTime = 0;  // tick count when made or last handed out again
         char szName[ResourceKey::kMaxNameLength + 1] = {}; // the caller's content name, "" for none
         DWORD nCreateTime = 0;
-        int nSize = 0;           // kilobytes charged to the budget, fixed from the record's append on
+        long long nSize = 0;     // kilobytes charged to the budget, fixed from the record's append on
 
         virtual void UpdateSize() { nSize = 0; }
     };
@@ -179,10 +179,11 @@ public:
         list.Erase(nIndex);
     }
 
-    // Kilobytes charged by the records of all six lists, and the budget (-1 until it is sized).
-    int GetSize() const { return m_nSize; }
-    int GetMaxSize() const { return m_nMaxSize; }
-    void SetMaxSize(int nMaxSizeKB) { m_nMaxSize = nMaxSizeKB; }
+    // Kilobytes charged by the records of all six lists, and the budget (-1 until it is sized); in 64
+    // bits, since one large float texture alone is more than 32 bits of bytes.
+    long long GetSize() const { return m_nSize; }
+    long long GetMaxSize() const { return m_nMaxSize; }
+    void SetMaxSize(long long nMaxSizeKB) { m_nMaxSize = nMaxSizeKB; }
     bool IsOverflow() const { return m_nSize > m_nMaxSize; }
     bool IsBelowHalf() const { return m_nSize < m_nMaxSize / 2; }
 
@@ -206,8 +207,8 @@ private:
     ResourceCacheList<FBOData> m_fbos;
     ResourceCacheList<ShaderData> m_shaders;
     ResourceCacheList<QueryObjectData> m_queryObjects;
-    int m_nSize = 0;
-    int m_nMaxSize = -1;
+    long long m_nSize = 0;
+    long long m_nMaxSize = -1;
     TickSource m_pfnTickCount = &GetTickCount;
     std::map<std::string, int> m_shaderSourceIds;
     static int s_nNextSourceId;

@@ -116,9 +116,9 @@ public:
         m_slots.erase(m_slots.begin() + nIndex);
     }
 
-    int SumOfSizes() const
+    long long SumOfSizes() const
     {
-        int nSum = 0;
+        long long nSum = 0;
         for (const Slot& slot : m_slots)
             nSum += slot.record.nSize;
         return nSum;

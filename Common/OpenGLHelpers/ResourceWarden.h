@@ -142,8 +142,8 @@ public:
 
     // For tests: the cache's charged size and budget, its invariant check (see ResourceCache; takes
     // m_lock) and its clock.
-    int GetCacheSize() const { return m_cache.GetSize(); }
-    int GetMaxCacheSize() const { return m_cache.GetMaxSize(); }
+    long long GetCacheSize() const { return m_cache.GetSize(); }
+    long long GetMaxCacheSize() const { return m_cache.GetMaxSize(); }
     std::string CheckCacheInvariants();
     void SetTickSource(ResourceCache::TickSource pfnTickCount) { m_cache.SetTickSource(pfnTickCount); }
 

@@ -31,20 +31,20 @@ void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
         return;
     LogScope scope("ResourceWarden::InitCacheSize");
 
-    int nMaxKB = m_cache.GetMaxSize();
+    long long nMaxKB = m_cache.GetMaxSize();
     int nFreeKB = -1;
     if (pHolder->GetAvailableVideoMemory(&nFreeKB))
-        nMaxKB = static_cast<int>(nFreeKB * static_cast<double>(kFreeMemoryShare));
-    LOG_MESSAGE(scope, LOG_INFO, "FreeMemory is %d KB, cache size is %d KB", nFreeKB, nMaxKB);
+        nMaxKB = static_cast<long long>(nFreeKB * static_cast<double>(kFreeMemoryShare));
+    LOG_MESSAGE(scope, LOG_INFO, "FreeMemory is %d KB, cache size is %lld KB", nFreeKB, nMaxKB);
 
     const int nTotalKB = pHolder->GetTotalVideoMemory();
     if (nMaxKB < 0 && nTotalKB > 0)
-        nMaxKB = static_cast<int>(nTotalKB * kTotalMemoryShare);
-    LOG_MESSAGE(scope, LOG_INFO, "TotalMemory is %d KB, cache size is %d KB", nTotalKB, nMaxKB);
+        nMaxKB = static_cast<long long>(nTotalKB * kTotalMemoryShare);
+    LOG_MESSAGE(scope, LOG_INFO, "TotalMemory is %d KB, cache size is %lld KB", nTotalKB, nMaxKB);
 
     if (nMaxKB < 0)
         nMaxKB = kFallbackCacheSizeKB;
-    LOG_MESSAGE(scope, LOG_INFO, "Cache size is %d KB", nMaxKB);
+    LOG_MESSAGE(scope, LOG_INFO, "Cache size is %lld KB", nMaxKB);
     m_cache.SetMaxSize(nMaxKB);
 }
 
@@ -74,11 +74,11 @@ void ResourceWarden::PrintMemoryInfo()
         return;
     LogScope scope("ResourceWarden::PrintMemoryInfo");
     CriticalSectionGuard guard(m_lock);
-    LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %d, Max cache size = %d", m_cache.GetSize(), m_cache.GetMaxSize());
-    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %d KB, Count = %d", m_cache.Textures().SumOfSizes(),
+    LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %lld, Max cache size = %lld", m_cache.GetSize(), m_cache.GetMaxSize());
+    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %lld KB, Count = %d", m_cache.Textures().SumOfSizes(),
                 m_cache.Textures().Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %d KB, Count = %d", m_cache.RenderBuffers().SumOfSizes(),
+    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %lld KB, Count = %d", m_cache.RenderBuffers().SumOfSizes(),
                 m_cache.RenderBuffers().Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %d KB, Count = %d", m_cache.Buffers().SumOfSizes(),
+    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %lld KB, Count = %d", m_cache.Buffers().SumOfSizes(),
                 m_cache.Buffers().Count());
 }

@@ -43,6 +43,21 @@ bool IsRequestUsable(const char* pszName, int nFirstSize, int nSecondSize)
     return false;
 }
 
+// A side beyond the context's limit reaches a driver that may abort the process rather than raise an
+// error (Mesa does at INT_MAX); a size whose bytes do not fit 64 bits could not be charged at all.
+bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
+{
+    constexpr unsigned long long kMaxPixels = 0x7FFFFFFFFFFFFFFFull / 16; // 16 bytes: the widest pixel
+    const bool bFits = nWidth <= nMaxSide && nHeight <= nMaxSide &&
+                       static_cast<unsigned long long>(nWidth) * static_cast<unsigned long long>(nHeight) <= kMaxPixels;
+    if (bFits)
+        return true;
+    LogScope scope("ResourceWarden::IsRequestUsable");
+    LOG_MESSAGE(scope, LOG_ERROR, "Request refused: size %d x %d beyond the context's limit of %d", nWidth, nHeight,
+                nMaxSide);
+    return false;
+}
+
 // Content kept under a name is the caller's to reuse; anything else must be filled again.
 void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 {
@@ -220,7 +235,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     if (!pHolder)
         return pResult;
     LogScope scope("ResourceWarden::CreateTexture");
-    if (!IsRequestUsable(pszName, nWidth, nHeight))
+    if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
         return pResult;
     const char* pszKeyName = NameOrEmpty(pszName);
     AdoptExtensionTable(pHolder);
@@ -446,7 +461,8 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
                                                         int nHeight, int nSamples)
 {
     CriticalSectionGuard guard(m_lock);
-    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0)
+    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0 ||
+        !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
     AdoptExtensionTable(pHolder);
     if (nSamples != 0 && !m_bFramebufferMultisample)

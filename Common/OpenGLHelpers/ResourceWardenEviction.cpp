@@ -115,7 +115,7 @@ bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResourc
     {
         LogScope scope("ResourceWarden::ClearOneResourceType");
         LOG_MESSAGE(scope, LOG_WARNING,
-                    "Cannot clear resource. Maybe master context %x is using in another thread (size %d KB)",
+                    "Cannot clear resource. Maybe master context %x is using in another thread (size %lld KB)",
                     HandleValue(record.hRC), record.nSize);
     }
     return false;

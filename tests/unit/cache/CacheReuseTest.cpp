@@ -8,6 +8,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "support/PackedShaderSource.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 
@@ -189,6 +190,45 @@ TEST_F(CacheReuseTest, EachKindIsChargedItsSizeAndFloatCodesKeepFloats)
     GLfloat afRead[4] = {};
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, afRead);
     EXPECT_EQ(std::vector<GLfloat>(afRead, afRead + 4), std::vector<GLfloat>(afValues, afValues + 4));
+}
+
+// Sizes are charged in 64 bits, and sizes the context cannot take are refused before any GL call: a
+// driver may abort the process on them rather than raise an error.
+TEST_F(CacheReuseTest, HugeSizesAreChargedWholeOrRefusedBeforeAnyGLCall)
+{
+    ASSERT_TRUE(m_sim.SetLimit(GL_MAX_TEXTURE_SIZE, 32768));
+    ASSERT_TRUE(m_sim.SetLimit(GL_MAX_RENDERBUFFER_SIZE_EXT, 16384));
+    IGLContext* pContext = NewContext();
+    const struct
+    {
+        int nWidth;
+        int nHeight;
+        int nCode;
+        long long nChargedKB;
+    } charged[] = {{32768, 32768, PF_BGRA8, 4194304}, {16384, 16384, PF_BGRA32F, 4194304}};
+    for (const auto& c : charged)
+    {
+        const long long nBefore = m_pWarden->GetCacheSize();
+        TextureHandle texture = Texture(pContext, "", c.nWidth, c.nHeight, c.nCode);
+        ASSERT_NE(texture.pTexture, nullptr) << c.nWidth;
+        EXPECT_EQ(m_pWarden->GetCacheSize() - nBefore, c.nChargedKB) << c.nWidth;
+        Release(texture);
+    }
+    const struct
+    {
+        int nWidth;
+        int nHeight;
+    } refused[] = {{INT_MAX, 1}, {1, INT_MAX}, {32769, 1}, {INT_MAX, INT_MAX}};
+    for (const auto& c : refused)
+    {
+        m_sim.ClearCalls();
+        EXPECT_EQ(Texture(pContext, "", c.nWidth, c.nHeight).pTexture, nullptr) << c.nWidth << " x " << c.nHeight;
+        EXPECT_EQ(m_sim.CallCount("glGenTextures") + m_sim.CallCount("glTexImage2D"), 0);
+    }
+    m_sim.ClearCalls();
+    EXPECT_EQ(m_pWarden->CreateRenderBuffer(HolderOf(pContext), GL_RGBA, 16385, 16, 0), nullptr);
+    EXPECT_EQ(m_sim.CallCount("glGenRenderbuffersEXT"), 0);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
 TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)
