@@ -4,11 +4,13 @@
 
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
+#include "platform/CriticalSectionGuard.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <map>
 #include <memory>
 #include <type_traits>
 
@@ -25,6 +27,20 @@ const char* GLStringForLog(GLenum name)
 
 // The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
 // with the "English" numeric locale rather than the process's.
+// Every holder by the context it wraps, for the objects of a share group used with another of its
+// contexts current.
+struct HolderTable
+{
+    CriticalSection lock;
+    std::map<HGLRC, GLContextHolder*> holders;
+};
+
+HolderTable& Holders()
+{
+    static HolderTable s_table;
+    return s_table;
+}
+
 GLint ReadLimit(GLenum name)
 {
     GLint nValue = 0;
@@ -85,12 +101,56 @@ bool STDMETHODCALLTYPE GLContextHolder::Disable(GLenum capability) noexcept
     return true;
 }
 
+GLContextHolder::~GLContextHolder()
+{
+    HolderTable& table = Holders();
+    CriticalSectionGuard guard(table.lock);
+    const auto found = table.holders.find(m_context.GetRC());
+    if (found != table.holders.end() && found->second == this)
+        table.holders.erase(found);
+}
+
 bool GLContextHolder::SetContext(const GLContext& context)
 {
     if (!context.GetRC())
         return false;
+    HolderTable& table = Holders();
+    CriticalSectionGuard guard(table.lock);
+    const auto found = table.holders.find(m_context.GetRC());
+    if (found != table.holders.end() && found->second == this)
+        table.holders.erase(found);
     m_context = context;
+    m_hShareGroup = context.GetRC();
+    table.holders[context.GetRC()] = this;
     return true;
+}
+
+void GLContextHolder::JoinShareGroup(HGLRC hShareWith)
+{
+    HolderTable& table = Holders();
+    CriticalSectionGuard guard(table.lock);
+    const auto found = table.holders.find(hShareWith);
+    m_hShareGroup = found != table.holders.end() ? found->second->m_hShareGroup : hShareWith;
+}
+
+GLContextHolder* GLContextHolder::OfCurrentContext()
+{
+    const HGLRC hCurrent = wglGetCurrentContext();
+    if (!hCurrent)
+        return nullptr;
+    HolderTable& table = Holders();
+    CriticalSectionGuard guard(table.lock);
+    const auto found = table.holders.find(hCurrent);
+    return found != table.holders.end() ? found->second : nullptr;
+}
+
+void GLContextHolder::ForgetTextureInShareGroup(const GLContextHolder& member, GLuint texture)
+{
+    HolderTable& table = Holders();
+    CriticalSectionGuard guard(table.lock);
+    for (const auto& entry : table.holders)
+        if (entry.second->SharesNamesWith(member))
+            entry.second->ForgetTexture(texture);
 }
 
 int GLContextHolder::VersionFromBuildDate(const char* pszDate)

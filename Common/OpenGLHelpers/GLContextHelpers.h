@@ -77,8 +77,8 @@ public:
 
     GLContextHolder();
     // Releases nothing: the owner deletes the GL context, and the wrappers the cache points to are
-    // the resource cache's.
-    ~GLContextHolder() = default;
+    // the resource cache's. Leaves the table of holders.
+    ~GLContextHolder();
 
     GLContextHolder(const GLContextHolder&) = delete;
     GLContextHolder& operator=(const GLContextHolder&) = delete;
@@ -99,9 +99,20 @@ public:
     bool STDMETHODCALLTYPE BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept override;
     bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) noexcept override;
 
-    // False, changing nothing, for a context without an HGLRC.
+    // False, changing nothing, for a context without an HGLRC. The holder is then the one the table of
+    // holders names for its context, alone in a share group of its own.
     bool SetContext(const GLContext& context);
     GLContext GetGLContext() const { return m_context; }
+
+    // Share groups: a context made to share the names of hShareWith joins that context's group. An
+    // object of the group may be used with any of its contexts current, through that context's holder.
+    void JoinShareGroup(HGLRC hShareWith);
+    bool SharesNamesWith(const GLContextHolder& other) const { return m_hShareGroup == other.m_hShareGroup; }
+    // The holder of the context current on this thread; null when it has none.
+    static GLContextHolder* OfCurrentContext();
+    // After a texture of the group was deleted: no holder of the group may record the name as bound,
+    // since GL gives the name out again while the other contexts still bind the old object.
+    static void ForgetTextureInShareGroup(const GLContextHolder& member, GLuint texture);
 
     // Makes our own context current (an external one must be current already), loads the extension
     // table, resets the binding record, finds the stage limit and the video memory, and decides
@@ -294,6 +305,8 @@ private:
     int m_anStateIndex[kIndexedStates];
     int nMaxTextureStageCount;
     GLint m_nMaxTextureSize = 0;
+    // The context whose names this one shares: its own, or the first of the group.
+    HGLRC m_hShareGroup = nullptr;
     GLint m_nMaxRenderbufferSize = 0;
     int m_nActiveStage;
     GLTextureStage m_stages[kMaxStages];

@@ -42,3 +42,13 @@ bool GLResource::CheckErrors()
     }
     return !(m_nId == 0 && m_bCreated);
 }
+
+GLContextHolder* GLResource::CurrentHolder() const
+{
+    if (!m_pContext)
+        return nullptr;
+    if (wglGetCurrentContext() == m_pContext->GetGLContext().GetRC())
+        return m_pContext;
+    GLContextHolder* pCurrent = GLContextHolder::OfCurrentContext();
+    return pCurrent && pCurrent->SharesNamesWith(*m_pContext) ? pCurrent : nullptr;
+}

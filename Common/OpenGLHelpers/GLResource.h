@@ -22,6 +22,10 @@ public:
     // no GL name.
     bool CheckErrors();
 
+    // The holder to work through: this object's own when its context is current, that of the current
+    // context when it shares this object's names, null otherwise (no GL call may then touch it).
+    GLContextHolder* CurrentHolder() const;
+
     GLContextHolder* m_pContext = nullptr;
     GLuint m_nId = 0;
     bool m_bCreated = false;

@@ -145,10 +145,22 @@ int GLTexture::EnsureBound() noexcept
     return m_nStage;
 }
 
+// On a context of the share group other than its own, the texture takes a free stage of that
+// context's holder each time: its own stage number means something only on its own context.
+int GLTexture::BindOn(GLContextHolder& holder)
+{
+    if (&holder == m_pContext)
+        return EnsureBound();
+    const int nStage = holder.GetUnusedTextureStage();
+    holder.BindTexture(nStage, m_nId);
+    return nStage;
+}
+
 bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) noexcept
 {
     LogScope scope("GLTexture::SetData");
-    if (m_nId == 0 || !m_pContext)
+    GLContextHolder* pHolder = CurrentHolder();
+    if (m_nId == 0 || !pHolder)
         return false;
     const PixelFormatInfo& upload = PixelFormatTable::Of(nPixelFormat);
     if (upload.uploadFormat == 0)
@@ -160,7 +172,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     }
     // A null pointer is an offset of 0 into a bound pixel-unpack buffer; without one GL would read
     // through it.
-    if (!pPixels && !m_pContext->GetCurrentBuffer(GL_PIXEL_UNPACK_BUFFER))
+    if (!pPixels && !pHolder->GetCurrentBuffer(GL_PIXEL_UNPACK_BUFFER))
         return false;
 
     // GL takes the row stride as a whole number of pixels no shorter than a row; any other stride
@@ -176,8 +188,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     if (nRowBytes < 0 && m_nHeight > 1)
         pStart -= static_cast<ptrdiff_t>(nStride) * (m_nHeight - 1);
 
-    const int nStage = EnsureBound();
-    m_pContext->SetActiveTextureStage(nStage);
+    pHolder->SetActiveTextureStage(BindOn(*pHolder));
     {
         // The host's row length, skips, swaps and alignment would all change what GL reads.
         const GLint nRowLength = nStride == nTightStride ? 0 : static_cast<GLint>(nStride / nPixelBytes);
@@ -194,10 +205,13 @@ bool GLTexture::SetParameterPair(GLint value, GLint acceptedA, GLint acceptedB, 
         return false;
     if (value == recorded)
         return true;
-    const int nStage = EnsureBound();
+    GLContextHolder* pHolder = CurrentHolder();
+    if (!pHolder)
+        return false;
+    const int nStage = BindOn(*pHolder);
     if (nStage >= 0)
     {
-        m_pContext->SetActiveTextureStage(nStage);
+        pHolder->SetActiveTextureStage(nStage);
         glTexParameteri(GL_TEXTURE_2D, first, value);
         glTexParameteri(GL_TEXTURE_2D, second, value);
     }
@@ -215,12 +229,12 @@ bool GLTexture::SetWrap(GLint mode) noexcept
     return SetParameterPair(mode, GL_REPEAT, GL_CLAMP_TO_EDGE, m_nWrap, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T);
 }
 
-void GLTexture::RestoreHostParameters()
+void GLTexture::RestoreHostParameters(GLContextHolder& holder)
 {
-    const int nStage = EnsureBound();
+    const int nStage = BindOn(holder);
     if (nStage < 0)
         return;
-    m_pContext->SetActiveTextureStage(nStage);
+    holder.SetActiveTextureStage(nStage);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, m_nSavedMinFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, m_nSavedMagFilter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, m_nSavedWrapS);
@@ -231,16 +245,21 @@ bool GLTexture::DeleteGLObject() noexcept
 {
     if (m_nId == 0)
         return true;
-    if (m_pContext)
+    GLContextHolder* pHolder = CurrentHolder();
+    // With no context of its share group current the name would be another group's: nothing of it
+    // is touched, and the owner keeps the wrapper for a later try.
+    if (m_pContext && !pHolder)
+        return false;
+    if (pHolder)
     {
         if (m_bWrapped)
-            RestoreHostParameters();
-        if (m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
+            RestoreHostParameters(*pHolder);
+        if (pHolder == m_pContext && m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
             m_pContext->BindTexture(m_nStage, 0);
         if (!m_bWrapped)
         {
             glDeleteTextures(1, &m_nId);
-            m_pContext->ForgetTexture(m_nId);
+            GLContextHolder::ForgetTextureInShareGroup(*pHolder, m_nId);
         }
     }
     m_nId = 0;

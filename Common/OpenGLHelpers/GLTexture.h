@@ -41,6 +41,9 @@ public:
     // The stage the texture is bound on, binding it on the holder's choice of stage when the record
     // shows another texture there; -1 for an empty wrapper. The stage is not made active.
     int EnsureBound() noexcept;
+    // Binds the texture through holder, its own or that of another context of its share group, and
+    // returns the stage.
+    int BindOn(GLContextHolder& holder);
 
     // What the texture is charged to the cache; 0 for an internal format outside the size table.
     long long GetSizeKB() const;
@@ -57,7 +60,7 @@ private:
     // recorded already.
     bool SetParameterPair(GLint value, GLint acceptedA, GLint acceptedB, GLint& recorded, GLenum first,
                           GLenum second);
-    void RestoreHostParameters();
+    void RestoreHostParameters(GLContextHolder& holder);
 
     GLint m_nFormat = 0;
     GLint m_nWidth = 0;

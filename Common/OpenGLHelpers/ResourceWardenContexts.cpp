@@ -154,6 +154,8 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     LOG_MESSAGE(scope, LOG_INFO, "GLContext(hNewContext, hDC) = %p", static_cast<const void*>(&context));
     std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
     pHolder->SetContext(context);
+    if (globalContext.GetRC())
+        pHolder->JoinShareGroup(globalContext.GetRC());
     if (!InitContextHolder(pHolder.get(), false))
     {
         LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");

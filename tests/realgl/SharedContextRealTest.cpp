@@ -110,6 +110,35 @@ TEST_F(SharedContextRealTest, TextureMadeInTheSharedContextIsThePluginsToo)
     m_pWarden->ReleaseSharedContext(pShared);
 }
 
+// A texture of the manager's context A, filled while the context B made to share A's names is
+// current: the upload goes through B's bindings and the texture holds the new pixels.
+TEST_F(SharedContextRealTest, TextureFilledWhileAContextOfItsShareGroupIsCurrentTakesThePixels)
+{
+    IGLContext* pFirst = m_pWarden->GetSharedContext(GLContext());
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_TRUE(pFirst->MakeCurrent());
+    IGLContext* pSecond = m_pWarden->GetSharedContext(GLContext(pFirst->GetContext()->GetRC(), nullptr));
+    ASSERT_NE(pSecond, nullptr);
+    ASSERT_TRUE(pFirst->MakeCurrent());
+    const std::vector<GLuint> first = Pixels(0x01000000);
+    TextureHandle texture = m_pWarden->CreateTexture(pFirst, "", kSide, kSide, 0, first.data(), 0, 0, nullptr);
+    ASSERT_NE(texture.pTexture, nullptr);
+    glFinish();
+
+    ASSERT_TRUE(pSecond->MakeCurrent());
+    const std::vector<GLuint> second = Pixels(0x0A0B0C00);
+    EXPECT_TRUE(texture.pTexture->SetData(0, second.data(), 0));
+    glFinish();
+    EXPECT_EQ(ReadTexture(texture.pTexture->GetId()), second) << "read in the second context";
+    ASSERT_TRUE(pFirst->MakeCurrent());
+    EXPECT_EQ(ReadTexture(texture.pTexture->GetId()), second) << "and in the first";
+
+    m_pWarden->ReleaseTexture(&texture);
+    m_pWarden->ReleaseSharedContext(pFirst);
+    m_pWarden->ReleaseSharedContext(pSecond);
+    wglMakeCurrent(nullptr, nullptr);
+}
+
 TEST_F(SharedContextRealTest, TwoThreadsWorkInTheirSharedContextsAtOnce)
 {
     struct ThreadResult

@@ -231,6 +231,39 @@ TEST_F(CacheReuseTest, HugeSizesAreChargedWholeOrRefusedBeforeAnyGLCall)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// A texture used while another context of its share group is current goes through that context's
+// holder, whose record then tells the truth; with a context of another group current it is refused.
+TEST_F(CacheReuseTest, TextureWorksThroughTheHolderOfTheCurrentContextOfItsGroup)
+{
+    IGLContext* pOwner = NewContext();
+    IGLContext* pShared = NewContext(pOwner);
+    IGLContext* pStranger = NewContext();
+    ASSERT_TRUE(pOwner->MakeCurrent());
+    TextureHandle texture = Texture(pOwner, "", 4, 4);
+    ASSERT_NE(texture.pTexture, nullptr);
+    const int nOwnerStage = static_cast<GLTexture*>(texture.pTexture)->GetStage();
+
+    ASSERT_TRUE(pShared->MakeCurrent());
+    const std::vector<GLuint> pixels(16, 0x11223344u);
+    m_sim.ClearCalls();
+    EXPECT_TRUE(texture.pTexture->SetData(PF_BGRA8, pixels.data(), 0));
+    EXPECT_EQ(m_sim.CallCount("glBindTexture"), 1) << "bound in the shared context, whose record had nothing";
+    EXPECT_EQ(HolderOf(pShared)->GetActiveTextureId(-1), NameOf(texture));
+    EXPECT_EQ(HolderOf(pOwner)->GetActiveTextureId(nOwnerStage), NameOf(texture)) << "the owner's record stays";
+    std::vector<GLuint> read(16);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, read.data());
+    EXPECT_EQ(read, pixels);
+
+    ASSERT_TRUE(pStranger->MakeCurrent());
+    m_sim.ClearCalls();
+    EXPECT_FALSE(texture.pTexture->SetData(PF_BGRA8, pixels.data(), 0)) << "another group's names";
+    EXPECT_FALSE(texture.pTexture->SetFilter(GL_LINEAR));
+    EXPECT_EQ(m_sim.CallCount("glBindTexture") + m_sim.CallCount("glTexSubImage2D"), 0);
+
+    ASSERT_TRUE(pOwner->MakeCurrent());
+    Release(texture);
+}
+
 TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)
 {
     const struct
