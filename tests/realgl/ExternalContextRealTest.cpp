@@ -151,4 +151,34 @@ TEST_F(ExternalContextRealTest, HostBindingsAreAllBackAfterAPlugInDrewThroughThe
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << bHostCurrent;
     }
 }
+// The host changes its blend state between two uses of its context: each use reads the host's values
+// of the moment, not what an earlier use cached.
+TEST_F(ExternalContextRealTest, EachUseReadsTheBlendStateTheHostLeft)
+{
+    ASSERT_TRUE(m_warden.StartUsingExternalContext(HostContext()));
+    const struct
+    {
+        GLenum source;
+        GLenum destination;
+        GLfloat fRed;
+    } kHostStates[] = {{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, 0.25f}, {GL_ONE, GL_ZERO, 0.75f}};
+    for (const auto& host : kHostStates)
+    {
+        glBlendFunc(host.source, host.destination);
+        m_holder.glBlendColorEXT(host.fRed, 0.0f, 0.0f, 1.0f);
+        IGLContext* pContext = m_warden.GetExternalContext(HostContext());
+        ASSERT_NE(pContext, nullptr);
+        GLint nSource = 0;
+        GLint nDestination = 0;
+        GLfloat afColor[4] = {};
+        EXPECT_TRUE(pContext->GetIntegerv(GL_BLEND_SRC_RGB, &nSource, 0));
+        EXPECT_TRUE(pContext->GetIntegerv(GL_BLEND_DST_RGB, &nDestination, 0));
+        EXPECT_TRUE(pContext->GetFloatv(GL_BLEND_COLOR, afColor, 0));
+        EXPECT_EQ(nSource, static_cast<GLint>(host.source));
+        EXPECT_EQ(nDestination, static_cast<GLint>(host.destination));
+        EXPECT_EQ(afColor[0], host.fRed);
+        m_warden.ReleaseExternalContext(pContext);
+    }
+    EXPECT_TRUE(m_warden.FinishUsingExternalContext(HostContext()));
+}
 } // namespace

@@ -610,6 +610,40 @@ TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
         }
 }
 
+// A host that left every pack and unpack parameter at a value of its own changes neither what an
+// upload reads nor what a read-back writes, and finds its values again afterwards.
+TEST_P(DumpTextureRealTest, HostPixelStoreChangesNeitherUploadNorReadBackAndIsKept)
+{
+    const FormatCase& format = GetParam();
+    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_vertex"))
+        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_vertex, which half-float transfers need";
+    const struct
+    {
+        GLenum name;
+        GLint nHost;
+        GLint nDefault;
+    } kHost[] = {
+        {GL_PACK_ALIGNMENT, 8, 4},      {GL_PACK_ROW_LENGTH, 13, 0},     {GL_PACK_SKIP_ROWS, 2, 0},
+        {GL_PACK_SKIP_PIXELS, 3, 0},    {GL_PACK_SWAP_BYTES, 1, 0},      {GL_PACK_LSB_FIRST, 1, 0},
+        {GL_UNPACK_ALIGNMENT, 8, 4},    {GL_UNPACK_ROW_LENGTH, 11, 0},   {GL_UNPACK_SKIP_ROWS, 2, 0},
+        {GL_UNPACK_SKIP_PIXELS, 1, 0},  {GL_UNPACK_SWAP_BYTES, 1, 0},    {GL_UNPACK_LSB_FIRST, 1, 0},
+    };
+    for (const auto& entry : kHost)
+        glPixelStorei(entry.name, entry.nHost);
+    const Image known = KnownPixels(format);
+    TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
+    ASSERT_NE(texture.pTexture, nullptr);
+    SetRegion(texture, kWholeTexture);
+    CallerRows rows(kWidth, kHeight, format.nBytesPerPixel, kLayouts[1]);
+    EXPECT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, kWidth, kHeight, rows.RowBytes(), rows.Pointer()));
+    for (const auto& entry : kHost)
+    {
+        EXPECT_EQ(Binding(entry.name), entry.nHost) << std::hex << entry.name;
+        glPixelStorei(entry.name, entry.nDefault);
+    }
+    EXPECT_TRUE(SameBytes(rows.Bytes(), rows.After(known, 0, 0, kWidth, kHeight)));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryAcceptedCode, DumpTextureRealTest, ::testing::ValuesIn(kDumpFormats),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.pszName; });
 
