@@ -115,3 +115,11 @@ bool STDMETHODCALLTYPE GLBuffer::Unmap() noexcept
     m_bMapped = false;
     return bIntact && CheckErrors();
 }
+
+// The next user of a cached buffer must get it usable: a mapping left open would refuse its copies.
+void GLBuffer::PrepareForReuse()
+{
+    if (m_bMapped && m_nTarget != 0 && (IsBound() || Bind(m_nTarget)))
+        Unmap();
+    Unbind();
+}

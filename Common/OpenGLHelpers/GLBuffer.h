@@ -35,6 +35,8 @@ public:
     // The target of the last successful Bind; 0 when unbound.
     GLenum GetTarget() const { return m_nTarget; }
     bool IsMapped() const { return m_bMapped; }
+    // At a give-back: unmapped and unbound.
+    void PrepareForReuse();
 
 private:
     bool IsBound();

@@ -81,3 +81,10 @@ bool STDMETHODCALLTYPE GLQueryObject::GetResult(INT64* pnResult, bool bWait) noe
     }
     return true;
 }
+
+// A query left running would keep its target from counting anything else on the context.
+void GLQueryObject::PrepareForReuse()
+{
+    if (m_pContext && m_nTarget != 0 && m_pContext->GetRunningQuery(m_nTarget) == this)
+        End();
+}

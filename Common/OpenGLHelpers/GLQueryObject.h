@@ -31,6 +31,8 @@ public:
     bool DeleteGLObject() override;
 
     int GetState() const { return m_nState; }
+    // At a give-back: ended.
+    void PrepareForReuse();
     GLenum GetTarget() const { return m_nTarget; }
 
 private:

@@ -96,8 +96,9 @@ bool GLTexture::Wrap(GLContextHolder* pHolder, GLuint texture) noexcept
     pHolder = UsableHolder(pHolder);
     if (!BeginCreation(pHolder))
         return false;
-    // Name 0 is GL's default texture, which belongs to no one and has no size to adopt.
-    if (texture == 0)
+    // Name 0 is GL's default texture, which belongs to no one and has no size to adopt; a name that is
+    // no texture would be made one by the bind below.
+    if (texture == 0 || !glIsTexture(texture))
     {
         m_pContext = nullptr;
         return false;

@@ -61,6 +61,8 @@ public:
     {
         GLContext m_previousContext;
         int m_useCount = 1;
+        // Between a GetExternalContext and its ReleaseExternalContext.
+        bool m_bHandedOut = false;
     };
 
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
@@ -220,8 +222,9 @@ private:
     void ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
                              const ClearTarget& target);
     bool ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                              const ClearTarget& target);
-    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, HDC hTargetDC);
+                              const GLContext& saved, const ClearTarget& target);
+    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, const GLContext& saved,
+                                  HDC hTargetDC);
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;

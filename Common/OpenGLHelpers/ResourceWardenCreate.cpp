@@ -335,7 +335,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
     CriticalSectionGuard guard(m_lock);
     GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
     if (pCached && m_cache.Buffers().FindByWrapper(pCached) >= 0)
-        pCached->Unbind();
+        pCached->PrepareForReuse();
     GiveBack(m_cache.Buffers(), pCached);
     return true;
 }
@@ -359,7 +359,11 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
 {
-    GiveBack(m_cache.QueryObjects(), static_cast<GLQueryObject*>(pQuery));
+    CriticalSectionGuard guard(m_lock);
+    GLQueryObject* pCached = static_cast<GLQueryObject*>(pQuery);
+    if (pCached && m_cache.QueryObjects().FindByWrapper(pCached) >= 0)
+        pCached->PrepareForReuse();
+    GiveBack(m_cache.QueryObjects(), pCached);
     return true;
 }
 

@@ -74,7 +74,7 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
         if (!strategy.NeedClearResource(&record))
             continue;
         const GLuint nTexture = TextureNameOf(record);
-        if (ClearOneResourceType(record, record.Resource(), current, target))
+        if (ClearOneResourceType(record, record.Resource(), current, saved, target))
         {
             m_cache.Remove(list, nIndex);
             if (nTexture != 0)
@@ -101,9 +101,10 @@ void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pH
 }
 
 bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                                          const ClearTarget& target)
+                                          const GLContext& saved, const ClearTarget& target)
 {
-    const bool bOnItsContext = current.GetRC() == record.hRC || MakeRecordContextCurrent(record, current, target.hDC);
+    const bool bOnItsContext =
+        current.GetRC() == record.hRC || MakeRecordContextCurrent(record, current, saved, target.hDC);
     // A wrapper whose GL name cannot be deleted here keeps its record, so that neither the name nor a
     // binding recorded for the wrapper outlives it.
     if (bOnItsContext && pWrapper && pWrapper->DeleteGLObject())
@@ -125,9 +126,12 @@ bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResourc
 // take it away from that thread. A failed switch deletes nothing: the names would be looked up in
 // whatever context is current, and another context's objects deleted. Windows leaves no context
 // current after a failed wglMakeCurrent, so the pass then puts its saved context back.
-bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, HDC hTargetDC)
+bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current,
+                                              const GLContext& saved, HDC hTargetDC)
 {
-    if (IsContextBusy(GLContext(record.hRC, record.hDC)))
+    // The context that was current here when the pass began is held by this very caller: going back
+    // to it takes it from no other thread.
+    if (record.hRC != saved.GetRC() && IsContextBusy(GLContext(record.hRC, record.hDC)))
         return false;
     HDC hDC = record.hDC;
     if (hTargetDC)

@@ -157,6 +157,7 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
     pRecord->m_pHolder->SaveHostState();
     pRecord->m_previousContext = previous;
     pRecord->m_bUsed = true;
+    pRecord->m_bHandedOut = true;
     return pRecord->m_pHolder;
 }
 
@@ -166,7 +167,9 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     LogScope scope("ResourceWarden::ReleaseExternalContext");
     const HGLRC hCurrent = wglGetCurrentContext();
     ExternalContextState* pRecord = FindFirstExternal(m_externalContexts, OwnsHolder(pContext));
-    if (!pRecord)
+    // A release that matches no get would pop the host's state a second time and end a use of the
+    // host's own.
+    if (!pRecord || !pRecord->m_bHandedOut)
     {
         LOG_MESSAGE(scope, LOG_ERROR, "Cannot find external context in list on end");
         return;
@@ -174,7 +177,10 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     GLContextHolder* pHolder = pRecord->m_pHolder;
     const GLContext previous = pRecord->m_previousContext;
     if (pHolder->GetGLContext().GetRC() == hCurrent)
+    {
+        pRecord->m_bHandedOut = false;
         EndExternalUse(pHolder);
+    }
     else
         LOG_MESSAGE(scope, LOG_ERROR, "Context is not current");
     if (previous.GetRC() != hCurrent && !SafeMakeCurrent(previous))

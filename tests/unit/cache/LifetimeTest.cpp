@@ -8,6 +8,8 @@
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "support/LogCapture.h"
 
+#include <algorithm>
+
 namespace
 {
 class LifetimeTest : public CacheTest
@@ -131,5 +133,86 @@ TEST_F(LifetimeTest, ObjectThatLostItsNameIsForgottenAtReleaseAndNeverHandedOutA
     EXPECT_TRUE(second.pTexture != pLost || NameOf(second) != 0);
     Release(second);
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+} // namespace
+
+namespace
+{
+class GiveBackTest : public CacheTest
+{
+};
+
+// A clear by context covers every record of that context, wherever it stands in the list: going back
+// to the caller's own context on the way takes it from nobody.
+TEST_F(GiveBackTest, ClearOfTheCallersContextTakesItsRecordsBehindAnotherContexts)
+{
+    IGLContext* pOther = NewContext();
+    TextureHandle other = Texture(pOther, "", 8, 8);
+    Release(other);
+    m_pWarden->ReleaseSharedContext(pOther);
+    IGLContext* pCaller = NewContext();
+    TextureHandle own = Texture(pCaller, "", 8, 8);
+    const GLuint nOwn = NameOf(own);
+    Release(own);
+    m_sim.ClearCalls();
+    m_pWarden->ClearUnusedResourcesFromCache(pCaller, RESOURCE_KIND_TEXTURES);
+    const std::vector<std::string> deletions = Deletions();
+    EXPECT_NE(std::find(deletions.begin(), deletions.end(), TextureDeletion(nOwn)), deletions.end());
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0);
+    EXPECT_EQ(wglGetCurrentContext(), ContextOf(pCaller));
+}
+
+TEST_F(GiveBackTest, GivenBackObjectsAreCleanForTheirNextUser)
+{
+    IGLContext* pContext = NewContext();
+    IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "", 64, GL_DYNAMIC_DRAW, 0, nullptr);
+    ASSERT_TRUE(pBuffer && pBuffer->Bind(GL_ARRAY_BUFFER));
+    ASSERT_NE(pBuffer->Map(false, true), nullptr);
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pBuffer)) << "given back still mapped";
+    IGLBuffer2* pAgain = m_pWarden->CreateBuffer(pContext, "", 64, GL_DYNAMIC_DRAW, 0, nullptr);
+    ASSERT_EQ(pAgain, pBuffer);
+    const unsigned char data[16] = {1, 2, 3};
+    ASSERT_TRUE(pAgain->Bind(GL_ARRAY_BUFFER));
+    EXPECT_TRUE(pAgain->SetSubData(0, sizeof data, data)) << "the next user's copy is not refused";
+    m_pWarden->ReleaseBuffer(pAgain);
+
+    IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pContext, "", nullptr);
+    ASSERT_TRUE(pQuery && pQuery->Begin(GL_SAMPLES_PASSED));
+    EXPECT_TRUE(m_pWarden->ReleaseQueryObject(pQuery)) << "given back still running";
+    EXPECT_EQ(HolderOf(pContext)->GetRunningQuery(GL_SAMPLES_PASSED), nullptr);
+    IGLQueryObject* pNext = m_pWarden->CreateQueryObject(pContext, "", nullptr);
+    ASSERT_EQ(pNext, pQuery);
+    EXPECT_TRUE(pNext->Begin(GL_SAMPLES_PASSED)) << "the context counts samples again";
+    EXPECT_TRUE(pNext->End());
+    m_pWarden->ReleaseQueryObject(pNext);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+TEST_F(GiveBackTest, WrapRefusesANameThatIsNoTextureWithoutMakingOne)
+{
+    IGLContext* pContext = NewContext();
+    const GLuint nNotATexture = 4242;
+    EXPECT_EQ(m_pWarden->WrapTexture(pContext, nNotATexture), nullptr);
+    EXPECT_FALSE(glIsTexture(nNotATexture));
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0);
+}
+
+TEST_F(GiveBackTest, ReleaseOfABorrowedContextThatMatchesNoGetChangesNothing)
+{
+    const GLContext host = PluginContext();
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(host));
+    IGLContext* pHolder = m_pWarden->GetExternalContext(host);
+    ASSERT_NE(pHolder, nullptr);
+    m_pWarden->ReleaseExternalContext(pHolder);
+    EXPECT_EQ(m_pWarden->GetExternalUseCount(host), 1);
+    m_sim.ClearCalls();
+    {
+        LogCapture log;
+        m_pWarden->ReleaseExternalContext(pHolder);
+        EXPECT_EQ(log.Count("Cannot find external context in list on end"), 1);
+    }
+    EXPECT_EQ(m_sim.CallCount("glPopAttrib"), 0) << "the host's attribute stack is not popped again";
+    EXPECT_EQ(m_pWarden->GetExternalUseCount(host), 1) << "the host's own use stays";
+    EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(host));
 }
 } // namespace
