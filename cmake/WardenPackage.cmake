@@ -1,0 +1,21 @@
+# The plug-in SDK as `cmake --install` lays it out under its prefix:
+#   include/                 the public headers of module/include, and nothing else
+#   bin/                     Warden.dll and shaderpack.exe
+#   lib/                     libWarden.dll.a (mingw) and Warden.lib (MSVC-style), the import libraries
+#   lib/cmake/Warden/        the package: Warden::Warden, Warden::shaderpack, warden_pack_shader
+# Warden.dll, its import libraries and shaderpack are installed by their own folders' rules.
+include(CMakePackageConfigHelpers)
+
+set(WARDEN_PACKAGE_DIR lib/cmake/Warden)
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/module/include/ DESTINATION include)
+
+# The version file refuses a 64-bit consumer as well as another major version: the DLL is 32-bit.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/WardenConfigVersion.cmake
+    VERSION ${PROJECT_VERSION}
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_SOURCE_DIR}/cmake/package/WardenConfig.cmake
+    ${CMAKE_SOURCE_DIR}/cmake/package/WardenShaders.cmake
+    ${CMAKE_BINARY_DIR}/package/WardenConfigVersion.cmake
+    DESTINATION ${WARDEN_PACKAGE_DIR})

@@ -1,0 +1,149 @@
+// Running one clip's frames.
+#include "ClipRunner.h"
+
+#include "ImageFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
+namespace
+{
+// Warden's textures hold blue, green, red, alpha; image files red, green, blue, alpha.
+void SwapRedAndBlue(std::vector<unsigned char>& pixels)
+{
+    for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+        std::swap(pixels[i], pixels[i + 2]);
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string FrameFile(int nFrame)
+{
+    char szName[32];
+    std::snprintf(szName, sizeof(szName), "frame_%03d.png", nFrame);
+    return szName;
+}
+
+// The clips print from their own threads; one line at a time.
+std::mutex s_consoleLock;
+} // namespace
+
+ClipRunner::ClipRunner(const ClipSetup& setup) : m_setup(setup), m_sourceBgra(setup.pSource->pixels)
+{
+    SwapRedAndBlue(m_sourceBgra);
+}
+
+ClipResult ClipRunner::Run()
+{
+    ClipResult result;
+    result.sContextKind = m_setup.pContext->Kind();
+    if (m_setup.pContext->Open())
+    {
+        for (int nFrame = 0; nFrame < m_setup.nFrames; ++nFrame)
+        {
+            FrameRecord record;
+            if (!RunFrame(nFrame, record))
+                break;
+            result.frames.push_back(record);
+            ReportProgress(nFrame + 1);
+        }
+    }
+    else
+        Fail(std::string("no context (") + m_setup.pContext->Kind() + ")");
+    m_setup.pContext->Close();
+    result.sFailure = m_sFailure;
+    return result;
+}
+
+bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
+{
+    record.nClip = m_setup.nClip;
+    record.nFrame = nFrame;
+    record.parameters = FrameParameters::For(m_setup.nClip, nFrame, m_setup.nFrames);
+    record.sFile = m_setup.sFolder + "/" + FrameFile(nFrame);
+
+    const auto renderStart = std::chrono::steady_clock::now();
+    IGLContext* pContext = m_setup.pContext->BeginFrame();
+    if (!pContext)
+        return Fail("no context for frame " + std::to_string(nFrame));
+    RgbaImage result;
+    const bool bRendered = Render(pContext, record.parameters, record.counts, result);
+    m_setup.pContext->EndFrame(pContext);
+    record.fRenderMilliseconds = MillisecondsSince(renderStart);
+    if (!bRendered)
+        return false;
+
+    const auto writeStart = std::chrono::steady_clock::now();
+    if (!WritePngFile(record.sFile, result))
+        return Fail("cannot write " + record.sFile);
+    record.fWriteMilliseconds = MillisecondsSince(writeStart);
+    return true;
+}
+
+bool ClipRunner::Render(IGLContext* pContext, const FrameParameters& parameters, EffectCounts& counts,
+                        RgbaImage& result)
+{
+    // The picture is the same in every frame, so a source texture the cache serves under the clip's
+    // name keeps it, and pbNeedsData says the upload was skipped.
+    const RgbaImage& source = *m_setup.pSource;
+    bool bNeedsData = true;
+    TextureHandle input = m_setup.pWarden->CreateTexture(pContext, "host.source", source.nWidth, source.nHeight,
+                                                         PF_BGRA8, m_sourceBgra.data(), 0, 0, &bNeedsData);
+    if (!input.pTexture)
+        return Fail("CreateTexture for the source");
+    ++(bNeedsData ? counts.nTexturesMade : counts.nTexturesReused);
+
+    TextureHandle blurred;
+    TextureHandle graded;
+    const bool bDone = Apply(*m_setup.pBlur, pContext, input, &parameters.blur, sizeof(parameters.blur), counts,
+                             blurred) &&
+                       Apply(*m_setup.pGrade, pContext, blurred, &parameters.grade, sizeof(parameters.grade), counts,
+                             graded) &&
+                       ReadBack(pContext, graded, result);
+    for (TextureHandle* pTexture : {&input, &blurred, &graded})
+        if (pTexture->pTexture)
+            m_setup.pWarden->ReleaseTexture(pTexture);
+    return bDone;
+}
+
+bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
+                       const void* pParameters, int nParameterBytes, EffectCounts& counts, TextureHandle& output)
+{
+    const EffectFrame frame = {pContext, &input, input.nWidth, input.nHeight, pParameters, nParameterBytes};
+    return effect.Render(frame, &output, &counts) || Fail(effect.Name() + " failed");
+}
+
+bool ClipRunner::ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result)
+{
+    result.nWidth = texture.nWidth;
+    result.nHeight = texture.nHeight;
+    result.pixels.resize(static_cast<size_t>(result.nWidth) * result.nHeight * 4);
+    if (!m_setup.pWarden->DumpTexture(pContext, &texture, result.nWidth, result.nHeight, result.nWidth * 4,
+                                      result.pixels.data()))
+        return Fail("DumpTexture");
+    SwapRedAndBlue(result.pixels);
+    return true;
+}
+
+bool ClipRunner::Fail(const std::string& sWhat)
+{
+    if (m_sFailure.empty())
+        m_sFailure = sWhat;
+    return false;
+}
+
+void ClipRunner::ReportProgress(int nFramesDone) const
+{
+    // A line at each quarter of the clip and at its last frame.
+    const int nQuarter = (m_setup.nFrames + 3) / 4;
+    if (nFramesDone % nQuarter != 0 && nFramesDone != m_setup.nFrames)
+        return;
+    std::lock_guard<std::mutex> guard(s_consoleLock);
+    std::printf("clip %d, context %s: %d/%d frames\n", m_setup.nClip, m_setup.pContext->Kind(), nFramesDone,
+                m_setup.nFrames);
+    std::fflush(stdout);
+}

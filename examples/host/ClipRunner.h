@@ -1,0 +1,52 @@
+// One clip: on its own thread and context, every frame uploads the source picture, runs GaussianBlur
+// then ColourGrade on it, reads the result back with DumpTexture and writes it as a PNG file; every
+// texture the frame took goes back to the cache before the next.
+#pragma once
+
+#include "ClipContext.h"
+#include "EffectLibrary.h"
+#include "FrameRecord.h"
+#include "RgbaImage.h"
+
+#include <string>
+#include <vector>
+
+struct ClipSetup
+{
+    int nClip;
+    int nFrames;
+    const RgbaImage* pSource;
+    std::string sFolder; // where the frames go; it exists
+    IResourceWarden* pWarden;
+    const EffectLibrary* pBlur;
+    const EffectLibrary* pGrade;
+    ClipContext* pContext;
+};
+
+struct ClipResult
+{
+    std::string sContextKind;
+    std::vector<FrameRecord> frames; // the frames done, in order
+    std::string sFailure;            // empty when every frame was done
+};
+
+class ClipRunner
+{
+public:
+    explicit ClipRunner(const ClipSetup& setup);
+
+    ClipResult Run();
+
+private:
+    bool RunFrame(int nFrame, FrameRecord& record);
+    bool Render(IGLContext* pContext, const FrameParameters& parameters, EffectCounts& counts, RgbaImage& result);
+    bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input, const void* pParameters,
+               int nParameterBytes, EffectCounts& counts, TextureHandle& output);
+    bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);
+    bool Fail(const std::string& sWhat);
+    void ReportProgress(int nFramesDone) const;
+
+    ClipSetup m_setup;
+    std::vector<unsigned char> m_sourceBgra;
+    std::string m_sFailure;
+};
