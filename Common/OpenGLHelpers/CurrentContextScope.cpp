@@ -2,9 +2,9 @@
 #include "Common/OpenGLHelpers/CurrentContextScope.h"
 
 CurrentContextScope::CurrentContextScope(const GLContext& context)
-    : m_previous(wglGetCurrentContext(), wglGetCurrentDC()), m_bSwitched(false), m_bCurrent(true)
+    : m_previous(wglGetCurrentContext(), wglGetCurrentDC()), m_bSwitched(false), m_bCurrent(context.GetRC() != nullptr)
 {
-    if (context.GetRC() == m_previous.GetRC())
+    if (!m_bCurrent || context.GetRC() == m_previous.GetRC())
         return;
     m_bSwitched = true;
     m_bCurrent = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;

@@ -8,7 +8,8 @@
 class CurrentContextScope
 {
 public:
-    // Switches only when the context is not current here already.
+    // Switches only when the context is not current here already; a null context is never current
+    // and changes nothing.
     explicit CurrentContextScope(const GLContext& context);
     ~CurrentContextScope();
 

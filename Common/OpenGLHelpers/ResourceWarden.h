@@ -196,6 +196,7 @@ private:
     typename Record::Wrapper* ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype);
     // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
     static bool IsUsable(const GLResource& wrapper);
+    static GLContext OwnContextOf(const GLResource& wrapper);
     template <typename Record>
     void ForgetRecord(ResourceCacheList<Record>& list, int nIndex);
     template <typename Wrapper, typename Create>

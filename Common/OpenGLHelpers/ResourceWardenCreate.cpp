@@ -3,6 +3,7 @@
 // and recorded. Objects given back stay cached until an eviction deletes them.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -109,6 +110,13 @@ bool ResourceWarden::IsUsable(const GLResource& wrapper)
     return wrapper.m_nId != 0 && wrapper.m_pContext;
 }
 
+// The context a wrapper's GL calls must run on; none for a wrapper cut loose from its holder, which
+// makes no GL call.
+GLContext ResourceWarden::OwnContextOf(const GLResource& wrapper)
+{
+    return wrapper.m_pContext ? wrapper.m_pContext->GetGLContext() : GLContext();
+}
+
 // For a wrapper with no GL name or holder left: no GL call, only the wrapper and its charge go.
 template <typename Record>
 void ResourceWarden::ForgetRecord(ResourceCacheList<Record>& list, int nIndex)
@@ -205,6 +213,9 @@ IGLTexture2* STDMETHODCALLTYPE ResourceWarden::WrapTexture(IGLContext* pContext,
     CriticalSectionGuard guard(m_lock);
     if (!pContext || texture == 0)
         return nullptr;
+    const CurrentContextScope onItsContext(HolderOf(pContext)->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return nullptr;
     std::unique_ptr<GLTexture> pTexture(new (std::nothrow) GLTexture());
     if (!pTexture || !pTexture->Wrap(HolderOf(pContext), texture))
         return nullptr;
@@ -235,6 +246,9 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     if (!pHolder)
         return pResult;
     LogScope scope("ResourceWarden::CreateTexture");
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return pResult;
     if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
         return pResult;
     const char* pszKeyName = NameOrEmpty(pszName);
@@ -273,7 +287,9 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     CriticalSectionGuard guard(m_lock);
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
-    if (bWrapped || (pTexture && m_cache.Textures().FindByWrapper(pTexture) >= 0))
+    const bool bKnown = bWrapped || (pTexture && m_cache.Textures().FindByWrapper(pTexture) >= 0);
+    const CurrentContextScope onItsContext(bKnown ? OwnContextOf(*pTexture) : GLContext());
+    if (bKnown && onItsContext.IsCurrent())
         DetachFromBoundFramebuffers(pTexture);
     if (bWrapped)
     {
@@ -317,6 +333,9 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, nBytes, 0))
         return nullptr;
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return nullptr;
     AdoptExtensionTable(pHolder);
     BufferData prototype;
     prototype.nBytes = nBytes;
@@ -335,7 +354,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
     CriticalSectionGuard guard(m_lock);
     GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
     if (pCached && m_cache.Buffers().FindByWrapper(pCached) >= 0)
-        pCached->PrepareForReuse();
+    {
+        const CurrentContextScope onItsContext(OwnContextOf(*pCached));
+        if (onItsContext.IsCurrent())
+            pCached->PrepareForReuse();
+    }
     GiveBack(m_cache.Buffers(), pCached);
     return true;
 }
@@ -346,6 +369,9 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
     CriticalSectionGuard guard(m_lock);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, 0, 0))
+        return nullptr;
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
         return nullptr;
     AdoptExtensionTable(pHolder);
     bool bReused = false;
@@ -362,7 +388,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery
     CriticalSectionGuard guard(m_lock);
     GLQueryObject* pCached = static_cast<GLQueryObject*>(pQuery);
     if (pCached && m_cache.QueryObjects().FindByWrapper(pCached) >= 0)
-        pCached->PrepareForReuse();
+    {
+        const CurrentContextScope onItsContext(OwnContextOf(*pCached));
+        if (onItsContext.IsCurrent())
+            pCached->PrepareForReuse();
+    }
     GiveBack(m_cache.QueryObjects(), pCached);
     return true;
 }
@@ -382,6 +412,9 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     LogScope scope("ResourceWarden::CreateShader");
     CriticalSectionGuard guard(m_lock);
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return nullptr;
     AdoptExtensionTable(pHolder);
     ShaderData prototype;
     try

@@ -4,6 +4,7 @@
 // channel planes. Framebuffers and render buffers taken from the cache go back to it when replaced.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
@@ -75,6 +76,9 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
         ARBHelper::ClearGLErrors();
     LogScope scope("ResourceWarden::SetRenderTarget");
     CriticalSectionGuard guard(m_lock);
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return false;
     AdoptExtensionTable(pHolder);
     if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
         return false;
@@ -201,6 +205,9 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
         ARBHelper::ClearGLErrors();
     LogScope scope("ResourceWarden::DumpMultisampledRT");
     CriticalSectionGuard guard(m_lock);
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return false;
     AdoptExtensionTable(pHolder);
     if (!m_bFramebufferMultisample || !pHandle || !IsKnownTexture(pHandle->pTexture))
         return false;
@@ -264,6 +271,9 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         return false;
     LogScope scope("ResourceWarden::DumpTexture");
     CriticalSectionGuard guard(m_lock);
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return false;
     AdoptExtensionTable(pHolder);
     if (!pPixels || nWidth <= 0 || nHeight <= 0 || pHandle->nRegionWidth <= 0 || pHandle->nRegionHeight <= 0)
         return false;
@@ -299,6 +309,9 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     if (!pHolder || !pHandle)
         return false;
     CriticalSectionGuard guard(m_lock);
+    const CurrentContextScope onItsContext(pHolder->GetGLContext());
+    if (!onItsContext.IsCurrent())
+        return false;
     AdoptExtensionTable(pHolder);
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });

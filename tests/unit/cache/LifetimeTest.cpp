@@ -9,6 +9,7 @@
 #include "support/LogCapture.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace
 {
@@ -214,5 +215,52 @@ TEST_F(GiveBackTest, ReleaseOfABorrowedContextThatMatchesNoGetChangesNothing)
     EXPECT_EQ(m_sim.CallCount("glPopAttrib"), 0) << "the host's attribute stack is not popped again";
     EXPECT_EQ(m_pWarden->GetExternalUseCount(host), 1) << "the host's own use stays";
     EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(host));
+}
+} // namespace
+
+namespace
+{
+class ContextOfTheRequestTest : public CacheTest
+{
+};
+
+// A request or a release for a context that is not current here runs on that context, and the
+// caller's current context is put back; a context current on another thread makes it fail.
+TEST_F(ContextOfTheRequestTest, ObjectsAreMadeAndGivenBackOnTheirOwnContext)
+{
+    IGLContext* pTarget = NewContext();
+    IGLContext* pCaller = NewContext();
+    ASSERT_TRUE(pCaller->MakeCurrent());
+    TextureHandle texture = Texture(pTarget, "", 8, 8);
+    ASSERT_NE(texture.pTexture, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), ContextOf(pCaller)) << "the caller's context is put back";
+    ASSERT_TRUE(pTarget->MakeCurrent());
+    EXPECT_TRUE(glIsTexture(NameOf(texture))) << "made in the context it was asked for";
+    ASSERT_TRUE(pCaller->MakeCurrent());
+    EXPECT_FALSE(glIsTexture(NameOf(texture))) << "not in the caller's";
+
+    IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pTarget, "", 64, GL_STATIC_DRAW, 0, nullptr);
+    ASSERT_NE(pBuffer, nullptr);
+    Release(texture);
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pBuffer));
+    EXPECT_EQ(wglGetCurrentContext(), ContextOf(pCaller));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+
+    // Current on another thread, the context cannot be borrowed: the request fails and changes nothing.
+    HANDLE hHeld = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE hDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        pTarget->MakeCurrent();
+        SetEvent(hHeld);
+        WaitForSingleObject(hDone, INFINITE);
+        wglMakeCurrent(nullptr, nullptr);
+    });
+    WaitForSingleObject(hHeld, INFINITE);
+    EXPECT_EQ(Texture(pTarget, "", 4, 4).pTexture, nullptr);
+    EXPECT_EQ(wglGetCurrentContext(), ContextOf(pCaller));
+    SetEvent(hDone);
+    other.join();
+    CloseHandle(hHeld);
+    CloseHandle(hDone);
 }
 } // namespace

@@ -27,8 +27,13 @@ protected:
         return m_sim.CallCount("glFramebufferTexture2DEXT") + m_sim.CallCount("glFramebufferRenderbufferEXT");
     }
 
-    // Counts the calls that reached GL since the last ClearCalls.
-    size_t GLCalls() const { return m_sim.CallLog().size(); }
+    // Counts the GL calls since the last ClearCalls; asking WGL which context is current is none.
+    size_t GLCalls() const
+    {
+        const std::vector<std::string> log = m_sim.CallLog();
+        return static_cast<size_t>(
+            std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("gl", 0) == 0; }));
+    }
 
     bool CallLogged(const std::string& line) const
     {
