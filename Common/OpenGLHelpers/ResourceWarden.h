@@ -248,6 +248,7 @@ private:
     void AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
                      int nSamples, bool bDepth);
     bool AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle);
+    bool BeginReadBack(GLContextHolder* pHolder, const TextureHandle& handle, int* pnWidth, int* pnHeight);
     // After the cache deleted a texture: no framebuffer may take a later texture of the same name
     // for the one it had attached.
     void ForgetTextureInFramebuffers(GLuint texture);

@@ -263,6 +263,19 @@ bool ResourceWarden::AttachTextureForReading(GLContextHolder* pHolder, const Tex
     return FinishGLWork();
 }
 
+// A read-back's common start: a size and a region to read, the request clipped to the region, and the
+// texture attached to the read framebuffer.
+bool ResourceWarden::BeginReadBack(GLContextHolder* pHolder, const TextureHandle& handle, int* pnWidth, int* pnHeight)
+{
+    if (*pnWidth <= 0 || *pnHeight <= 0 || handle.nRegionWidth <= 0 || handle.nRegionHeight <= 0)
+        return false;
+    if (g_bDynamicLog)
+        ARBHelper::ClearGLErrors();
+    *pnWidth = std::min(*pnWidth, handle.nRegionWidth);
+    *pnHeight = std::min(*pnHeight, handle.nRegionHeight);
+    return AttachTextureForReading(pHolder, &handle);
+}
+
 bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                    int nHeight, int nRowBytes, void* pPixels) noexcept
 {
@@ -275,15 +288,8 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     if (!onItsContext.IsCurrent())
         return false;
     AdoptExtensionTable(pHolder);
-    if (!pPixels || nWidth <= 0 || nHeight <= 0 || pHandle->nRegionWidth <= 0 || pHandle->nRegionHeight <= 0)
+    if (!pPixels || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
-    nWidth = std::min(nWidth, pHandle->nRegionWidth);
-    nHeight = std::min(nHeight, pHandle->nRegionHeight);
-    if (!AttachTextureForReading(pHolder, pHandle))
-        return false;
-
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     if (format.dumpFormat == 0)
         return false;
@@ -315,15 +321,8 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     AdoptExtensionTable(pHolder);
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
-    if (!bAnyPlane || nWidth <= 0 || nHeight <= 0 || pHandle->nRegionWidth <= 0 || pHandle->nRegionHeight <= 0)
+    if (!bAnyPlane || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
-    nWidth = std::min(nWidth, pHandle->nRegionWidth);
-    nHeight = std::min(nHeight, pHandle->nRegionHeight);
-    if (!AttachTextureForReading(pHolder, pHandle))
-        return false;
-
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     const int nStride = nRowBytes < 0 ? -nRowBytes : nRowBytes;
     if (format.planeType == 0 || !FitsRows(nStride, nWidth, format.nPlaneBytesPerValue))

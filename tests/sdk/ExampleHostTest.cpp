@@ -7,6 +7,7 @@
 #include "FrameTable.h"
 #include "ImageFile.h"
 #include "TestCard.h"
+#include "support/ChildProcess.h"
 
 #include <windows.h>
 
@@ -43,38 +44,10 @@ const int kTolerance = 3;
 const int kTexturesPerFrame = 4;
 const int kProgramsPerFrame = 2;
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
-std::string WindowsPath(std::string sPath)
-{
-    std::replace(sPath.begin(), sPath.end(), '/', '\\');
-    return sPath;
-}
-
 // The host's exit code, or -1 when it could not be started or did not end in time.
 int RunHost(const std::vector<std::string>& arguments)
 {
-    const std::string sApplication = WindowsPath(kHostPath);
-    std::string sCommandLine = Quoted(sApplication);
-    for (const std::string& sArgument : arguments)
-        sCommandLine += " " + Quoted(sArgument);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(sApplication.c_str(), &sCommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    DWORD dwExitCode = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, kHostTimeoutMilliseconds) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &dwExitCode);
-    else
-        TerminateProcess(process.hProcess, static_cast<UINT>(-1));
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(dwExitCode);
+    return RunChildProcess(kHostPath, arguments, kHostTimeoutMilliseconds);
 }
 
 std::string FramePath(int nClip, int nFrame)

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "support/ChildProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -30,34 +32,10 @@ std::vector<char> ReadFile(const std::string& sPath)
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Quoted(const std::string& s)
-{
-    return "\"" + s + "\"";
-}
-
 // Runs the tool with the arguments and returns its exit code, or -1 when it could not be started.
 int RunTool(const std::vector<std::string>& arguments)
 {
-    std::string sApplication = TOOL_PATH;
-    for (char& c : sApplication)
-        if (c == '/')
-            c = '\\';
-    std::string sCommandLine = Quoted(sApplication);
-    for (const std::string& sArgument : arguments)
-        sCommandLine += " " + Quoted(sArgument);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(sApplication.c_str(), &sCommandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return -1;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD dwExitCode = 0;
-    GetExitCodeProcess(process.hProcess, &dwExitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(dwExitCode);
+    return RunChildProcess(TOOL_PATH, arguments);
 }
 
 // Output files of one test, removed when it ends.
