@@ -4,10 +4,9 @@
 // purpose, which also makes every packed shader of shipped plug-ins unreadable.
 #include "Common/OpenGLHelpers/GLShaderSource.h"
 #include "SampleGeometryPacked.h"
+#include "support/ChildProcess.h"
 
 #include <windows.h>
-
-#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
