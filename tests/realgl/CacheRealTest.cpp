@@ -1,9 +1,8 @@
 // The resource cache on Mesa under Wine, as a plug-in sees it through LoadLibrary: a named texture
 // given back keeps its pixels for the next request, a float channel keeps its floats, and a program
 // built from scrambled sources links and is handed out again.
-#include "support/InvisibleWindows.h"
 #include "support/PackedShaderSource.h"
-#include "support/WardenLibrary.h"
+#include "support/PluginTest.h"
 
 #include "PixelFormatCode.h"
 
@@ -23,27 +22,14 @@ const char kFragment[] = "#version 120\n"
                          "uniform vec4 color;\n"
                          "void main() { gl_FragColor = color; }\n";
 
-class CacheRealTest : public ::testing::Test
+class CacheRealTest : public PluginTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_library.IsLoaded());
-        m_pWarden = m_library.ResourceWarden();
-        ASSERT_NE(m_pWarden, nullptr);
-        m_pContext = m_pWarden->GetSharedContext(GLContext());
+        ASSERT_NO_FATAL_FAILURE(PluginTest::SetUp());
+        m_pContext = OwnContext();
         ASSERT_NE(m_pContext, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_pContext)
-            m_pWarden->ReleaseSharedContext(m_pContext);
-        if (m_pWarden)
-        {
-            EXPECT_EQ(m_pWarden->Release(), 0u);
-        }
-        EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
     }
 
     // What the texture on the active stage holds, read as the plug-in's pixels.
@@ -55,8 +41,6 @@ protected:
         return values;
     }
 
-    WardenLibrary m_library;
-    IResourceWardenExternalContext* m_pWarden = nullptr;
     IGLContext* m_pContext = nullptr;
 };
 

@@ -2,8 +2,7 @@
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
 // into the caller's rows and nothing around them.
-#include "support/InvisibleWindows.h"
-#include "support/WardenLibrary.h"
+#include "support/PluginTest.h"
 
 #include "PixelFormatCode.h"
 
@@ -396,33 +395,23 @@ bool HasExtension(const char* pszName)
 
 // ---- Fixture --------------------------------------------------------------------------------------
 
-class RenderTargetRealTest : public ::testing::Test
+class RenderTargetRealTest : public PluginTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_library.IsLoaded());
-        m_pWarden = m_library.ResourceWarden();
-        ASSERT_NE(m_pWarden, nullptr);
-        m_pContext = m_pWarden->GetSharedContext(GLContext());
+        ASSERT_NO_FATAL_FAILURE(PluginTest::SetUp());
+        m_pContext = OwnContext();
         ASSERT_NE(m_pContext, nullptr);
     }
 
-    // A plug-in's road ends with everything given back, whatever is still bound: then no context of
-    // the manager's, and no window of one, is left.
+    // The textures go back before the context; no render target may keep anything alive.
     void TearDown() override
     {
         if (m_pContext)
-        {
             for (TextureHandle& texture : m_textures)
                 m_pWarden->ReleaseTexture(&texture);
-            m_pWarden->ReleaseSharedContext(m_pContext);
-        }
-        if (m_pWarden)
-        {
-            EXPECT_EQ(m_pWarden->Release(), 0u);
-        }
-        EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
+        PluginTest::TearDown();
     }
 
     // Stays valid while the test runs; TearDown gives it back.
@@ -450,8 +439,6 @@ protected:
         return image;
     }
 
-    WardenLibrary m_library;
-    IResourceWardenExternalContext* m_pWarden = nullptr;
     IGLContext* m_pContext = nullptr;
     std::deque<TextureHandle> m_textures; // deque: references stay valid as it grows
 };

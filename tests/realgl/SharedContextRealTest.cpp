@@ -2,8 +2,7 @@
 // plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
 // work in a shared context of their own at the same time.
 #include "support/GLTestWindow.h"
-#include "support/InvisibleWindows.h"
-#include "support/WardenLibrary.h"
+#include "support/PluginTest.h"
 
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -67,28 +66,8 @@ private:
     HGLRC m_hRC = nullptr;
 };
 
-class SharedContextRealTest : public ::testing::Test
+class SharedContextRealTest : public PluginTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_library.IsLoaded());
-        m_pWarden = m_library.ResourceWarden();
-        ASSERT_NE(m_pWarden, nullptr);
-    }
-
-    // The last reference frees every context; the window goes with them.
-    void TearDown() override
-    {
-        if (m_pWarden)
-        {
-            EXPECT_EQ(m_pWarden->Release(), 0u);
-        }
-        EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
-    }
-
-    WardenLibrary m_library;
-    IResourceWardenExternalContext* m_pWarden = nullptr;
 };
 
 TEST_F(SharedContextRealTest, TextureMadeInTheSharedContextIsThePluginsToo)
