@@ -20,6 +20,13 @@ bool IsFloatFormat(GLint internalFormat)
            internalFormat == GL_RGBA16F_ARB || internalFormat == GL_ALPHA16F_ARB;
 }
 
+// The caller's image lies in this process's memory: rows that could not (a stride of gigabytes) are
+// refused before the start pointer is moved by them.
+bool FitsAddressSpace(size_t nStride, GLint nHeight)
+{
+    return static_cast<unsigned long long>(nStride) * static_cast<unsigned long long>(nHeight) <= 0x7FFFFFFFull;
+}
+
 // A holder that failed its validity test refuses every bind, so the storage, the parameters and
 // the reads would all go to whatever texture happens to be bound: it counts as no holder.
 GLContextHolder* UsableHolder(GLContextHolder* pHolder)
@@ -183,7 +190,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     const size_t nStride = nRowBytes == 0 ? nTightStride
                                           : static_cast<size_t>(nRowBytes < 0 ? -static_cast<int64_t>(nRowBytes)
                                                                               : static_cast<int64_t>(nRowBytes));
-    if (nStride % nPixelBytes != 0 || nStride < nTightStride)
+    if (nStride % nPixelBytes != 0 || nStride < nTightStride || !FitsAddressSpace(nStride, m_nHeight))
         return false;
     const char* pStart = static_cast<const char*>(pPixels);
     if (nRowBytes < 0 && m_nHeight > 1)

@@ -207,7 +207,7 @@ private:
                                         typename Record::Wrapper* pWrapper);
     // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed.
     template <typename Record>
-    void GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
+    bool GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
     GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
                           const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
     void DetachFromBoundFramebuffers(GLTexture* pTexture);

@@ -59,6 +59,24 @@ bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
     return false;
 }
 
+// Pixels in rows the upload would refuse would leave a texture handed out without them, and under a
+// name reused as if it had them: such a request is refused before any GL call. Codes the upload
+// refuses anyway (PF_BGRA16_ALT, unknown codes) make a texture without pixels, as they always have.
+bool AreRowsUsable(int nPixelFormat, int nWidth, int nHeight, int nRowBytes)
+{
+    const PixelFormatInfo& upload = PixelFormatTable::Of(PixelFormatTable::Of(nPixelFormat).nUploadCode);
+    if (upload.uploadFormat == 0 || nRowBytes == 0)
+        return true;
+    const long long nBytesPerPixel = upload.nUploadBytesPerPixel;
+    const long long nStride = nRowBytes < 0 ? -static_cast<long long>(nRowBytes) : nRowBytes;
+    if (nStride % nBytesPerPixel == 0 && nStride >= nBytesPerPixel * nWidth && nStride * nHeight <= 0x7FFFFFFFll)
+        return true;
+    LogScope scope("ResourceWarden::IsRequestUsable");
+    LOG_MESSAGE(scope, LOG_ERROR, "Request refused: rows of %d bytes for %d pixels of code %d", nRowBytes, nWidth,
+                nPixelFormat);
+    return false;
+}
+
 // Content kept under a name is the caller's to reuse; anything else must be filled again.
 void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 {
@@ -166,23 +184,27 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
 // changes nothing and the trim runs without a holder. A wrapper that lost its GL name or its holder
 // (an external context's last use ended while it was handed out) is not kept.
 template <typename Record>
-void ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
+bool ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
 {
     if (!pWrapper)
-        return;
+        return false;
     CriticalSectionGuard guard(m_lock);
     GLContextHolder* pHolder = nullptr;
     const int nIndex = list.FindByWrapper(pWrapper);
-    if (nIndex >= 0 && !IsUsable(*pWrapper))
+    // A pointer the list does not hold, or an object already given back, is a release that matches
+    // no request: it changes nothing and fails.
+    const bool bHandedOut = nIndex >= 0 && list.At(nIndex).nRef != 0;
+    if (bHandedOut && !IsUsable(*pWrapper))
     {
         ForgetRecord(list, nIndex);
     }
-    else if (nIndex >= 0)
+    else if (bHandedOut)
     {
         list.At(nIndex).nRef = 0;
         pHolder = pWrapper->m_pContext;
     }
     TrimCache(pHolder);
+    return bHandedOut;
 }
 
 // The host's context outlives its holder, and so do the objects made on it that a plug-in still holds:
@@ -249,7 +271,8 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     const CurrentContextScope onItsContext(pHolder->GetGLContext());
     if (!onItsContext.IsCurrent())
         return pResult;
-    if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
+    if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
+        (pPixels && !AreRowsUsable(nPixelFormat, nWidth, nHeight, nRowBytes)))
         return pResult;
     const char* pszKeyName = NameOrEmpty(pszName);
     AdoptExtensionTable(pHolder);
@@ -359,8 +382,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
         if (onItsContext.IsCurrent())
             pCached->PrepareForReuse();
     }
-    GiveBack(m_cache.Buffers(), pCached);
-    return true;
+    return GiveBack(m_cache.Buffers(), pCached);
 }
 
 IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* pContext, const char* pszName,
@@ -393,8 +415,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery
         if (onItsContext.IsCurrent())
             pCached->PrepareForReuse();
     }
-    GiveBack(m_cache.QueryObjects(), pCached);
-    return true;
+    return GiveBack(m_cache.QueryObjects(), pCached);
 }
 
 // ---- Shader programs ------------------------------------------------------------------------------
@@ -488,8 +509,7 @@ GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* cons
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcept
 {
-    GiveBack(m_cache.Shaders(), static_cast<GLShader*>(pShader));
-    return true;
+    return GiveBack(m_cache.Shaders(), static_cast<GLShader*>(pShader));
 }
 
 // ---- Render buffers and framebuffer objects -------------------------------------------------------

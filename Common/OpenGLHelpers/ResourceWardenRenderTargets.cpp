@@ -15,6 +15,7 @@
 #include "platform/CriticalSectionGuard.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 namespace
@@ -32,22 +33,30 @@ struct RowLayout
     int nStride;
 };
 
+int StrideOf(int nRowBytes)
+{
+    return nRowBytes == INT_MIN ? INT_MAX : (nRowBytes < 0 ? -nRowBytes : nRowBytes);
+}
+
 RowLayout LayoutOf(void* pPixels, int nRowBytes, int nHeight)
 {
     char* pStart = static_cast<char*>(pPixels);
+    const int nStride = StrideOf(nRowBytes);
     if (nRowBytes >= 0)
-        return {pStart, nRowBytes};
-    return {pStart + static_cast<std::ptrdiff_t>(nHeight - 1) * nRowBytes, -nRowBytes};
+        return {pStart, nStride};
+    return {pStart - static_cast<std::ptrdiff_t>(nHeight - 1) * nStride, nStride};
 }
 
 // GL writes width whole pixels per row, so a stride that is shorter, or that is no whole number of
-// pixels, would write past the caller's row or skew the image. A stride of 0 is tight rows.
-bool FitsRows(int nStride, int nWidth, unsigned nBytesPerPixel)
+// pixels, would write past the caller's row or skew the image; rows that could not lie in this
+// process's memory are refused before any pointer is moved by them. A stride of 0 is tight rows.
+bool FitsRows(int nStride, int nWidth, int nHeight, unsigned nBytesPerPixel)
 {
-    if (nStride == 0)
-        return true;
-    return nStride % static_cast<int>(nBytesPerPixel) == 0 &&
-           static_cast<int64_t>(nStride) >= static_cast<int64_t>(nWidth) * nBytesPerPixel;
+    const long long nTightBytes = static_cast<long long>(nWidth) * nBytesPerPixel;
+    const long long nRowBytes = nStride == 0 ? nTightBytes : nStride;
+    if (nRowBytes * nHeight > INT_MAX)
+        return false;
+    return nStride == 0 || (nStride % static_cast<int>(nBytesPerPixel) == 0 && nStride >= nTightBytes);
 }
 } // namespace
 
@@ -298,9 +307,9 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
-    const RowLayout rows = LayoutOf(pPixels, nRowBytes, nHeight);
-    if (!FitsRows(rows.nStride, nWidth, format.nDumpBytesPerPixel))
+    if (!FitsRows(StrideOf(nRowBytes), nWidth, nHeight, format.nDumpBytesPerPixel))
         return false;
+    const RowLayout rows = LayoutOf(pPixels, nRowBytes, nHeight);
     PixelStoreGuard pack(PixelStoreGuard::PACK, 1, rows.nStride / static_cast<int>(format.nDumpBytesPerPixel));
     glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                  rows.pFirst);
@@ -324,8 +333,8 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     if (!bAnyPlane || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
-    const int nStride = nRowBytes < 0 ? -nRowBytes : nRowBytes;
-    if (format.planeType == 0 || !FitsRows(nStride, nWidth, format.nPlaneBytesPerValue))
+    const int nStride = StrideOf(nRowBytes);
+    if (format.planeType == 0 || !FitsRows(nStride, nWidth, nHeight, format.nPlaneBytesPerValue))
         return false;
     const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nStride / static_cast<int>(format.nPlaneBytesPerValue));

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -117,8 +118,17 @@ void SimContext::BufferData(GLenum target, GLsizeiptrARB nSize, const void* pDat
         Raise(GL_OUT_OF_MEMORY);
         return;
     }
-    // New storage replaces the old, and a mapping with it.
-    pBuffer->data.assign(static_cast<size_t>(nSize), 0);
+    // New storage replaces the old, and a mapping with it; storage the process cannot hold is GL's
+    // out-of-memory error, as a real driver reports it.
+    try
+    {
+        pBuffer->data.assign(static_cast<size_t>(nSize), 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Raise(GL_OUT_OF_MEMORY);
+        return;
+    }
     if (pData && nSize)
         std::memcpy(pBuffer->data.data(), pData, static_cast<size_t>(nSize));
     pBuffer->usage = usage;

@@ -399,7 +399,7 @@ TEST_F(CacheReuseTest, ObjectsTheCacheDoesNotHoldAreLeftAlone)
     ASSERT_TRUE(foreign.Bind(GL_ARRAY_BUFFER));
     IGLBuffer2* pCached = m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr);
 
-    EXPECT_TRUE(m_pWarden->ReleaseBuffer(&foreign));
+    EXPECT_FALSE(m_pWarden->ReleaseBuffer(&foreign)) << "a release that matches no request fails";
     EXPECT_EQ(foreign.GetTarget(), static_cast<GLenum>(GL_ARRAY_BUFFER)) << "not unbound: it is not the cache's";
     EXPECT_EQ(m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr) == pCached, false)
         << "the cached buffer is still handed out";
