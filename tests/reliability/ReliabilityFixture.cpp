@@ -1,0 +1,108 @@
+// The reliability group's fixture on the simulated driver.
+#include "ReliabilityFixture.h"
+
+#include "PixelFormatCode.h"
+
+#include <GL/glext.h>
+
+#include <cstdio>
+
+const char kReliabilityVertex[] = "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
+const char kReliabilityFragment[] = "uniform vec4 color;\nvoid main() { gl_FragColor = color; }\n";
+
+IGLContext* ReliabilityTest::NewContext()
+{
+    IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
+    EXPECT_TRUE(pContext && pContext->MakeCurrent());
+    return pContext;
+}
+
+::testing::AssertionResult ReliabilityTest::CacheIsConsistent()
+{
+    const std::string failure = m_pWarden->CheckCacheInvariants();
+    if (!failure.empty())
+        return ::testing::AssertionFailure() << "cache invariant broken: " << failure;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReliabilityTest::ManagerStillWorks(IGLContext* pContext)
+{
+    if (!pContext)
+        return ::testing::AssertionFailure() << "no context";
+    pContext->MakeCurrent();
+    ::testing::AssertionResult before = CacheIsConsistent();
+    if (!before)
+        return before;
+    TextureHandle texture = m_pWarden->CreateTexture(pContext, "", 16, 16, PF_BGRA8, nullptr, 0, 0, nullptr);
+    IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "", 256, GL_STATIC_DRAW_ARB, 0, nullptr);
+    IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pContext, "", nullptr);
+    IGLShader* pShader = m_pWarden->CreateShader(pContext, kReliabilityVertex, kReliabilityFragment, nullptr, 0, 0,
+                                                 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const bool bMade = texture.pTexture && pBuffer && pQuery && pShader;
+    const bool bTarget = texture.pTexture && m_pWarden->SetRenderTarget(pContext, &texture, 0, false, false) &&
+                         m_pWarden->SetRenderTarget(pContext, nullptr, 0, false, false);
+    bool bGivenBack = true;
+    if (pBuffer)
+        bGivenBack &= m_pWarden->ReleaseBuffer(pBuffer);
+    if (pQuery)
+        bGivenBack &= m_pWarden->ReleaseQueryObject(pQuery);
+    if (pShader)
+        bGivenBack &= m_pWarden->ReleaseShader(pShader);
+    m_pWarden->ReleaseTexture(&texture);
+    if (!bMade)
+        return ::testing::AssertionFailure() << "a normal request failed: texture " << (texture.pTexture != nullptr)
+                                             << " buffer " << (pBuffer != nullptr) << " query "
+                                             << (pQuery != nullptr) << " program " << (pShader != nullptr);
+    if (!bTarget)
+        return ::testing::AssertionFailure() << "a normal render target failed";
+    if (!bGivenBack)
+        return ::testing::AssertionFailure() << "a normal give-back failed";
+    return CacheIsConsistent();
+}
+
+std::string LiveObjectReport(const SimGLControl& sim)
+{
+    static const struct
+    {
+        SimGLObject kind;
+        const char* pszName;
+    } KINDS[] = {{SimGLObject::Textures, "textures"},     {SimGLObject::Buffers, "buffers"},
+                 {SimGLObject::Framebuffers, "framebuffers"}, {SimGLObject::Renderbuffers, "renderbuffers"},
+                 {SimGLObject::Shaders, "shaders"},       {SimGLObject::Programs, "programs"},
+                 {SimGLObject::Queries, "queries"}};
+    std::string report;
+    for (const auto& kind : KINDS)
+    {
+        const int nLive = sim.LiveObjects(kind.kind);
+        if (nLive != 0)
+        {
+            char szPart[64];
+            std::snprintf(szPart, sizeof szPart, "%s%d %s", report.empty() ? "" : ", ", nLive, kind.pszName);
+            report += szPart;
+        }
+    }
+    return report;
+}
+
+::testing::AssertionResult ReliabilityTest::NothingLiveAfterLastRelease(IGLContext* pContext, int nPluginContexts)
+{
+    if (pContext)
+    {
+        pContext->MakeCurrent();
+        m_pWarden->ReleaseSharedContext(pContext);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    const ULONG nLeft = m_pWarden->Release();
+    if (nLeft != 0)
+        return ::testing::AssertionFailure() << nLeft << " references left";
+    // The fixture's teardown drops the manager once more; it holds no reference any longer.
+    const std::string live = LiveObjectReport(m_sim);
+    if (!live.empty())
+        return ::testing::AssertionFailure() << "alive after the last release: " << live;
+    if (m_sim.LiveContexts() != nPluginContexts)
+        return ::testing::AssertionFailure() << m_sim.LiveContexts() << " contexts alive, expected "
+                                             << nPluginContexts;
+    if (InvisibleWindowCount() != 0)
+        return ::testing::AssertionFailure() << InvisibleWindowCount() << " invisible windows left";
+    return ::testing::AssertionSuccess();
+}

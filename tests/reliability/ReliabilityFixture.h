@@ -1,0 +1,33 @@
+// The reliability group's fixture on the simulated driver: a manager of the test's own (from
+// ManagerTest), contexts it makes, a request of every kind that must succeed afterwards, and the
+// teardown check that no GL object outlived the manager's last reference.
+#pragma once
+
+#include "support/ManagerTest.h"
+
+#include <string>
+
+class ReliabilityTest : public ManagerTest
+{
+protected:
+    // A context of the manager's own, current on this thread.
+    IGLContext* NewContext();
+
+    // A texture, a buffer, a query and a program made on the context and given back, with the cache
+    // consistent before and after.
+    ::testing::AssertionResult ManagerStillWorks(IGLContext* pContext);
+
+    // The manager's invariant check as an assertion.
+    ::testing::AssertionResult CacheIsConsistent();
+
+    // Gives the context back, drops the manager's last reference and counts what is still alive on
+    // the driver: nothing may be, but the plug-in's own contexts made with MakeCurrentContext.
+    ::testing::AssertionResult NothingLiveAfterLastRelease(IGLContext* pContext, int nPluginContexts = 0);
+};
+
+// Sources of a program the simulated driver builds.
+extern const char kReliabilityVertex[];
+extern const char kReliabilityFragment[];
+
+// How many GL objects of every kind the driver has alive, as text for a failure message; "" when none.
+std::string LiveObjectReport(const SimGLControl& sim);
