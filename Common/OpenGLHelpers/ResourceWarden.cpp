@@ -16,7 +16,7 @@
 
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
-    : m_window(window), m_refCount(0)
+    : m_lock(kLockSpinCount), m_window(window), m_refCount(0)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
     // the switch is fixed for the life of this copy of the library before anything could log.

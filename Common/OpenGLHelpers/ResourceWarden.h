@@ -300,6 +300,9 @@ private:
     ContextLockTable m_contextLocks;
     // Last uses left at no use until their context's lock is left.
     LONG m_nDeferredCleanUps = 0;
+    // Every operation takes the lock for a short while, from plug-ins' threads at once: a contended
+    // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
+    static constexpr DWORD kLockSpinCount = 4000;
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;
