@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -247,12 +248,13 @@ private:
         return scratch.extract(scratch.emplace(key, slot).first);
     }
 
-    // Sequences and stamps are unique, so each insertion takes its node.
+    // Sequences and stamps are unique, so each insertion takes its node. The record given back is most
+    // often the one handed out last, whose place in the last-use order is at its end.
     void EnterIdle(Slot& slot)
     {
         slot.useNode.key() = slot.nUseStamp;
         slot.byKey = m_idleByKey.insert(std::move(slot.keyNode)).position;
-        slot.byUse = m_idleByUse.insert(std::move(slot.useNode)).position;
+        slot.byUse = m_idleByUse.insert(m_idleByUse.end(), std::move(slot.useNode));
         slot.byCreation = m_idleByCreation.insert(std::move(slot.creationNode)).position;
     }
 
@@ -306,7 +308,7 @@ private:
     ByKey m_idleByKey;
     ByNumber m_idleByUse;
     ByNumber m_idleByCreation;
-    std::map<const Wrapper*, SlotRef> m_byWrapper;
+    std::unordered_map<const Wrapper*, SlotRef> m_byWrapper;
     // Sized with the list, so that collecting never allocates.
     std::vector<Position> m_agedScratch;
     unsigned long long m_nLastSequence = 0;
