@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/ResourceCache.h"
+#include "log/DynamicLog.h"
 
 // A strategy names the walk that brings its candidates in its order, so that a pass visits only the
 // records it may delete: every record, the idle ones newest-made first, or the aged idle ones.
@@ -14,6 +15,7 @@ public:
     enum Walk
     {
         WALK_ALL_BY_CREATION,       // every record, oldest-made first
+        WALK_IDLE_BY_CREATION,      // the idle records, oldest-made first
         WALK_IDLE_NEWEST_MADE,      // the idle records, newest-made first, while CanContinue holds
         WALK_AGED_IDLE_BY_CREATION,
     };
@@ -76,12 +78,14 @@ public:
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo*) override { return true; }
 };
 
-// A context going away: every idle object made on it.
+// A context going away: every idle object made on it. Handed-out records are visited only to be
+// reported, which only the log shows, so without it the walk takes the idle ones alone.
 class ClearResourceByContextStrategy final : public BaseClearResourceStrategy
 {
 public:
     explicit ClearResourceByContextStrategy(GLContextHolder* pHolder) : m_pHolder(pHolder) {}
 
+    Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
     const char* GetName() override { return "Clear resources by context class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 
@@ -89,10 +93,12 @@ private:
     GLContextHolder* m_pHolder;
 };
 
-// Teardown and the explicit clear: every idle object; handed-out ones are reported and kept.
+// Teardown and the explicit clear: every idle object; handed-out ones are reported (while logging,
+// as above) and kept.
 class FinalClearAllResourceStrategy final : public BaseClearResourceStrategy
 {
 public:
+    Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
     const char* GetName() override { return "Final clear resources class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 };

@@ -172,10 +172,17 @@ public:
         return Position(m_slots.erase(position.m_slot));
     }
 
-    // The newest-made idle record, and the idle one made just before an idle record; end() for none.
+    // The oldest- and the newest-made idle record, and the idle one made just after or just before an
+    // idle record; end() for none.
+    Position OldestMadeIdle() { return m_idleByCreation.empty() ? end() : Position(m_idleByCreation.begin()->second); }
     Position NewestMadeIdle()
     {
         return m_idleByCreation.empty() ? end() : Position(std::prev(m_idleByCreation.end())->second);
+    }
+    Position IdleMadeAfter(Position idle)
+    {
+        const auto entry = std::next(idle.m_slot->byCreation);
+        return entry == m_idleByCreation.end() ? end() : Position(entry->second);
     }
     Position IdleMadeBefore(Position idle)
     {

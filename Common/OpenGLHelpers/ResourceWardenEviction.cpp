@@ -93,6 +93,14 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
             ClearCandidate(list, candidate, strategy, pass, target);
         }
         break;
+    case BaseClearResourceStrategy::WALK_IDLE_BY_CREATION:
+        for (Position position = list.OldestMadeIdle(); position != list.end();)
+        {
+            const Position candidate = position;
+            position = list.IdleMadeAfter(candidate);
+            ClearCandidate(list, candidate, strategy, pass, target);
+        }
+        break;
     case BaseClearResourceStrategy::WALK_IDLE_NEWEST_MADE:
         for (Position position = list.NewestMadeIdle(); position != list.end() && strategy.CanContinue();)
         {

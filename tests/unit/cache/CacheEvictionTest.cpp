@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -275,6 +276,42 @@ TEST_F(CacheEvictionTest, ExplicitClearTakesThePublicKindsOnly)
         EXPECT_TRUE(NoScopeLeftOpen());
         EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
         Release(kept);
+    }
+}
+
+// Without the log the clear walks the idle records alone; either way it deletes the same ones in the
+// order they were made, and only the log reports the handed-out one it keeps.
+TEST_F(CacheEvictionTest, ExplicitClearDeletesIdleObjectsInCreationOrderWithOrWithoutTheLog)
+{
+    for (const bool bLogging : {false, true})
+    {
+        SCOPED_TRACE(bLogging);
+        NewManager();
+        IGLContext* pContext = NewContext();
+        std::map<std::string, char> labelOfDeletion;
+        std::map<char, TextureHandle> textures;
+        for (const char label : std::string("AHBC"))
+        {
+            textures[label] = Texture(pContext, std::string(1, label).c_str(), 8, 8);
+            labelOfDeletion[TextureDeletion(NameOf(textures[label]))] = label;
+        }
+        for (const char label : std::string("CAB"))
+            Release(textures[label]);
+
+        std::unique_ptr<LogCapture> pLog(bLogging ? new LogCapture() : nullptr);
+        m_sim.ClearCalls();
+        m_pWarden->ClearUnusedResourcesFromCache(pContext, RESOURCE_KIND_TEXTURES);
+        std::string deleted;
+        for (const std::string& line : Deletions())
+            deleted += labelOfDeletion.count(line) ? labelOfDeletion[line] : '?';
+        EXPECT_EQ(deleted, "ABC");
+        if (pLog)
+        {
+            EXPECT_EQ(pLog->Count("Cannot release resoucre. nRef is 1 for resoucres"), 1);
+        }
+        pLog.reset();
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+        Release(textures['H']);
     }
 }
 

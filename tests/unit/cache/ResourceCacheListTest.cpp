@@ -1,5 +1,5 @@
 // ResourceCacheList without GL: creation order through erasures, first fit by description past
-// handed-out records, the idle orders (by creation, newest first; by last use, oldest first) through
+// handed-out records, the idle orders (by creation either way; by last use, oldest first) through
 // hand-outs, give-backs and erasures, the age walk that stops at the first young record, the checks
 // of Validate, and the sizes the budget charges for buffers.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
@@ -59,6 +59,14 @@ std::string NewestMadeIdleOrder(List& list)
 {
     std::vector<int> numbers;
     for (auto position = list.NewestMadeIdle(); position != list.end(); position = list.IdleMadeBefore(position))
+        numbers.push_back(NumberOf(position->pBuffer));
+    return Digits(numbers);
+}
+
+std::string OldestMadeIdleOrder(List& list)
+{
+    std::vector<int> numbers;
+    for (auto position = list.OldestMadeIdle(); position != list.end(); position = list.IdleMadeAfter(position))
         numbers.push_back(NumberOf(position->pBuffer));
     return Digits(numbers);
 }
@@ -197,6 +205,8 @@ TEST(ResourceCacheListTest, IdleOrdersFollowHandOutsGiveBacksAndErasures)
         }
         EXPECT_EQ(CreationOrder(list), c.pszCreation);
         EXPECT_EQ(NewestMadeIdleOrder(list), c.pszNewestMadeIdle);
+        const std::string newestMade(c.pszNewestMadeIdle);
+        EXPECT_EQ(OldestMadeIdleOrder(list), std::string(newestMade.rbegin(), newestMade.rend()));
         EXPECT_EQ(LastUseOrder(list), c.pszLastUse);
         EXPECT_EQ(FirstFit(list), c.pszFirstFit);
     }
