@@ -77,7 +77,6 @@ public:
     class Position
     {
     public:
-        Position() = default;
         const Record& operator*() const { return m_slot->record; }
         const Record* operator->() const { return &m_slot->record; }
         Position& operator++()
