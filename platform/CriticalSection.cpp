@@ -3,10 +3,11 @@
 
 #include <new>
 
-CriticalSection::CriticalSection() : m_pSection(new (std::nothrow) CRITICAL_SECTION)
+CriticalSection::CriticalSection(DWORD dwSpinCount) : m_pSection(new (std::nothrow) CRITICAL_SECTION)
 {
+    // Cannot fail from Windows Vista on.
     if (m_pSection)
-        InitializeCriticalSection(m_pSection);
+        InitializeCriticalSectionAndSpinCount(m_pSection, dwSpinCount);
 }
 
 CriticalSection::~CriticalSection()

@@ -8,7 +8,9 @@
 class CriticalSection
 {
 public:
-    CriticalSection();
+    // A spin count lets a thread that finds the section held spin that many times before it waits in
+    // the kernel, so a short hold costs no round trip; 0 waits at once.
+    explicit CriticalSection(DWORD dwSpinCount = 0);
     ~CriticalSection();
 
     CriticalSection(const CriticalSection&) = delete;

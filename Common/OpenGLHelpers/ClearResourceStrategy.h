@@ -3,16 +3,27 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/ResourceCache.h"
+#include "log/DynamicLog.h"
 
-// Indices are signed, so that a backward pass ends below 0; forward passes compare them unsigned.
+// A strategy names the walk that brings its candidates in its order, so that a pass visits only the
+// records it may delete: every record, the idle ones newest-made first, or the aged idle ones.
 class BaseClearResourceStrategy
 {
 public:
-    virtual void Prepare() = 0;
-    virtual int GetStartIndex(int nCount) = 0;
-    virtual bool CanContinue(int nIndex, int nCount) = 0;
-    virtual int GetNextIndex(int nIndex) = 0;
-    virtual int GetIndexAfterErase(int nIndex) = 0;
+    // WALK_AGED_IDLE_BY_CREATION takes the idle records from the one handed out longest ago on while
+    // NeedClearResource holds for them, and deletes them oldest-made first.
+    enum Walk
+    {
+        WALK_ALL_BY_CREATION,       // every record, oldest-made first
+        WALK_IDLE_BY_CREATION,      // the idle records, oldest-made first
+        WALK_IDLE_NEWEST_MADE,      // the idle records, newest-made first, while CanContinue holds
+        WALK_AGED_IDLE_BY_CREATION,
+    };
+
+    virtual Walk GetWalk() const { return WALK_ALL_BY_CREATION; }
+    virtual void Prepare() {}
+    // Asked before each candidate.
+    virtual bool CanContinue() { return true; }
     virtual const char* GetName() = 0;
     virtual bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) = 0;
 
@@ -21,35 +32,14 @@ protected:
     ~BaseClearResourceStrategy() = default;
 };
 
-// Oldest first, every record of the list.
-class ForwardClearResourceStrategy : public BaseClearResourceStrategy
-{
-public:
-    void Prepare() override {}
-    int GetStartIndex(int) override { return 0; }
-    bool CanContinue(int nIndex, int nCount) override
-    {
-        return static_cast<unsigned>(nIndex) < static_cast<unsigned>(nCount);
-    }
-    int GetNextIndex(int nIndex) override { return nIndex + 1; }
-    int GetIndexAfterErase(int nIndex) override { return nIndex - 1; }
-
-protected:
-    ForwardClearResourceStrategy() = default;
-    ~ForwardClearResourceStrategy() = default;
-};
-
 // The budget: the most recently made idle objects go first, until the cache is below half its budget.
 class ClearUnusedResourceMRUStrategy final : public BaseClearResourceStrategy
 {
 public:
     explicit ClearUnusedResourceMRUStrategy(const ResourceCache& cache) : m_cache(cache) {}
 
-    void Prepare() override {}
-    int GetStartIndex(int nCount) override { return nCount - 1; }
-    bool CanContinue(int nIndex, int) override { return nIndex >= 0 && !m_cache.IsBelowHalf(); }
-    int GetNextIndex(int nIndex) override { return nIndex - 1; }
-    int GetIndexAfterErase(int nIndex) override { return nIndex; }
+    Walk GetWalk() const override { return WALK_IDLE_NEWEST_MADE; }
+    bool CanContinue() override { return !m_cache.IsBelowHalf(); }
     const char* GetName() override { return "Clear resources MRU class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override { return pRecord->nRef == 0; }
 
@@ -58,14 +48,16 @@ private:
 };
 
 // Age: idle objects not handed out for more than a minute. The tick difference is unsigned, so it
-// stays right when the counter wraps.
-class ClearResourceByTimeStrategy final : public ForwardClearResourceStrategy
+// stays right when the counter wraps. Records come oldest use first, so the walk ends at the first
+// young one.
+class ClearResourceByTimeStrategy final : public BaseClearResourceStrategy
 {
 public:
     static constexpr DWORD kMaxIdleMilliseconds = 60000;
 
     explicit ClearResourceByTimeStrategy(const ResourceCache& cache) : m_cache(cache), m_dwNow(0) {}
 
+    Walk GetWalk() const override { return WALK_AGED_IDLE_BY_CREATION; }
     void Prepare() override { m_dwNow = m_cache.Now(); }
     const char* GetName() override { return "Clear resources by time class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override
@@ -79,19 +71,21 @@ private:
 };
 
 // The library going away: every object, handed out or not, since nobody can use it afterwards.
-class ClearEverythingForUnloadStrategy final : public ForwardClearResourceStrategy
+class ClearEverythingForUnloadStrategy final : public BaseClearResourceStrategy
 {
 public:
     const char* GetName() override { return "Unload clear resources class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo*) override { return true; }
 };
 
-// A context going away: every idle object made on it.
-class ClearResourceByContextStrategy final : public ForwardClearResourceStrategy
+// A context going away: every idle object made on it. Handed-out records are visited only to be
+// reported, which only the log shows, so without it the walk takes the idle ones alone.
+class ClearResourceByContextStrategy final : public BaseClearResourceStrategy
 {
 public:
     explicit ClearResourceByContextStrategy(GLContextHolder* pHolder) : m_pHolder(pHolder) {}
 
+    Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
     const char* GetName() override { return "Clear resources by context class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 
@@ -99,10 +93,12 @@ private:
     GLContextHolder* m_pHolder;
 };
 
-// Teardown and the explicit clear: every idle object; handed-out ones are reported and kept.
-class FinalClearAllResourceStrategy final : public ForwardClearResourceStrategy
+// Teardown and the explicit clear: every idle object; handed-out ones are reported (while logging,
+// as above) and kept.
+class FinalClearAllResourceStrategy final : public BaseClearResourceStrategy
 {
 public:
+    Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
     const char* GetName() override { return "Final clear resources class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 };

@@ -176,8 +176,8 @@ bool GLContextHolder::LoggedSetActiveTextureStage(int nStage)
 
 bool GLContextHolder::SendActiveStage(int nStage)
 {
-    // Asked of the context current now, which need not be the one the table was loaded on.
-    if (!wglGetProcAddress("glActiveTextureARB"))
+    // Resolved by Initialize: the entry point of a context does not change over its life.
+    if (!glActiveTextureARB)
         return false;
     glActiveTextureARB(GL_TEXTURE0 + nStage);
     return true;

@@ -12,6 +12,19 @@
 
 int ResourceCache::s_nNextSourceId = 100;
 
+namespace
+{
+// FNV-1a: one pass over the bytes, and sources differ early enough that collisions are rare; a
+// collision costs only a comparison more.
+UINT64 HashOf(const char* pBytes, size_t nBytes)
+{
+    UINT64 nHash = 0xCBF29CE484222325ull;
+    for (size_t i = 0; i < nBytes; ++i)
+        nHash = (nHash ^ static_cast<unsigned char>(pBytes[i])) * 0x100000001B3ull;
+    return nHash;
+}
+} // namespace
+
 void ResourceCache::RenderBufferData::UpdateSize()
 {
     nSize = pImage ? pImage->GetSizeKB() : 0;
@@ -35,10 +48,13 @@ int ResourceCache::GetSourceId(int nLength, const void* pSource)
     const size_t nBytes = nLength != 0 ? static_cast<size_t>(nLength) : std::strlen(pBytes);
     if (nBytes == 0)
         return 0;
-    int& nId = m_shaderSourceIds[std::string(pBytes, nBytes)];
-    if (nId == 0)
-        nId = s_nNextSourceId++;
-    return nId;
+    const UINT64 nHash = HashOf(pBytes, nBytes);
+    const auto known = m_shaderSources.equal_range(nHash);
+    for (auto entry = known.first; entry != known.second; ++entry)
+        if (entry->second.bytes.size() == nBytes && std::memcmp(entry->second.bytes.data(), pBytes, nBytes) == 0)
+            return entry->second.nId;
+    m_shaderSources.emplace(nHash, KnownSource{std::string(pBytes, nBytes), s_nNextSourceId});
+    return s_nNextSourceId++;
 }
 
 bool ResourceCache::HasHandedOut(HGLRC hRC)
@@ -52,20 +68,19 @@ std::string ResourceCache::CheckInvariants()
 {
     std::string failure;
     long long nChargedKB = 0;
+    const DWORD dwNow = Now();
     ForEachList(0xFF, [&](const auto& list) {
         if (failure.empty())
-            failure = list.Validate();
-        for (int i = 0; failure.empty() && i < list.Count(); ++i)
-        {
-            const auto& record = list.At(i);
+            failure = list.Validate(dwNow);
+        list.ForEach([&](const auto& record) {
             // A wrapper that lost its GL name to an error seen while logging has no holder left; it
             // still belongs to its record.
             const GLContextHolder* pHolder = record.Resource()->m_pContext;
-            if (pHolder && (pHolder->GetGLContext().GetRC() != record.hRC ||
-                            pHolder->GetGLContext().GetDC() != record.hDC))
+            if (failure.empty() && pHolder &&
+                (pHolder->GetGLContext().GetRC() != record.hRC || pHolder->GetGLContext().GetDC() != record.hDC))
                 failure = "a wrapper was made on another context than its record's";
             nChargedKB += record.nSize;
-        }
+        });
     });
     if (failure.empty() && nChargedKB != m_nSize)
         failure = "the charged size is not the sum of the records' sizes";

@@ -9,8 +9,8 @@
 #include <windows.h>
 #include <GL/gl.h>
 
-#include <map>
 #include <string>
+#include <unordered_map>
 
 class GLBuffer;
 class GLContextHolder;
@@ -24,8 +24,8 @@ class ResourceCache
 {
 public:
     // One record per GL object the cache made, for the object's whole life, handed out (nRef 1) or
-    // idle (nRef 0). Records are values copied whole as their list changes; a record owns its
-    // wrapper, which only the eviction deletes, so copying or destroying a record never touches it.
+    // idle (nRef 0). A record is copied into its list once and stays in place; it owns its wrapper,
+    // which only the eviction deletes, so copying or destroying a record never touches it.
     struct GLResourceBasicInfo
     {
         HGLRC hRC = nullptr;     // the making holder's context: what every lookup compares
@@ -144,7 +144,7 @@ public:
     ResourceCacheList<ShaderData>& Shaders() { return m_shaders; }
     ResourceCacheList<QueryObjectData>& QueryObjects() { return m_queryObjects; }
 
-    bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.FindByWrapper(pTexture) >= 0; }
+    bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.Holds(pTexture); }
 
     // Whether an object made on the context is handed out.
     bool HasHandedOut(HGLRC hRC);
@@ -152,10 +152,11 @@ public:
     template <typename Visit>
     void ForEachRecordOf(HGLRC hRC, Visit visit)
     {
-        ForEachList(0xFF, [&](auto& list) {
-            for (int i = 0; i < list.Count(); ++i)
-                if (list.At(i).hRC == hRC)
-                    visit(list.At(i));
+        ForEachList(0xFF, [&](const auto& list) {
+            list.ForEach([&](const auto& record) {
+                if (record.hRC == hRC)
+                    visit(record);
+            });
         });
     }
 
@@ -171,12 +172,14 @@ public:
         m_nSize += record.nSize;
     }
 
-    // Forgets the record of an object already deleted and takes its charge off.
+    // Forgets the record of an object already deleted and takes its charge off; returns the next
+    // record in creation order.
     template <typename Record>
-    void Remove(ResourceCacheList<Record>& list, int nIndex)
+    typename ResourceCacheList<Record>::Position Remove(ResourceCacheList<Record>& list,
+                                                        typename ResourceCacheList<Record>::Position position)
     {
-        m_nSize -= list.At(nIndex).nSize;
-        list.Erase(nIndex);
+        m_nSize -= position->nSize;
+        return list.Erase(position);
     }
 
     // Kilobytes charged by the records of all six lists, and the budget (-1 until it is sized); in 64
@@ -192,12 +195,15 @@ public:
 
     // The id of a shader source, process-wide: the same text has the same id for the life of the
     // process. 0 for no source. With an explicit length the bytes are taken as they are, zeros
-    // included, so a scrambled source is identified by its packed image.
+    // included, so a scrambled source is identified by its packed image. A known source is found by
+    // the hash of its bytes and one comparison with the copy kept at its first request; only a new
+    // source is copied (and may throw std::bad_alloc).
     int GetSourceId(int nLength, const void* pSource);
 
-    // Empty when every invariant holds (each list in creation order with its indexes, every record with
-    // a wrapper made on the record's context, the charged size the sum of the records); otherwise the
-    // first one found broken.
+    // Empty when every invariant holds (each list in creation order with its indexes: the idle ones by
+    // description, last use and creation, and the wrapper index; every record with a wrapper made on
+    // the record's context; the charged size the sum of the records); otherwise the first one found
+    // broken.
     std::string CheckInvariants();
 
 private:
@@ -210,7 +216,12 @@ private:
     long long m_nSize = 0;
     long long m_nMaxSize = -1;
     TickSource m_pfnTickCount = &GetTickCount;
-    std::map<std::string, int> m_shaderSourceIds;
+    struct KnownSource
+    {
+        std::string bytes;
+        int nId;
+    };
+    std::unordered_multimap<UINT64, KnownSource> m_shaderSources;
     static int s_nNextSourceId;
 };
 

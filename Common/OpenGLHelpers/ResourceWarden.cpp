@@ -16,7 +16,7 @@
 
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
-    : m_window(window), m_refCount(0)
+    : m_lock(kLockSpinCount), m_window(window), m_refCount(0)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
     // the switch is fixed for the life of this copy of the library before anything could log.
@@ -158,8 +158,7 @@ void ResourceWarden::ReportHeldAtUnload()
 {
     int nObjects = static_cast<int>(m_wrappedTextures.size());
     m_cache.ForEachList(0xFF, [&nObjects](const auto& list) {
-        for (int i = 0; i < list.Count(); ++i)
-            nObjects += list.At(i).nRef;
+        list.ForEach([&nObjects](const auto& record) { nObjects += record.nRef; });
     });
     const auto countHeld = [](const auto& records) {
         return static_cast<int>(std::count_if(records.begin(), records.end(), [](const BaseContextState& record) {
@@ -195,8 +194,8 @@ void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 void ResourceWarden::ForgetEverything()
 {
     m_cache.ForEachList(0xFF, [this](auto& list) {
-        while (list.Count() > 0)
-            ForgetRecord(list, list.Count() - 1);
+        for (auto position = list.begin(); position != list.end();)
+            position = ForgetRecord(list, position);
     });
     for (GLTexture* pTexture : m_wrappedTextures)
         delete pTexture;

@@ -197,8 +197,10 @@ private:
     // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
     static bool IsUsable(const GLResource& wrapper);
     static GLContext OwnContextOf(const GLResource& wrapper);
+    // Returns the next record in creation order.
     template <typename Record>
-    void ForgetRecord(ResourceCacheList<Record>& list, int nIndex);
+    typename ResourceCacheList<Record>::Position ForgetRecord(ResourceCacheList<Record>& list,
+                                                              typename ResourceCacheList<Record>::Position position);
     template <typename Wrapper, typename Create>
     Wrapper* CreateWithRetry(GLContextHolder* pHolder, Create create);
     // Null, with the wrapper deleted, when the record could not be stored.
@@ -219,10 +221,15 @@ private:
     // Eviction: one pass of the strategy over each selected kind, and the deletion of one object,
     // which may make the object's context current on this thread first.
     void ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
+    struct ClearPass;
     template <typename Record>
     void ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
                              const ClearTarget& target);
-    bool ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
+    // Deletes the record's object when the strategy asks for it; a deletion that fails is reported.
+    template <typename Record>
+    void ClearCandidate(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position,
+                        BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target);
+    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
                               const GLContext& saved, const ClearTarget& target);
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, const GLContext& saved,
                                   HDC hTargetDC);
@@ -301,6 +308,9 @@ private:
     ContextLockTable m_contextLocks;
     // Last uses left at no use until their context's lock is left.
     LONG m_nDeferredCleanUps = 0;
+    // Every operation takes the lock for a short while, from plug-ins' threads at once: a contended
+    // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
+    static constexpr DWORD kLockSpinCount = 4000;
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;

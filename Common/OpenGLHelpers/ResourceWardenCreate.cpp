@@ -108,17 +108,16 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(ResourceCacheList<Recor
 template <typename Record>
 typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype)
 {
-    for (int nIndex = list.FindIdle(prototype.Key()); nIndex >= 0; nIndex = list.FindIdle(prototype.Key()))
+    const ResourceKey key = prototype.Key();
+    for (auto position = list.FindIdle(key); position != list.end(); position = list.FindIdle(key))
     {
-        Record& record = list.At(nIndex);
-        if (!IsUsable(*record.Resource()))
+        if (!IsUsable(*position->Resource()))
         {
-            ForgetRecord(list, nIndex);
+            ForgetRecord(list, position);
             continue;
         }
-        record.nRef = 1;
-        record.nLastUseTime = m_cache.Now();
-        return record.Resource();
+        list.HandOut(position, m_cache.Now());
+        return position->Resource();
     }
     return nullptr;
 }
@@ -137,11 +136,13 @@ GLContext ResourceWarden::OwnContextOf(const GLResource& wrapper)
 
 // For a wrapper with no GL name or holder left: no GL call, only the wrapper and its charge go.
 template <typename Record>
-void ResourceWarden::ForgetRecord(ResourceCacheList<Record>& list, int nIndex)
+typename ResourceCacheList<Record>::Position ResourceWarden::ForgetRecord(
+    ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
 {
-    typename Record::Wrapper* pWrapper = list.At(nIndex).Resource();
-    m_cache.Remove(list, nIndex);
+    typename Record::Wrapper* pWrapper = position->Resource();
+    const auto next = m_cache.Remove(list, position);
     delete pWrapper;
+    return next;
 }
 
 // A creation that fails may be the card running out of memory: the idle objects of every context are
@@ -190,17 +191,17 @@ bool ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::
         return false;
     CriticalSectionGuard guard(m_lock);
     GLContextHolder* pHolder = nullptr;
-    const int nIndex = list.FindByWrapper(pWrapper);
+    const auto position = list.FindByWrapper(pWrapper);
     // A pointer the list does not hold, or an object already given back, is a release that matches
     // no request: it changes nothing and fails.
-    const bool bHandedOut = nIndex >= 0 && list.At(nIndex).nRef != 0;
+    const bool bHandedOut = position != list.end() && (*position).nRef != 0;
     if (bHandedOut && !IsUsable(*pWrapper))
     {
-        ForgetRecord(list, nIndex);
+        ForgetRecord(list, position);
     }
     else if (bHandedOut)
     {
-        list.At(nIndex).nRef = 0;
+        list.GiveBack(position);
         pHolder = pWrapper->m_pContext;
     }
     TrimCache(pHolder);
@@ -222,9 +223,9 @@ void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
     for (GLTexture* pTexture : m_wrappedTextures)
         cutLoose(pTexture);
     m_cache.ForEachList(0xFF, [this](auto& list) {
-        for (int i = list.Count() - 1; i >= 0; --i)
-            if (list.At(i).nRef == 0 && !IsUsable(*list.At(i).Resource()))
-                ForgetRecord(list, i);
+        for (auto position = list.begin(); position != list.end();)
+            position = position->nRef == 0 && !IsUsable(*position->Resource()) ? ForgetRecord(list, position)
+                                                                               : ++position;
     });
 }
 
@@ -310,7 +311,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     CriticalSectionGuard guard(m_lock);
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
-    const bool bKnown = bWrapped || (pTexture && m_cache.Textures().FindByWrapper(pTexture) >= 0);
+    const bool bKnown = bWrapped || (pTexture && m_cache.Textures().Holds(pTexture));
     const CurrentContextScope onItsContext(bKnown ? OwnContextOf(*pTexture) : GLContext());
     if (bKnown && onItsContext.IsCurrent())
         DetachFromBoundFramebuffers(pTexture);
@@ -376,7 +377,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
 {
     CriticalSectionGuard guard(m_lock);
     GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
-    if (pCached && m_cache.Buffers().FindByWrapper(pCached) >= 0)
+    if (pCached && m_cache.Buffers().Holds(pCached))
     {
         const CurrentContextScope onItsContext(OwnContextOf(*pCached));
         if (onItsContext.IsCurrent())
@@ -409,7 +410,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery
 {
     CriticalSectionGuard guard(m_lock);
     GLQueryObject* pCached = static_cast<GLQueryObject*>(pQuery);
-    if (pCached && m_cache.QueryObjects().FindByWrapper(pCached) >= 0)
+    if (pCached && m_cache.QueryObjects().Holds(pCached))
     {
         const CurrentContextScope onItsContext(OwnContextOf(*pCached));
         if (onItsContext.IsCurrent())

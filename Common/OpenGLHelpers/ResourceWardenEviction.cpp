@@ -46,6 +46,24 @@ const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector
 }
 } // namespace
 
+// The context current when a pass began and the one current now; read at the pass's first deletion,
+// so that a pass with nothing to delete makes no WGL call.
+struct ResourceWarden::ClearPass
+{
+    GLContext saved;
+    GLContext current;
+    bool bStarted = false;
+
+    void Start()
+    {
+        if (bStarted)
+            return;
+        saved = GLContext(wglGetCurrentContext(), wglGetCurrentDC());
+        current = saved;
+        bStarted = true;
+    }
+};
+
 void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
                                              unsigned nMask)
 {
@@ -56,39 +74,70 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
 // A pass makes another context current only when the next record to delete was made on another
 // context than the last one, and puts the saved context back once at its end. It keeps no guard or
 // scope open across its driver calls: teardown runs it under a fault guard that jumps over
-// destructors, with m_lock held by Free.
+// destructors, with m_lock held by Free. Each walk keeps its next candidate before deleting one:
+// deleting a record moves no other.
 template <typename Record>
 void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
                                          const ClearTarget& target)
 {
-    const GLContext saved(wglGetCurrentContext(), wglGetCurrentDC());
-    GLContext current = saved;
-    bool bVisited = false;
-
+    using Position = typename ResourceCacheList<Record>::Position;
+    ClearPass pass;
     strategy.Prepare();
-    for (int nIndex = strategy.GetStartIndex(list.Count()); strategy.CanContinue(nIndex, list.Count());
-         nIndex = strategy.GetNextIndex(nIndex))
+    switch (strategy.GetWalk())
     {
-        bVisited = true;
-        Record& record = list.At(nIndex);
-        if (!strategy.NeedClearResource(&record))
-            continue;
-        const GLuint nTexture = TextureNameOf(record);
-        if (ClearOneResourceType(record, record.Resource(), current, saved, target))
+    case BaseClearResourceStrategy::WALK_ALL_BY_CREATION:
+        for (Position position = list.begin(); position != list.end();)
         {
-            m_cache.Remove(list, nIndex);
-            if (nTexture != 0)
-                ForgetTextureInFramebuffers(nTexture);
-            nIndex = strategy.GetIndexAfterErase(nIndex);
+            const Position candidate = position;
+            ++position;
+            ClearCandidate(list, candidate, strategy, pass, target);
         }
-        else
+        break;
+    case BaseClearResourceStrategy::WALK_IDLE_BY_CREATION:
+        for (Position position = list.OldestMadeIdle(); position != list.end();)
         {
-            LogScope scope("ResourceWarden::ClearResourceByStrategy");
-            LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
+            const Position candidate = position;
+            position = list.IdleMadeAfter(candidate);
+            ClearCandidate(list, candidate, strategy, pass, target);
         }
+        break;
+    case BaseClearResourceStrategy::WALK_IDLE_NEWEST_MADE:
+        for (Position position = list.NewestMadeIdle(); position != list.end() && strategy.CanContinue();)
+        {
+            const Position candidate = position;
+            position = list.IdleMadeBefore(candidate);
+            ClearCandidate(list, candidate, strategy, pass, target);
+        }
+        break;
+    case BaseClearResourceStrategy::WALK_AGED_IDLE_BY_CREATION:
+        for (const Position candidate :
+             list.CollectAged([&strategy](const Record& record) { return strategy.NeedClearResource(&record); }))
+            ClearCandidate(list, candidate, strategy, pass, target);
+        break;
     }
-    if (bVisited && current.GetRC() != saved.GetRC())
-        ReturnToContext(saved, target.pContext);
+    if (pass.bStarted && pass.current.GetRC() != pass.saved.GetRC())
+        ReturnToContext(pass.saved, target.pContext);
+}
+
+template <typename Record>
+void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
+                                    typename ResourceCacheList<Record>::Position position,
+                                    BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target)
+{
+    const Record& record = *position;
+    if (!strategy.NeedClearResource(&record))
+        return;
+    pass.Start();
+    const GLuint nTexture = TextureNameOf(record);
+    if (ClearOneResourceType(record, record.Resource(), pass.current, pass.saved, target))
+    {
+        m_cache.Remove(list, position);
+        if (nTexture != 0)
+            ForgetTextureInFramebuffers(nTexture);
+        return;
+    }
+    LogScope scope("ResourceWarden::ClearResourceByStrategy");
+    LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
 }
 
 void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pHolder)
@@ -100,7 +149,7 @@ void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pH
         ARBHelper::Update(nullptr);
 }
 
-bool ResourceWarden::ClearOneResourceType(GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
+bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
                                           const GLContext& saved, const ClearTarget& target)
 {
     const bool bOnItsContext =

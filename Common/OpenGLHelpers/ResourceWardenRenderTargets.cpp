@@ -143,9 +143,7 @@ bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
 
 void ResourceWarden::ForgetTextureInFramebuffers(GLuint texture)
 {
-    ResourceCacheList<FBOData>& framebuffers = m_cache.Fbos();
-    for (int i = 0; i < framebuffers.Count(); ++i)
-        framebuffers.At(i).pFBO->ForgetTexture(texture);
+    m_cache.Fbos().ForEach([texture](const FBOData& record) { record.pFBO->ForgetTexture(texture); });
 }
 
 // The framebuffer bound on target is kept when it has the handle's size and kind; otherwise a fitting

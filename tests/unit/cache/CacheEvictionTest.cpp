@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace
 {
@@ -169,6 +170,48 @@ TEST_F(CacheEvictionTest, IdleObjectsOlderThanAMinuteGo)
     }
 }
 
+// The age pass finds aged objects by their last use but deletes them in the order they were made,
+// and leaves young and handed-out ones alone.
+TEST_F(CacheEvictionTest, AgedObjectsGoInCreationOrderWhateverTheirLastUse)
+{
+    const struct
+    {
+        const char* pszCase;
+        std::string handedOutAgain; // labels handed out and given back again, in this order
+    } cases[] = {{"last uses in creation order", ""}, {"the first made used last", "A"}, {"used in reverse", "CBA"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        NewManager();
+        IGLContext* pContext = NewContext();
+        std::map<std::string, char> labelOfDeletion;
+        SetNow(100000);
+        for (const char* pszLabel : {"A", "B", "C"})
+        {
+            const TextureHandle texture = Texture(pContext, pszLabel, 8, 8);
+            labelOfDeletion[TextureDeletion(NameOf(texture))] = pszLabel[0];
+            Release(texture);
+        }
+        DWORD dwNow = 100000;
+        for (const char label : c.handedOutAgain)
+        {
+            SetNow(dwNow += 1000);
+            Release(Texture(pContext, std::string(1, label).c_str(), 8, 8));
+        }
+        SetNow(dwNow + 60001);
+        m_sim.ClearCalls();
+        const TextureHandle held = Texture(pContext, "H", 8, 8); // its request runs the age pass
+        Release(Texture(pContext, "Y", 8, 8));
+        Trim(pContext);
+        std::string deleted;
+        for (const std::string& line : Deletions())
+            deleted += labelOfDeletion.count(line) ? labelOfDeletion[line] : '?';
+        EXPECT_EQ(deleted, "ABC");
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+        Release(held);
+    }
+}
+
 TEST_F(CacheEvictionTest, LowFreeVideoMemoryClearsIdleTexturesRenderBuffersAndBuffers)
 {
     for (const int nFreeKB : {79999, 80000})
@@ -233,6 +276,42 @@ TEST_F(CacheEvictionTest, ExplicitClearTakesThePublicKindsOnly)
         EXPECT_TRUE(NoScopeLeftOpen());
         EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
         Release(kept);
+    }
+}
+
+// Without the log the clear walks the idle records alone; either way it deletes the same ones in the
+// order they were made, and only the log reports the handed-out one it keeps.
+TEST_F(CacheEvictionTest, ExplicitClearDeletesIdleObjectsInCreationOrderWithOrWithoutTheLog)
+{
+    for (const bool bLogging : {false, true})
+    {
+        SCOPED_TRACE(bLogging);
+        NewManager();
+        IGLContext* pContext = NewContext();
+        std::map<std::string, char> labelOfDeletion;
+        std::map<char, TextureHandle> textures;
+        for (const char label : std::string("AHBC"))
+        {
+            textures[label] = Texture(pContext, std::string(1, label).c_str(), 8, 8);
+            labelOfDeletion[TextureDeletion(NameOf(textures[label]))] = label;
+        }
+        for (const char label : std::string("CAB"))
+            Release(textures[label]);
+
+        std::unique_ptr<LogCapture> pLog(bLogging ? new LogCapture() : nullptr);
+        m_sim.ClearCalls();
+        m_pWarden->ClearUnusedResourcesFromCache(pContext, RESOURCE_KIND_TEXTURES);
+        std::string deleted;
+        for (const std::string& line : Deletions())
+            deleted += labelOfDeletion.count(line) ? labelOfDeletion[line] : '?';
+        EXPECT_EQ(deleted, "ABC");
+        if (pLog)
+        {
+            EXPECT_EQ(pLog->Count("Cannot release resoucre. nRef is 1 for resoucres"), 1);
+        }
+        pLog.reset();
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+        Release(textures['H']);
     }
 }
 

@@ -355,6 +355,10 @@ TEST_F(CacheReuseTest, ShaderProgramsAreReusedByTheirSourceBytesAsPassed)
     EXPECT_EQ(Shader(pContext, kVertexSource, kFragmentSource, static_cast<int>(std::strlen(kVertexSource))), pPlain)
         << "an explicit length names the same bytes as the terminated string";
     EXPECT_EQ(packed(fragment.nChecksum), pPacked);
+    m_pWarden->ReleaseShader(pPlain);
+    const std::string vertexCopy(kVertexSource);
+    EXPECT_EQ(Shader(pContext, vertexCopy.c_str(), kFragmentSource), pPlain)
+        << "the bytes name a source, not their address";
     EXPECT_EQ(m_sim.CallCount("glLinkProgramARB"), 0);
 
     const int nPrograms = m_sim.LiveObjects(SimGLObject::Programs);

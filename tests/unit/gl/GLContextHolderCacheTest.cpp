@@ -65,7 +65,7 @@ const CacheCase kCacheCases[] = {
              EXPECT_TRUE(env.pHolder->SetActiveTextureStage(4));
          EXPECT_EQ(env.pHolder->GetActiveTextureStage(), 4);
      },
-     {{"glActiveTextureARB", 1}, {"wglGetProcAddress", 1}}},
+     {{"glActiveTextureARB", 1}, {"wglGetProcAddress", 0}}},
     {"NegativeStageMeansTheActiveOne", NoConfiguration,
      [](CacheEnv& env) {
          EXPECT_TRUE(env.pHolder->SetActiveTextureStage(5));
@@ -86,12 +86,21 @@ const CacheCase kCacheCases[] = {
     {"BindWithoutActiveTextureEntryPoint",
      NoConfiguration,
      [](CacheEnv& env) {
-         SimGLControl().HideEntryPoint("glActiveTextureARB");
+         // A table that Initialize loaded without the entry point.
+         env.pHolder->glActiveTextureARB = nullptr;
          EXPECT_FALSE(env.pHolder->BindTexture(3, env.anTextures[0]));
          EXPECT_EQ(env.pHolder->GetActiveTextureId(3), env.anTextures[0]) << "the record follows the request";
          EXPECT_EQ(env.pHolder->GetActiveTextureStage(), 15);
      },
-     {{"glBindTexture", 1}, {"glActiveTextureARB", 0}}},
+     {{"glBindTexture", 1}, {"glActiveTextureARB", 0}, {"wglGetProcAddress", 0}}},
+    {"EntryPointIsTheOneResolvedAtInitialize",
+     NoConfiguration,
+     [](CacheEnv& env) {
+         SimGLControl().HideEntryPoint("glActiveTextureARB");
+         EXPECT_TRUE(env.pHolder->SetActiveTextureStage(3));
+         EXPECT_EQ(env.pHolder->GetActiveTextureStage(), 3);
+     },
+     {{"glActiveTextureARB", 1}, {"wglGetProcAddress", 0}}},
     {"LeastRecentlyBoundStageIsTheUnusedOne", NoConfiguration,
      [](CacheEnv& env) {
          GLContextHolder& holder = *env.pHolder;
@@ -287,8 +296,6 @@ std::string UnitSwitch(int nStage)
     return Call("glActiveTextureARB", {Hex(GL_TEXTURE0 + nStage)});
 }
 
-const std::string kActiveTextureLookup = Call("wglGetProcAddress", {"\"glActiveTextureARB\""});
-
 const CallLogCase kCallLogCases[] = {
     {"ActiveStage", NoConfiguration,
      [](CacheEnv& env) {
@@ -296,7 +303,7 @@ const CallLogCase kCallLogCases[] = {
              EXPECT_TRUE(env.pHolder->SetActiveTextureStage(nStage));
      },
      [](const CacheEnv&) {
-         return std::vector<std::string>{kActiveTextureLookup, UnitSwitch(3), kActiveTextureLookup, UnitSwitch(7)};
+         return std::vector<std::string>{UnitSwitch(3), UnitSwitch(7)};
      }},
     {"TextureOnAStage", NoConfiguration,
      [](CacheEnv& env) {
@@ -309,11 +316,9 @@ const CallLogCase kCallLogCases[] = {
      },
      [](const CacheEnv& env) {
          const std::string first = std::to_string(env.anTextures[0]), second = std::to_string(env.anTextures[1]);
-         return std::vector<std::string>{kActiveTextureLookup,
-                                         UnitSwitch(2),
+         return std::vector<std::string>{UnitSwitch(2),
                                          Call("glBindTexture", {Hex(GL_TEXTURE_2D), first}),
                                          Call("glBindTexture", {Hex(GL_TEXTURE_2D), second}),
-                                         kActiveTextureLookup,
                                          UnitSwitch(5),
                                          Call("glBindTexture", {Hex(GL_TEXTURE_2D), second})};
      }},
