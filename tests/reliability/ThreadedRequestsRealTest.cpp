@@ -53,7 +53,7 @@ const char* const kFragments[] = {
 // so that what the threads hold in flight and their stacks count alike in both figures. Between
 // them the cache may still gain an idle object for each copy of a description first held after the
 // warm-up; that growth is allowed, each texture and buffer at its storage plus kObjectOverhead (the
-// driver's tile alignment and records) and each program at kProgramAllowance (Mesa's compiled
+// driver's records and allocation rounding) and each program at kProgramAllowance (Mesa's compiled
 // code). Past that, kHeapSlack covers the heap's own bookkeeping as blocks move between threads'
 // arenas; anything more is memory that nothing gives back.
 constexpr SIZE_T kObjectOverhead = 4 * 1024;
