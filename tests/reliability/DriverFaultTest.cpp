@@ -1,6 +1,6 @@
 // Driver failures at each step of a plug-in's frame on the simulated driver: every public step (a
 // context, each kind of request, a render target, a read-back, an eviction, Free) run once with the
-// driver refusing storage, reporting GL_OUT_OF_MEMORY (read while logging, and unread without it),
+// driver refusing storage, with GL_OUT_OF_MEMORY pending (while logging, and without it),
 // refusing wglMakeCurrent, or faulting inside a driver call during Free. Each step either fails as
 // its slot reports failure or succeeds with a usable object; the cache stays consistent, the manager
 // serves every kind afterwards, and after the last release nothing of the manager's is alive.
@@ -33,8 +33,8 @@ enum class Step
 enum class Fault
 {
     FailAllocation,      // FailAllocations(1)
-    OutOfMemoryLogged,   // QueueError(GL_OUT_OF_MEMORY) while logging, when the library reads errors
-    OutOfMemoryUnlogged, // the same without logging, when nobody reads it
+    OutOfMemoryLogged,   // QueueError(GL_OUT_OF_MEMORY), pending before the step, while logging
+    OutOfMemoryUnlogged, // the same without logging, when only the allocation checks read errors
     FailMakeCurrent,     // FailMakeCurrent(1, ERROR_BUSY)
     FaultIn,             // an access violation inside the named function
 };
