@@ -186,11 +186,14 @@ bool GlobalLogger::LeaveScope()
         const auto state = m_threads.find(CurrentThreadId());
         if (state == m_threads.end())
             return false;
-        state->second.scopes.pop_back();
+        // An entry without a scope is what an enter that ran out of memory left behind.
+        const bool bHadScope = !state->second.scopes.empty();
+        if (bHadScope)
+            state->second.scopes.pop_back();
         // A thread's entry lives only while it has a scope open: hosts churn threads for hours.
         if (state->second.scopes.empty())
             m_threads.erase(state);
-        return true;
+        return bHadScope;
     });
 }
 

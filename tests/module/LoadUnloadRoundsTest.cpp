@@ -2,6 +2,7 @@
 // plug-ins for hours: bare, and with a context, a texture and a buffer made and given back. After a
 // few warm-up rounds nothing the process holds may grow: handles, TLS indexes, GDI and USER objects,
 // the invisible windows and their classes, and private bytes beyond a small fixed tolerance.
+#include "support/CommittedMemory.h"
 #include "support/InvisibleWindows.h"
 #include "support/WardenLibrary.h"
 
@@ -104,23 +105,6 @@ SIZE_T PrivateBytes()
     GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
                          sizeof(counters));
     return counters.PrivateUsage;
-}
-
-// Wine answers PrivateUsage with 0, so private memory is also summed over the address space.
-SIZE_T CommittedPrivateMemory()
-{
-    SIZE_T nBytes = 0;
-    MEMORY_BASIC_INFORMATION region;
-    for (const BYTE* pAddress = nullptr; VirtualQuery(pAddress, &region, sizeof(region)) == sizeof(region);)
-    {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
-            nBytes += region.RegionSize;
-        const BYTE* pNext = static_cast<const BYTE*>(region.BaseAddress) + region.RegionSize;
-        if (pNext <= pAddress)
-            break;
-        pAddress = pNext;
-    }
-    return nBytes;
 }
 
 BOOL CALLBACK CountWindowOfThisProcess(HWND hWnd, LPARAM lParam)

@@ -235,15 +235,6 @@ protected:
 // turn as well.
 TEST_P(AllocationFailureTest, EveryAllocationOfAFrameMayFail)
 {
-    if (GetParam())
-    {
-        // Allocation 180 of this sequence (the first CreateTexture, logging on) fails in
-        // GlobalLogger::EnterScope's scopes.emplace_back after CurrentThreadState() made the thread's
-        // entry; EnterScope returns false, the LogScope's destructor calls LeaveScope regardless, and
-        // its pop_back on the empty vector reads 0xFFFFFFE8: an access violation.
-        GTEST_SKIP() << "known fault: a failed EnterScope is still left by its LogScope, popping an empty scope "
-                        "stack (access violation at allocation 180, logging on)";
-    }
     std::set_terminate(ReportTermination);
     std::unique_ptr<LogCapture> pLog;
     if (GetParam())
