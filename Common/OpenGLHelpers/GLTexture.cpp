@@ -2,13 +2,12 @@
 // holder's stage record.
 #include "Common/OpenGLHelpers/GLTexture.h"
 
+#include "Common/OpenGLHelpers/CallerRows.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/LogMessage.h"
 #include "platform/InterfaceTable.h"
-
-#include <cstdint>
 
 namespace
 {
@@ -18,13 +17,6 @@ bool IsFloatFormat(GLint internalFormat)
 {
     return internalFormat == GL_RGBA32F_ARB || internalFormat == GL_ALPHA32F_ARB ||
            internalFormat == GL_RGBA16F_ARB || internalFormat == GL_ALPHA16F_ARB;
-}
-
-// The caller's image lies in this process's memory: rows that could not (a stride of gigabytes) are
-// refused before the start pointer is moved by them.
-bool FitsAddressSpace(size_t nStride, GLint nHeight)
-{
-    return static_cast<unsigned long long>(nStride) * static_cast<unsigned long long>(nHeight) <= 0x7FFFFFFFull;
 }
 
 // A holder that failed its validity test refuses every bind, so the storage, the parameters and
@@ -183,25 +175,17 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     if (!pPixels && !pHolder->GetCurrentBuffer(GL_PIXEL_UNPACK_BUFFER))
         return false;
 
-    // GL takes the row stride as a whole number of pixels no shorter than a row; any other stride
-    // would upload a skewed image, so it is refused rather than rounded.
-    const size_t nPixelBytes = upload.nUploadBytesPerPixel;
-    const size_t nTightStride = nPixelBytes * static_cast<size_t>(m_nWidth);
-    const size_t nStride = nRowBytes == 0 ? nTightStride
-                                          : static_cast<size_t>(nRowBytes < 0 ? -static_cast<int64_t>(nRowBytes)
-                                                                              : static_cast<int64_t>(nRowBytes));
-    if (nStride % nPixelBytes != 0 || nStride < nTightStride || !FitsAddressSpace(nStride, m_nHeight))
+    // A stride GL cannot take as it stands is refused rather than rounded.
+    const CallerRows rows(nRowBytes, m_nWidth, m_nHeight, upload.nUploadBytesPerPixel);
+    if (!rows.Fit())
         return false;
-    const char* pStart = static_cast<const char*>(pPixels);
-    if (nRowBytes < 0 && m_nHeight > 1)
-        pStart -= static_cast<ptrdiff_t>(nStride) * (m_nHeight - 1);
 
     pHolder->SetActiveTextureStage(BindOn(*pHolder));
     {
         // The host's row length, skips, swaps and alignment would all change what GL reads.
-        const GLint nRowLength = nStride == nTightStride ? 0 : static_cast<GLint>(nStride / nPixelBytes);
-        PixelStoreGuard unpack(PixelStoreGuard::UNPACK, 1, nRowLength);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, upload.uploadFormat, upload.uploadType, pStart);
+        PixelStoreGuard unpack(PixelStoreGuard::UNPACK, 1, rows.RowLength());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, upload.uploadFormat, upload.uploadType,
+                        rows.First(pPixels));
     }
     return CheckErrors();
 }

@@ -3,6 +3,7 @@
 // and recorded. Objects given back stay cached until an eviction deletes them.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CallerRows.h"
 #include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
@@ -65,11 +66,8 @@ bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
 bool AreRowsUsable(int nPixelFormat, int nWidth, int nHeight, int nRowBytes)
 {
     const PixelFormatInfo& upload = PixelFormatTable::Of(PixelFormatTable::Of(nPixelFormat).nUploadCode);
-    if (upload.uploadFormat == 0 || nRowBytes == 0)
-        return true;
-    const long long nBytesPerPixel = upload.nUploadBytesPerPixel;
-    const long long nStride = nRowBytes < 0 ? -static_cast<long long>(nRowBytes) : nRowBytes;
-    if (nStride % nBytesPerPixel == 0 && nStride >= nBytesPerPixel * nWidth && nStride * nHeight <= 0x7FFFFFFFll)
+    if (upload.uploadFormat == 0 || nRowBytes == 0 ||
+        CallerRows(nRowBytes, nWidth, nHeight, upload.nUploadBytesPerPixel).Fit())
         return true;
     LogScope scope("ResourceWarden::IsRequestUsable");
     LOG_MESSAGE(scope, LOG_ERROR, "Request refused: rows of %d bytes for %d pixels of code %d", nRowBytes, nWidth,

@@ -4,6 +4,7 @@
 // channel planes. Framebuffers and render buffers taken from the cache go back to it when replaced.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CallerRows.h"
 #include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -15,8 +16,6 @@
 #include "platform/CriticalSectionGuard.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 
 namespace
 {
@@ -25,39 +24,6 @@ GLuint TextureNameOf(const TextureHandle& handle)
     return handle.pTexture ? static_cast<GLTexture*>(handle.pTexture)->GetId() : 0;
 }
 
-// A read-back's rows: where the first row GL returns goes, and the stride in bytes. Negative row
-// bytes put the first row last, towards lower addresses.
-struct RowLayout
-{
-    char* pFirst;
-    int nStride;
-};
-
-int StrideOf(int nRowBytes)
-{
-    return nRowBytes == INT_MIN ? INT_MAX : (nRowBytes < 0 ? -nRowBytes : nRowBytes);
-}
-
-RowLayout LayoutOf(void* pPixels, int nRowBytes, int nHeight)
-{
-    char* pStart = static_cast<char*>(pPixels);
-    const int nStride = StrideOf(nRowBytes);
-    if (nRowBytes >= 0)
-        return {pStart, nStride};
-    return {pStart - static_cast<std::ptrdiff_t>(nHeight - 1) * nStride, nStride};
-}
-
-// GL writes width whole pixels per row, so a stride that is shorter, or that is no whole number of
-// pixels, would write past the caller's row or skew the image; rows that could not lie in this
-// process's memory are refused before any pointer is moved by them. A stride of 0 is tight rows.
-bool FitsRows(int nStride, int nWidth, int nHeight, unsigned nBytesPerPixel)
-{
-    const long long nTightBytes = static_cast<long long>(nWidth) * nBytesPerPixel;
-    const long long nRowBytes = nStride == 0 ? nTightBytes : nStride;
-    if (nRowBytes * nHeight > INT_MAX)
-        return false;
-    return nStride == 0 || (nStride % static_cast<int>(nBytesPerPixel) == 0 && nStride >= nTightBytes);
-}
 } // namespace
 
 GLenum ResourceWarden::DrawTarget() const
@@ -305,12 +271,12 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
-    if (!FitsRows(StrideOf(nRowBytes), nWidth, nHeight, format.nDumpBytesPerPixel))
+    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
+    if (!rows.Fit())
         return false;
-    const RowLayout rows = LayoutOf(pPixels, nRowBytes, nHeight);
-    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, rows.nStride / static_cast<int>(format.nDumpBytesPerPixel));
+    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
     glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
-                 rows.pFirst);
+                 rows.First(pPixels));
     return FinishGLWork();
 }
 
@@ -331,14 +297,14 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     if (!bAnyPlane || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
-    const int nStride = StrideOf(nRowBytes);
-    if (format.planeType == 0 || !FitsRows(nStride, nWidth, nHeight, format.nPlaneBytesPerValue))
+    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
+    if (format.planeType == 0 || !rows.Fit())
         return false;
     const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nStride / static_cast<int>(format.nPlaneBytesPerValue));
+    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
     for (int i = 0; i < 4; ++i)
         if (apPlanes[i])
             glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
-                         LayoutOf(apPlanes[i], nRowBytes, nHeight).pFirst);
+                         rows.First(apPlanes[i]));
     return FinishGLWork();
 }
