@@ -1,9 +1,11 @@
 // Sixteen threads on Mesa, each on a context of its own from Warden.dll loaded as a plug-in loads it,
-// making and giving back textures, buffers, queries and programs of random descriptions drawn from a
-// small set (so that the cache both hits and misses), with render targets and read-backs, for a few
-// seconds. Every valid request must succeed and every read-back must hold what was uploaded; at the
-// end everything is given back, the last reference goes to 0 and no invisible window is left; and the
-// committed private memory must not grow once the cache has filled with the set's descriptions.
+// making and giving back textures, buffers, queries and programs, with render targets and read-backs,
+// for a few seconds. Every valid request must succeed and every read-back must hold what was uploaded;
+// at the end everything is given back, the last reference goes to 0 and no invisible window is left.
+// Two workloads: descriptions from a small set, which the cache fills with and then serves, after
+// which the committed private memory must not grow; and random sizes and names, which push the cache
+// past its budget for the whole run, after which neither the memory in use in the heaps nor the
+// committed memory may grow.
 #include "support/CommittedMemory.h"
 #include "support/InvisibleWindows.h"
 #include "support/PluginTest.h"
@@ -27,8 +29,7 @@
 namespace
 {
 constexpr int kThreads = 16;
-constexpr auto kRunTime = std::chrono::milliseconds(9000);
-constexpr auto kWarmUpTime = kRunTime / 3;
+using Milliseconds = std::chrono::milliseconds;
 
 // The descriptions a request picks from: every thread has its own context, so each context's cache
 // can hold at most a few objects per description, and the set is small enough for every thread to
@@ -39,6 +40,16 @@ const int kTextureCodes[] = {PF_BGRA8, PF_R8};
 const int kBufferBytes[] = {1, 4096, 65536};
 const GLenum kUsages[] = {GL_STATIC_DRAW_ARB, GL_STREAM_READ_ARB};
 constexpr int kMostHeldAtOnce = 3;
+
+// Past the budget: sizes and names drawn from ranges so wide that nearly every request misses and
+// makes an object, so that the cache, full within the first second, evicts for the rest of the run.
+// On Mesa the budget is the 128 MB fallback; the run must ask for several times that after the
+// warm-up, or it did not test eviction.
+constexpr int kRandomNames = 20;
+constexpr int kLargestSide = 512;
+constexpr int kLargestBuffer = 1024 * 1024;
+constexpr long long kFallbackBudget = 128LL * 1024 * 1024;
+constexpr long long kBudgetsAskedFor = 4;
 
 const char kVertex[] = "#version 120\n"
                        "attribute vec4 position;\n"
@@ -59,12 +70,56 @@ const char* const kFragments[] = {
 constexpr SIZE_T kObjectOverhead = 4 * 1024;
 constexpr SIZE_T kProgramAllowance = 1024 * 1024;
 constexpr SIZE_T kHeapSlack = 4 * 1024 * 1024;
+// Past the budget the cache holds a varying number of idle objects, each with its records in the
+// heap (a few hundred bytes), a few thousand at most; kLiveHeapSlack covers that much variation and
+// no more. A leak of a few dozen bytes per request exceeds it over the requests of a run.
+constexpr SIZE_T kLiveHeapSlack = 1024 * 1024;
+// The committed figure past the budget is mostly the driver's storage for the objects, whose
+// high-water mark still creeps up by a few megabytes after the warm-up as the mix of sizes the cache
+// holds peaks anew. kDriverHighWaterSlack allows for that; objects left undeleted on the driver, even
+// one in fifty of those evicted (gigabytes are asked for after the warm-up), exceed it within the run.
+constexpr SIZE_T kDriverHighWaterSlack = 16 * 1024 * 1024;
+
+// How a thread draws a description: from the small sets above, which the cache fills with and then
+// serves, or from wide ranges, which keep the cache past its budget. The memory is read after the
+// warm-up and at the end of the run.
+struct Workload
+{
+    std::string (*pfnName)(std::mt19937& random);
+    int (*pfnSide)(std::mt19937& random);
+    int (*pfnBufferBytes)(std::mt19937& random);
+    Milliseconds warmUp;
+    Milliseconds run;
+};
+
+int Between(std::mt19937& random, int nLeast, int nMost)
+{
+    return std::uniform_int_distribution<int>(nLeast, nMost)(random);
+}
 
 template <typename T, size_t N>
 const T& Pick(std::mt19937& random, const T (&values)[N])
 {
     return values[std::uniform_int_distribution<size_t>(0, N - 1)(random)];
 }
+
+const Workload kFromTheSets = {
+    [](std::mt19937& random) { return std::string(Pick(random, kNames)); },
+    [](std::mt19937& random) { return Pick(random, kSides); },
+    [](std::mt19937& random) { return Pick(random, kBufferBytes); },
+    Milliseconds(3000),
+    Milliseconds(9000),
+};
+const Workload kPastTheBudget = {
+    [](std::mt19937& random) { return "name " + std::to_string(Between(random, 1, kRandomNames)); },
+    [](std::mt19937& random) { return Between(random, 1, kLargestSide); },
+    [](std::mt19937& random) { return Between(random, 1, kLargestBuffer); },
+    // The driver's memory for the objects, outside the heaps, rises to its high-water mark over the
+    // first seconds past the budget: the cache's charged bytes swing between half the budget and all
+    // of it (the budget pass trims to half), and every new peak of a size class takes more.
+    Milliseconds(6000),
+    Milliseconds(12000),
+};
 
 int BytesPerPixel(int nCode)
 {
@@ -110,6 +165,7 @@ struct Tally
 {
     std::atomic<long> nOperations{0};
     std::atomic<long> nFailures{0};
+    std::atomic<long long> nRequestedBytes{0}; // storage of every texture and buffer asked for
     std::mutex lock;
     std::string firstFailure;
 
@@ -156,12 +212,40 @@ struct Pause
 
 using Round = std::map<std::string, std::pair<int, SIZE_T>>;
 
+// What is read while every thread waits between two rounds.
+struct Figures
+{
+    SIZE_T nCommitted = 0;
+    SIZE_T nLiveHeap = 0;
+    long nOperations = 0;
+    long long nRequestedBytes = 0;
+
+    static Figures Now(const Tally& tally)
+    {
+        return {CommittedPrivateMemory(), LiveHeapBytes(), tally.nOperations.load(), tally.nRequestedBytes.load()};
+    }
+};
+
+long long Growth(SIZE_T nFrom, SIZE_T nTo)
+{
+    return static_cast<long long>(nTo) - static_cast<long long>(nFrom);
+}
+
+void Print(const char* pszWhen, const Figures& figures)
+{
+    std::printf("%-22s committed private %7lu KB, in use in the heaps %7lu KB, %7ld operations, %7lld MB asked for\n",
+                pszWhen, figures.nCommitted / 1024, figures.nLiveHeap / 1024, figures.nOperations,
+                figures.nRequestedBytes / (1024 * 1024));
+}
+
 class ThreadedRequestsRealTest : public PluginTest
 {
 protected:
     // One thread's run: a context of its own, rounds of up to kMostHeldAtOnce objects made, used and
     // given back until the stop, then the context given back while current.
-    void RunThread(int nThread, unsigned nSeed, Pause& pause, Tally& tally, Descriptions& descriptions)
+    // pDescriptions, when given, learns every description the thread held.
+    void RunThread(int nThread, unsigned nSeed, const Workload& workload, Pause& pause, Tally& tally,
+                   Descriptions* pDescriptions)
     {
         std::mt19937 random(nSeed);
         IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
@@ -186,28 +270,28 @@ protected:
                 switch (std::uniform_int_distribution<int>(0, 3)(random))
                 {
                 case 0:
-                    textures[i] = Texture(nThread, random, pContext, tally, round);
+                    textures[i] = Texture(nThread, random, workload, pContext, tally, round);
                     break;
                 case 1:
                 {
-                    const char* pszName = Pick(random, kNames);
-                    const int nBytes = Pick(random, kBufferBytes);
+                    const std::string name = workload.pfnName(random);
+                    const int nBytes = workload.pfnBufferBytes(random);
                     const GLenum usage = Pick(random, kUsages);
-                    apBuffers[i] = m_pWarden->CreateBuffer(pContext, pszName, nBytes, usage, 0, nullptr);
+                    apBuffers[i] = m_pWarden->CreateBuffer(pContext, name.c_str(), nBytes, usage, 0, nullptr);
                     if (!apBuffers[i])
                         tally.Fail(nThread, "CreateBuffer of " + std::to_string(nBytes) + " bytes returned null");
-                    Count(round, "buffer " + std::string(pszName) + " " + std::to_string(nBytes) + " " +
-                                     std::to_string(usage),
+                    tally.nRequestedBytes += nBytes;
+                    Count(round, "buffer " + name + " " + std::to_string(nBytes) + " " + std::to_string(usage),
                           nBytes + kObjectOverhead);
                     break;
                 }
                 case 2:
                 {
-                    const char* pszName = Pick(random, kNames);
-                    apQueries[i] = m_pWarden->CreateQueryObject(pContext, pszName, nullptr);
+                    const std::string name = workload.pfnName(random);
+                    apQueries[i] = m_pWarden->CreateQueryObject(pContext, name.c_str(), nullptr);
                     if (!apQueries[i])
                         tally.Fail(nThread, "CreateQueryObject returned null");
-                    Count(round, "query " + std::string(pszName), kObjectOverhead);
+                    Count(round, "query " + name, kObjectOverhead);
                     break;
                 }
                 default:
@@ -233,7 +317,8 @@ protected:
                 if (apShaders[i] && !m_pWarden->ReleaseShader(apShaders[i]))
                     tally.Fail(nThread, "ReleaseShader failed");
             }
-            descriptions.Round(round);
+            if (pDescriptions)
+                pDescriptions->Round(round);
             pause.AtRoundEnd();
         }
         m_pWarden->ReleaseSharedContext(pContext);
@@ -250,16 +335,19 @@ protected:
 
     // A texture of a random description filled with its description's byte; on some requests also
     // a render target round and a read-back compared with the fill.
-    TextureHandle Texture(int nThread, std::mt19937& random, IGLContext* pContext, Tally& tally, Round& round)
+    TextureHandle Texture(int nThread, std::mt19937& random, const Workload& workload, IGLContext* pContext,
+                          Tally& tally, Round& round)
     {
-        const std::string name = Pick(random, kNames);
-        const int nWidth = Pick(random, kSides), nHeight = Pick(random, kSides), nCode = Pick(random, kTextureCodes);
+        const std::string name = workload.pfnName(random);
+        const int nWidth = workload.pfnSide(random), nHeight = workload.pfnSide(random);
+        const int nCode = Pick(random, kTextureCodes);
         const std::string what = "texture '" + name + "' " + std::to_string(nWidth) + "x" + std::to_string(nHeight) +
                                  " code " + std::to_string(nCode);
         const unsigned char nFill = FillOf(name, nWidth, nHeight, nCode);
         const int nRowBytes = nWidth * BytesPerPixel(nCode);
         const std::vector<unsigned char> pixels(static_cast<size_t>(nRowBytes) * nHeight, nFill);
         Count(round, what, pixels.size() + kObjectOverhead);
+        tally.nRequestedBytes += pixels.size();
         TextureHandle texture = m_pWarden->CreateTexture(pContext, name.c_str(), nWidth, nHeight, nCode,
                                                          pixels.data(), nRowBytes, 0, nullptr);
         if (!texture.pTexture)
@@ -288,6 +376,61 @@ protected:
         }
         return texture;
     }
+
+    // Runs the workload on kThreads threads for its run time and reads the figures at the start, after
+    // the warm-up and at the end, every thread held between two rounds for the last two, and once
+    // more after the last reference is given back. onHeld runs at both holds, for the caller's own
+    // figures.
+    template <typename OnHeld>
+    void Run(const Workload& workload, std::vector<Descriptions>* pDescriptions, OnHeld onHeld)
+    {
+        const unsigned nSeed = static_cast<unsigned>(std::random_device()()) ^ GetTickCount();
+        m_seed = "seed " + std::to_string(nSeed);
+        std::printf("%s, %d threads\n", m_seed.c_str(), kThreads);
+        m_start = Figures::Now(m_tally);
+
+        Pause pause;
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i)
+            threads.emplace_back([&, i] {
+                RunThread(i, nSeed + i, workload, pause, m_tally, pDescriptions ? &(*pDescriptions)[i] : nullptr);
+            });
+        std::this_thread::sleep_for(workload.warmUp);
+        pause.HoldAll(kThreads);
+        m_warmedUp = Figures::Now(m_tally);
+        onHeld();
+        pause.Resume();
+        std::this_thread::sleep_for(workload.run - workload.warmUp);
+        pause.HoldAll(kThreads);
+        m_end = Figures::Now(m_tally);
+        onHeld();
+        pause.bStop = true;
+        pause.Resume();
+        for (std::thread& thread : threads)
+            thread.join();
+
+        m_nLeft = m_pWarden->Release();
+        m_pWarden = nullptr;
+        m_released = Figures::Now(m_tally);
+        Print("start", m_start);
+        Print("after the warm-up", m_warmedUp);
+        Print("end", m_end);
+        Print("after the last release", m_released);
+    }
+
+    // What every run must show whatever its workload.
+    void ExpectEverythingWorkedAndCameBack()
+    {
+        EXPECT_EQ(m_tally.nFailures, 0) << "first failure: " << m_tally.firstFailure << " (" << m_seed << ")";
+        EXPECT_GT(m_tally.nOperations, kThreads) << "the threads did next to nothing";
+        EXPECT_EQ(m_nLeft, 0u);
+        EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
+    }
+
+    Tally m_tally;
+    std::string m_seed;
+    Figures m_start, m_warmedUp, m_end, m_released;
+    ULONG m_nLeft = 0;
 };
 
 SIZE_T CacheBound(const std::vector<Descriptions>& descriptions)
@@ -298,52 +441,38 @@ SIZE_T CacheBound(const std::vector<Descriptions>& descriptions)
     return nBytes;
 }
 
+
 TEST_F(ThreadedRequestsRealTest, EveryRequestSucceedsAndMemoryStopsGrowingOnceTheCacheIsFull)
 {
-    const unsigned nSeed = static_cast<unsigned>(std::random_device()()) ^ GetTickCount();
-    std::printf("seed %u, %d threads\n", nSeed, kThreads);
-    const SIZE_T nStart = CommittedPrivateMemory();
-
-    Tally tally;
-    Pause pause;
     std::vector<Descriptions> descriptions(kThreads);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i)
-        threads.emplace_back([&, i] { RunThread(i, nSeed + i, pause, tally, descriptions[i]); });
+    std::vector<SIZE_T> bounds;
+    Run(kFromTheSets, &descriptions, [&] { bounds.push_back(CacheBound(descriptions)); });
 
-    std::this_thread::sleep_for(kWarmUpTime);
-    pause.HoldAll(kThreads);
-    const SIZE_T nWarmedUp = CommittedPrivateMemory();
-    const SIZE_T nWarmUpBound = CacheBound(descriptions);
-    const long nWarmUpOperations = tally.nOperations;
-    pause.Resume();
-
-    std::this_thread::sleep_for(kRunTime - kWarmUpTime);
-    pause.HoldAll(kThreads);
-    const SIZE_T nEnd = CommittedPrivateMemory();
-    const SIZE_T nEndBound = CacheBound(descriptions);
-    pause.bStop = true;
-    pause.Resume();
-    for (std::thread& thread : threads)
-        thread.join();
-
-    const ULONG nLeft = m_pWarden->Release();
-    m_pWarden = nullptr;
-    const SIZE_T nReleased = CommittedPrivateMemory();
-    const SIZE_T nTolerance = nEndBound - nWarmUpBound + kHeapSlack;
-    const long long nGrowth = static_cast<long long>(nEnd) - static_cast<long long>(nWarmedUp);
-    std::printf("operations %ld (%ld in the warm-up)\n", tally.nOperations.load(), nWarmUpOperations);
-    std::printf("committed private memory: start %lu KB, after the warm-up %lu KB, end %lu KB (%+lld KB since the "
-                "warm-up, %lu KB allowed), after the last release %lu KB\n",
-                nStart / 1024, nWarmedUp / 1024, nEnd / 1024, nGrowth / 1024, nTolerance / 1024, nReleased / 1024);
-    std::printf("idle objects the cache could hold at most: %lu KB after the warm-up, %lu KB at the end\n",
-                nWarmUpBound / 1024, nEndBound / 1024);
-
-    EXPECT_EQ(tally.nFailures, 0) << "first failure: " << tally.firstFailure << " (seed " << nSeed << ")";
-    EXPECT_GT(tally.nOperations, kThreads) << "the threads did next to nothing";
-    EXPECT_EQ(nLeft, 0u);
-    EXPECT_TRUE(FindInvisibleWindows().empty()) << "a context of the manager's survived";
+    const SIZE_T nTolerance = bounds[1] - bounds[0] + kHeapSlack;
+    const long long nGrowth = Growth(m_warmedUp.nCommitted, m_end.nCommitted);
+    std::printf("idle objects the cache could hold at most: %lu KB after the warm-up, %lu KB at the end; "
+                "committed growth allowed %lu KB\n",
+                bounds[0] / 1024, bounds[1] / 1024, nTolerance / 1024);
+    ExpectEverythingWorkedAndCameBack();
     EXPECT_LE(nGrowth, static_cast<long long>(nTolerance))
-        << "private memory grew by " << nGrowth / 1024 << " KB after the warm-up (seed " << nSeed << ")";
+        << "private memory grew by " << nGrowth / 1024 << " KB after the warm-up (" << m_seed << ")";
+}
+
+TEST_F(ThreadedRequestsRealTest, PastTheBudgetNeitherTheMemoryInUseNorTheCommittedMemoryGrows)
+{
+    Run(kPastTheBudget, nullptr, [] {});
+
+    const long long nAskedFor = m_end.nRequestedBytes - m_warmedUp.nRequestedBytes;
+    const long long nLiveGrowth = Growth(m_warmedUp.nLiveHeap, m_end.nLiveHeap);
+    const long long nCommittedGrowth = Growth(m_warmedUp.nCommitted, m_end.nCommitted);
+    ExpectEverythingWorkedAndCameBack();
+    EXPECT_GE(nAskedFor, kBudgetsAskedFor * kFallbackBudget)
+        << "after the warm-up the threads asked for only " << nAskedFor / (1024 * 1024)
+        << " MB: the cache was not kept past its budget";
+    EXPECT_LE(nLiveGrowth, static_cast<long long>(kLiveHeapSlack))
+        << "memory in use in the heaps grew by " << nLiveGrowth / 1024 << " KB over "
+        << m_end.nOperations - m_warmedUp.nOperations << " operations past the budget (" << m_seed << ")";
+    EXPECT_LE(nCommittedGrowth, static_cast<long long>(kDriverHighWaterSlack))
+        << "committed private memory grew by " << nCommittedGrowth / 1024 << " KB past the budget (" << m_seed << ")";
 }
 } // namespace
