@@ -29,6 +29,11 @@ public:
     // True when no GL error is pending; reads at most 20.
     static bool CheckGLErrors();
 
+    // Where a framebuffer is bound to render into it or to read from it: the separate targets when the
+    // context can blit, the one framebuffer target otherwise.
+    GLenum DrawFramebufferTarget() const { return m_bFramebufferBlit ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER; }
+    GLenum ReadFramebufferTarget() const { return m_bFramebufferBlit ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER; }
+
     // ARB_shader_objects
     PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = {};
     PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = {};

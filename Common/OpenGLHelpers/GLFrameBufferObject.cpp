@@ -25,7 +25,7 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
         return false;
     }
     const GLuint previousTexture = pHolder->GetActiveTextureId(-1);
-    const GLenum workTarget = m_bFramebufferBlit ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
+    const GLenum workTarget = ReadFramebufferTarget();
     GLFrameBufferObject* pPreviousFramebuffer = pHolder->GetFramebuffer(workTarget);
     pHolder->BindFramebuffer(nullptr, workTarget);
 
@@ -78,11 +78,6 @@ const GLFrameBufferObject::Attachment* GLFrameBufferObject::FindAttachment(GLenu
     }
 }
 
-GLenum GLFrameBufferObject::DrawTarget() const
-{
-    return m_bFramebufferBlit ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
-}
-
 template <typename Attach>
 bool GLFrameBufferObject::ChangeAttachment(GLenum attachment, const Attachment& wanted, Attach attach)
 {
@@ -99,7 +94,7 @@ bool GLFrameBufferObject::ChangeAttachment(GLenum attachment, const Attachment& 
         }
         else
         {
-            const GLenum target = DrawTarget();
+            const GLenum target = DrawFramebufferTarget();
             GLFrameBufferObject* pPrevious = m_pContext->GetFramebuffer(target);
             m_pContext->BindFramebuffer(this, target);
             attach(target);

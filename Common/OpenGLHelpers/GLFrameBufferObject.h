@@ -62,7 +62,6 @@ private:
     // for it when the holder records it nowhere.
     template <typename Attach>
     bool ChangeAttachment(GLenum attachment, const Attachment& wanted, Attach attach);
-    GLenum DrawTarget() const;
 
     bool m_bFloat = false;
     GLint m_nWidth = 0;

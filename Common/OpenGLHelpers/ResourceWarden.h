@@ -236,10 +236,8 @@ private:
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;
-    // Render targets: the framebuffer targets of the calling context, the end of an operation's GL work
-    // (the error check while logging), the framebuffers fitted to a handle and what is attached to them.
-    GLenum DrawTarget() const;
-    GLenum ReadTarget() const;
+    // Render targets: the end of an operation's GL work (the error check while logging), the
+    // framebuffers fitted to a handle and what is attached to them.
     bool FinishGLWork();
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);

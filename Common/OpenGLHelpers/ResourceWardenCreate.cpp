@@ -334,9 +334,7 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
     GLContextHolder* pHolder = pTexture->m_pContext;
     if (!pHolder)
         return;
-    const bool bSeparate = pHolder->m_bFramebufferBlit;
-    const GLenum aTargets[] = {bSeparate ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER),
-                               bSeparate ? GLenum(GL_READ_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER)};
+    const GLenum aTargets[] = {pHolder->DrawFramebufferTarget(), pHolder->ReadFramebufferTarget()};
     for (GLenum target : aTargets)
     {
         GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);

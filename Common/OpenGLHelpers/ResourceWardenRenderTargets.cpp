@@ -26,16 +26,6 @@ GLuint TextureNameOf(const TextureHandle& handle)
 
 } // namespace
 
-GLenum ResourceWarden::DrawTarget() const
-{
-    return m_bFramebufferBlit ? GLenum(GL_DRAW_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER);
-}
-
-GLenum ResourceWarden::ReadTarget() const
-{
-    return m_bFramebufferBlit ? GLenum(GL_READ_FRAMEBUFFER) : GLenum(GL_FRAMEBUFFER);
-}
-
 bool ResourceWarden::FinishGLWork()
 {
     return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
@@ -60,11 +50,11 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
     if (pHandle && !IsKnownTexture(pHandle->pTexture))
         return false;
 
-    GLenum target = DrawTarget();
+    GLenum target = DrawFramebufferTarget();
     GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);
     if (bRead)
     {
-        target = ReadTarget();
+        target = ReadFramebufferTarget();
         pFramebuffer = ShareDrawFramebufferForReading(pHolder);
     }
     pFramebuffer = FitRenderFramebuffer(pHolder, pFramebuffer, target, pHandle);
@@ -85,12 +75,12 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
 // reading too.
 GLFrameBufferObject* ResourceWarden::ShareDrawFramebufferForReading(GLContextHolder* pHolder)
 {
-    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(ReadTarget());
-    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawTarget());
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(ReadFramebufferTarget());
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawFramebufferTarget());
     if (pRead == pDraw)
         return pDraw;
     DetachAttachments(pRead, pHolder);
-    pHolder->BindFramebuffer(pDraw, ReadTarget());
+    pHolder->BindFramebuffer(pDraw, ReadFramebufferTarget());
     GiveBackUnbound(pRead);
     return pDraw;
 }
@@ -122,7 +112,7 @@ GLFrameBufferObject* ResourceWarden::FitRenderFramebuffer(GLContextHolder* pHold
     if (pHandle && pFramebuffer && pFramebuffer->GetWidth() == pHandle->nWidth &&
         pFramebuffer->GetHeight() == pHandle->nHeight && pFramebuffer->IsFloat() == bFloat)
         return pFramebuffer;
-    const GLenum other = target == ReadTarget() ? DrawTarget() : ReadTarget();
+    const GLenum other = target == ReadFramebufferTarget() ? DrawFramebufferTarget() : ReadFramebufferTarget();
     const bool bStaysBound = other != target && pFramebuffer && pHolder->GetFramebuffer(other) == pFramebuffer;
     if (!bStaysBound)
         DetachAttachments(pFramebuffer, pHolder);
@@ -228,7 +218,7 @@ bool ResourceWarden::AttachTextureForReading(GLContextHolder* pHolder, const Tex
         return false;
     if (g_bDynamicLog)
         ARBHelper::ClearGLErrors();
-    GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadTarget()), ReadTarget(),
+    GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadFramebufferTarget()), ReadFramebufferTarget(),
                                                     *pHandle);
     if (!pRead)
         return false;
