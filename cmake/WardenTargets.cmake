@@ -20,10 +20,11 @@ function(warden_project_target target)
     endif()
 endfunction()
 
-# warden_add_test(NAME name DRIVER sim|real SOURCES ... [LIBS ...] [LOCKS ...])
-# One executable and one CTest entry, run under Wine from the folder of its driver.
+# warden_add_test(NAME name DRIVER sim|real SOURCES ... [LIBS ...] [LOCKS ...] [OWN_MAIN] [ARGS ...])
+# One executable and one CTest entry, run under Wine from the folder of its driver with the ARGS.
+# GoogleTest's main is linked in unless the sources bring a main of their own (OWN_MAIN).
 function(warden_add_test)
-    cmake_parse_arguments(T "" "NAME;DRIVER" "SOURCES;LIBS;LOCKS" ${ARGN})
+    cmake_parse_arguments(T "OWN_MAIN" "NAME;DRIVER" "SOURCES;LIBS;LOCKS;ARGS" ${ARGN})
     if(T_DRIVER STREQUAL "sim")
         set(dir ${WARDEN_SIM_TEST_DIR})
     elseif(T_DRIVER STREQUAL "real")
@@ -33,12 +34,15 @@ function(warden_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     warden_project_target(${T_NAME})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+    if(NOT T_OWN_MAIN)
+        target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+    endif()
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
     if(T_DRIVER STREQUAL "sim")
         add_dependencies(${T_NAME} simgl)
     endif()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${dir})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} ${T_ARGS} WORKING_DIRECTORY ${dir})
     # The library's singletons read the DynamicLog switch at load, so an executable that carries them
     # must not start while another test has the switch set in the registry.
     if("warden_module" IN_LIST T_LIBS AND NOT "registry" IN_LIST T_LOCKS)

@@ -1,5 +1,5 @@
 # Shared set-up for the project's commands: installs what is missing, configures and builds, and keeps
-# an X display and one wineserver up for the run. Sourced by scripts/main and scripts/test.
+# an X display and one wineserver up for the run. Sourced by scripts/main, scripts/test and scripts/fuzz.
 set -euo pipefail
 trap 'echo "failed: $BASH_COMMAND" >&2' ERR
 
@@ -39,11 +39,14 @@ warden_install() {
     warden_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 }
 
+# Configures and builds the targets named, or everything.
 warden_build() {
+    local targets=()
+    [ $# -eq 0 ] || targets=(--target "$@")
     cmake -S "$WARDEN_ROOT" -B "$WARDEN_BUILD" \
         -DCMAKE_TOOLCHAIN_FILE="$WARDEN_ROOT/cmake/mingw-w64-i686.cmake" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build "$WARDEN_BUILD" --parallel "$(nproc)"
+    cmake --build "$WARDEN_BUILD" --parallel "$(nproc)" "${targets[@]}"
 }
 
 warden_xvfb_pid=

@@ -5,11 +5,6 @@
 
 #include <GL/glext.h>
 
-#include <cstdio>
-
-const char kReliabilityVertex[] = "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
-const char kReliabilityFragment[] = "uniform vec4 color;\nvoid main() { gl_FragColor = color; }\n";
-
 IGLContext* ReliabilityTest::NewContext()
 {
     IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
@@ -58,30 +53,6 @@ IGLContext* ReliabilityTest::NewContext()
     if (!bGivenBack)
         return ::testing::AssertionFailure() << "a normal give-back failed";
     return CacheIsConsistent();
-}
-
-std::string LiveObjectReport(const SimGLControl& sim)
-{
-    static const struct
-    {
-        SimGLObject kind;
-        const char* pszName;
-    } KINDS[] = {{SimGLObject::Textures, "textures"},     {SimGLObject::Buffers, "buffers"},
-                 {SimGLObject::Framebuffers, "framebuffers"}, {SimGLObject::Renderbuffers, "renderbuffers"},
-                 {SimGLObject::Shaders, "shaders"},       {SimGLObject::Programs, "programs"},
-                 {SimGLObject::Queries, "queries"}};
-    std::string report;
-    for (const auto& kind : KINDS)
-    {
-        const int nLive = sim.LiveObjects(kind.kind);
-        if (nLive != 0)
-        {
-            char szPart[64];
-            std::snprintf(szPart, sizeof szPart, "%s%d %s", report.empty() ? "" : ", ", nLive, kind.pszName);
-            report += szPart;
-        }
-    }
-    return report;
 }
 
 ::testing::AssertionResult ReliabilityTest::NothingLiveAfterLastRelease(IGLContext* pContext, int nPluginContexts)

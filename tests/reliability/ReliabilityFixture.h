@@ -3,6 +3,7 @@
 // teardown check that no GL object outlived the manager's last reference.
 #pragma once
 
+#include "ReliabilityShared.h"
 #include "support/ManagerTest.h"
 
 #include <string>
@@ -24,10 +25,3 @@ protected:
     // the driver: nothing may be, but the plug-in's own contexts made with MakeCurrentContext.
     ::testing::AssertionResult NothingLiveAfterLastRelease(IGLContext* pContext, int nPluginContexts = 0);
 };
-
-// Sources of a program the simulated driver builds.
-extern const char kReliabilityVertex[];
-extern const char kReliabilityFragment[];
-
-// How many GL objects of every kind the driver has alive, as text for a failure message; "" when none.
-std::string LiveObjectReport(const SimGLControl& sim);
