@@ -9,6 +9,12 @@ IGLContext* ReliabilityTest::NewContext()
 {
     IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
     EXPECT_TRUE(pContext && pContext->MakeCurrent());
+    if (pContext)
+    {
+        const HGLRC hWitness = wglCreateContext(m_window.DeviceContext());
+        EXPECT_TRUE(hWitness && wglShareLists(ContextOf(pContext), hWitness)) << "no witness context";
+        m_nWitnesses += hWitness != nullptr;
+    }
     return pContext;
 }
 
@@ -70,9 +76,9 @@ IGLContext* ReliabilityTest::NewContext()
     const std::string live = LiveObjectReport(m_sim);
     if (!live.empty())
         return ::testing::AssertionFailure() << "alive after the last release: " << live;
-    if (m_sim.LiveContexts() != nPluginContexts)
-        return ::testing::AssertionFailure() << m_sim.LiveContexts() << " contexts alive, expected "
-                                             << nPluginContexts;
+    const int nExpected = nPluginContexts + m_nWitnesses;
+    if (m_sim.LiveContexts() != nExpected)
+        return ::testing::AssertionFailure() << m_sim.LiveContexts() << " contexts alive, expected " << nExpected;
     if (InvisibleWindowCount() != 0)
         return ::testing::AssertionFailure() << InvisibleWindowCount() << " invisible windows left";
     return ::testing::AssertionSuccess();
