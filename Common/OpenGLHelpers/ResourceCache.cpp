@@ -57,11 +57,11 @@ int ResourceCache::GetSourceId(int nLength, const void* pSource)
     return s_nNextSourceId++;
 }
 
-bool ResourceCache::HasHandedOut(HGLRC hRC)
+bool ResourceCache::HasRecordsOf(HGLRC hRC)
 {
-    bool bHandedOut = false;
-    ForEachRecordOf(hRC, [&](const GLResourceBasicInfo& record) { bHandedOut = bHandedOut || record.nRef != 0; });
-    return bHandedOut;
+    bool bAny = false;
+    ForEachRecordOf(hRC, [&bAny](const GLResourceBasicInfo&) { bAny = true; });
+    return bAny;
 }
 
 std::string ResourceCache::CheckInvariants()

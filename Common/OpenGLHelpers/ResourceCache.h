@@ -146,8 +146,8 @@ public:
 
     bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.Holds(pTexture); }
 
-    // Whether an object made on the context is handed out.
-    bool HasHandedOut(HGLRC hRC);
+    // Whether any record of an object made on the context is left, handed out or idle.
+    bool HasRecordsOf(HGLRC hRC);
     // Calls visit(record) for every record made on the context, in every list.
     template <typename Visit>
     void ForEachRecordOf(HGLRC hRC, Visit visit)

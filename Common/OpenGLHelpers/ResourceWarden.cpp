@@ -80,11 +80,13 @@ void ResourceWarden::RunTeardownGuarded(Work work)
     LogCrashFreeResources();
 }
 
-// A context counts as held while a caller holds it or any object made on it: deleting it would leave
-// that object's wrapper with a deleted holder.
+// A context counts as held while a caller holds it or any object made on it, or while the cache keeps
+// an object the teardown pass could not delete (its context could not be made current): deleting the
+// context would leave that object's wrapper with a deleted holder, and its GL name alive for good in
+// the share group when another context shares the context's names. The next Free tries again.
 bool ResourceWarden::IsHeld(const BaseContextState& record)
 {
-    if (record.IsUsed() || m_cache.HasHandedOut(record.m_pHolder->GetGLContext().GetRC()))
+    if (record.IsUsed() || m_cache.HasRecordsOf(record.m_pHolder->GetGLContext().GetRC()))
         return true;
     for (const GLTexture* pTexture : m_wrappedTextures)
         if (pTexture->m_pContext == record.m_pHolder)
