@@ -210,6 +210,10 @@ private:
     // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed.
     template <typename Record>
     bool GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
+    // GiveBack of an object whose state outlives its user (a mapped buffer, a running query), made
+    // clean on its own context first.
+    template <typename Record>
+    bool GiveBackClean(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
     GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
                           const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
     void DetachFromBoundFramebuffers(GLTexture* pTexture);

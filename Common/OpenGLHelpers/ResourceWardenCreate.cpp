@@ -179,6 +179,20 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
     return pWrapper;
 }
 
+// Only a wrapper that a record holds is made clean: any other pointer may be anything at all.
+template <typename Record>
+bool ResourceWarden::GiveBackClean(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
+{
+    CriticalSectionGuard guard(m_lock);
+    if (pWrapper && list.Holds(pWrapper))
+    {
+        const CurrentContextScope onItsContext(OwnContextOf(*pWrapper));
+        if (onItsContext.IsCurrent())
+            pWrapper->PrepareForReuse();
+    }
+    return GiveBack(list, pWrapper);
+}
+
 // Only a wrapper that a record holds is looked into: any other pointer may be anything at all, so it
 // changes nothing and the trim runs without a holder. A wrapper that lost its GL name or its holder
 // (an external context's last use ended while it was handed out) is not kept.
@@ -371,15 +385,7 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    GLBuffer* pCached = static_cast<GLBuffer*>(pBuffer);
-    if (pCached && m_cache.Buffers().Holds(pCached))
-    {
-        const CurrentContextScope onItsContext(OwnContextOf(*pCached));
-        if (onItsContext.IsCurrent())
-            pCached->PrepareForReuse();
-    }
-    return GiveBack(m_cache.Buffers(), pCached);
+    return GiveBackClean(m_cache.Buffers(), static_cast<GLBuffer*>(pBuffer));
 }
 
 IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* pContext, const char* pszName,
@@ -404,15 +410,7 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    GLQueryObject* pCached = static_cast<GLQueryObject*>(pQuery);
-    if (pCached && m_cache.QueryObjects().Holds(pCached))
-    {
-        const CurrentContextScope onItsContext(OwnContextOf(*pCached));
-        if (onItsContext.IsCurrent())
-            pCached->PrepareForReuse();
-    }
-    return GiveBack(m_cache.QueryObjects(), pCached);
+    return GiveBackClean(m_cache.QueryObjects(), static_cast<GLQueryObject*>(pQuery));
 }
 
 // ---- Shader programs ------------------------------------------------------------------------------
