@@ -15,7 +15,6 @@
 #include "reliability/CacheWalk.h"
 #include "reliability/ReliabilityShared.h"
 #include "support/GLTestWindow.h"
-#include "support/InvisibleWindows.h"
 #include "support/LogCapture.h"
 
 #include <GL/gl.h>
@@ -128,13 +127,8 @@ void LetGo(CacheWalk& walk, ResourceWarden& warden, bool bFree, const SimGLContr
     if (bFree)
         warden.Free();
     CheckInvariants("after giving everything back", warden);
-    const ULONG nLeft = warden.Release();
-    Check(nLeft == 0, "at the last release", std::to_string(nLeft) + " references left");
-    const std::string live = LiveObjectReport(sim);
-    Check(live.empty(), "after the last release", "alive: " + live);
-    Check(sim.LiveContexts() == nPluginContexts, "after the last release",
-          std::to_string(sim.LiveContexts()) + " contexts alive, expected " + std::to_string(nPluginContexts));
-    Check(FindInvisibleWindows().empty(), "after the last release", "an invisible window is left");
+    const std::string outlived = WhatOutlivedTheManager(warden.Release(), sim, nPluginContexts);
+    Check(outlived.empty(), "at the last release", outlived);
 }
 } // namespace
 

@@ -69,17 +69,10 @@ IGLContext* ReliabilityTest::NewContext()
         m_pWarden->ReleaseSharedContext(pContext);
     }
     wglMakeCurrent(nullptr, nullptr);
-    const ULONG nLeft = m_pWarden->Release();
-    if (nLeft != 0)
-        return ::testing::AssertionFailure() << nLeft << " references left";
     // The fixture's teardown drops the manager once more; it holds no reference any longer.
-    const std::string live = LiveObjectReport(m_sim);
-    if (!live.empty())
-        return ::testing::AssertionFailure() << "alive after the last release: " << live;
-    const int nExpected = nPluginContexts + m_nWitnesses;
-    if (m_sim.LiveContexts() != nExpected)
-        return ::testing::AssertionFailure() << m_sim.LiveContexts() << " contexts alive, expected " << nExpected;
-    if (InvisibleWindowCount() != 0)
-        return ::testing::AssertionFailure() << InvisibleWindowCount() << " invisible windows left";
+    const ULONG nLeft = m_pWarden->Release();
+    const std::string outlived = WhatOutlivedTheManager(nLeft, m_sim, nPluginContexts + m_nWitnesses);
+    if (!outlived.empty())
+        return ::testing::AssertionFailure() << outlived;
     return ::testing::AssertionSuccess();
 }

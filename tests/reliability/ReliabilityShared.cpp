@@ -1,6 +1,8 @@
 // What the reliability group's tests and the cache fuzz target share.
 #include "ReliabilityShared.h"
 
+#include "support/InvisibleWindows.h"
+
 #include <cstdio>
 
 const char kReliabilityVertex[] = "void main() { gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex; }\n";
@@ -28,4 +30,18 @@ std::string LiveObjectReport(const SimGLControl& sim)
         }
     }
     return report;
+}
+
+std::string WhatOutlivedTheManager(ULONG nLeft, const SimGLControl& sim, int nContexts)
+{
+    if (nLeft != 0)
+        return std::to_string(nLeft) + " references left";
+    const std::string live = LiveObjectReport(sim);
+    if (!live.empty())
+        return "alive after the last release: " + live;
+    if (sim.LiveContexts() != nContexts)
+        return std::to_string(sim.LiveContexts()) + " contexts alive, expected " + std::to_string(nContexts);
+    if (!FindInvisibleWindows().empty())
+        return std::to_string(FindInvisibleWindows().size()) + " invisible windows left";
+    return "";
 }
