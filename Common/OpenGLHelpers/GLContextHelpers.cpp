@@ -2,6 +2,7 @@
 // in GLContextHelpersBindings.cpp.
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 #include "platform/CriticalSectionGuard.h"
@@ -76,7 +77,7 @@ GLContext* STDMETHODCALLTYPE GLContextHolder::GetContext() noexcept
 bool STDMETHODCALLTYPE GLContextHolder::MakeCurrent() noexcept
 {
     // Plug-ins were promised a call that cannot fail; Initialize looks at WGL's answer itself.
-    wglMakeCurrent(m_context.GetDC(), m_context.GetRC());
+    ContextSwitch::MakeCurrent(m_context);
     return true;
 }
 
@@ -182,7 +183,7 @@ bool GLContextHolder::Initialize(bool bExternal)
     m_bExternal = bExternal;
     // Loading the table with some other context still current would describe that context, so a
     // refused make-current ends the initialisation; a later Initialize can try again.
-    if (!bExternal && !wglMakeCurrent(m_context.GetDC(), m_context.GetRC()))
+    if (!bExternal && !ContextSwitch::MakeCurrent(m_context))
         return false;
 
     if (g_bDynamicLog)

@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
@@ -71,12 +72,11 @@ template <typename Work>
 void ResourceWarden::RunTeardownGuarded(Work work)
 {
     const size_t nScopeDepth = LogScope::OpenDepth();
-    const GLContext saved(wglGetCurrentContext(), wglGetCurrentDC());
+    ContextSwitch callers;
     if (RunFaultGuarded(work))
         return;
     LogScope::CloseDownTo(nScopeDepth);
-    if (wglGetCurrentContext() != saved.GetRC())
-        wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    callers.Restore();
     LogCrashFreeResources();
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 class BaseClearResourceStrategy;
+class ContextSwitch;
 class GLBuffer;
 class GLContextHolder;
 class GLFrameBufferObject;
@@ -233,12 +234,11 @@ private:
     template <typename Record>
     void ClearCandidate(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position,
                         BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target);
-    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                              const GLContext& saved, const ClearTarget& target);
-    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, const GLContext& saved,
-                                  HDC hTargetDC);
+    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+                              const ClearTarget& target);
+    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
     // After a pass that switched contexts: the saved one current again, with its extension table.
-    void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
+    void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;
     // Render targets: the end of an operation's GL work (the error check while logging), the
     // framebuffers fitted to a handle and what is attached to them.
@@ -279,12 +279,12 @@ private:
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
                                    const LogScope& scope);
     void EndExternalUse(GLContextHolder* pHolder);
-    void EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope);
+    void EndLastUse(const GLContext& context, const LogScope& scope);
     bool TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope);
     void FinishDeferredCleanUp(const GLContext& context);
-    bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
-                              const LogScope& scope);
-    bool SafeMakeCurrent(const GLContext& context);
+    bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const LogScope& scope);
+    // Through pSwitch, when given, so that its end puts the caller's context back.
+    bool SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch = nullptr);
     void OrphanObjectsOf(const GLContextHolder* pHolder);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.

@@ -2,7 +2,7 @@
 // can be taken over) and taking it back.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "platform/CriticalSectionGuard.h"
@@ -34,9 +34,7 @@ ResourceWarden::BaseContextState* FindFirst(std::vector<Record>& records, Match 
 class ContextInTheMaking
 {
 public:
-    ContextInTheMaking() : m_previous(wglGetCurrentContext(), wglGetCurrentDC()), m_hContext(nullptr), m_hDC(nullptr)
-    {
-    }
+    ContextInTheMaking() : m_hContext(nullptr), m_hDC(nullptr) {}
 
     ~ContextInTheMaking()
     {
@@ -44,8 +42,7 @@ public:
             return;
         // Made current by the holder's initialisation; put back first, so that the deletion never
         // concerns a context current on this thread.
-        if (wglGetCurrentContext() != m_previous.GetRC())
-            wglMakeCurrent(m_previous.GetDC(), m_previous.GetRC());
+        m_previous.Restore();
         wglDeleteContext(m_hContext);
     }
 
@@ -79,7 +76,7 @@ public:
     void Keep() { m_hContext = nullptr; }
 
 private:
-    GLContext m_previous;
+    ContextSwitch m_previous;
     HGLRC m_hContext;
     HDC m_hDC;
 };
@@ -119,8 +116,8 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     // Giving the framebuffers back makes GL calls, which must reach this context even when the caller
     // made it not current first; the caller's own current context is put back afterwards.
     {
-        const CurrentContextScope current(pRecord->m_pHolder->GetGLContext());
-        if (current.IsCurrent())
+        ContextSwitch current;
+        if (current.To(pRecord->m_pHolder->GetGLContext()))
             HandBackFramebuffers(pRecord->m_pHolder);
         else
             LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");

@@ -4,7 +4,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/CallerRows.h"
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -186,8 +186,8 @@ bool ResourceWarden::GiveBackClean(ResourceCacheList<Record>& list, typename Rec
     CriticalSectionGuard guard(m_lock);
     if (pWrapper && list.Holds(pWrapper))
     {
-        const CurrentContextScope onItsContext(OwnContextOf(*pWrapper));
-        if (onItsContext.IsCurrent())
+        ContextSwitch onItsContext;
+        if (onItsContext.To(OwnContextOf(*pWrapper)))
             pWrapper->PrepareForReuse();
     }
     return GiveBack(list, pWrapper);
@@ -248,8 +248,8 @@ IGLTexture2* STDMETHODCALLTYPE ResourceWarden::WrapTexture(IGLContext* pContext,
     CriticalSectionGuard guard(m_lock);
     if (!pContext || texture == 0)
         return nullptr;
-    const CurrentContextScope onItsContext(HolderOf(pContext)->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(HolderOf(pContext)->GetGLContext()))
         return nullptr;
     std::unique_ptr<GLTexture> pTexture(new (std::nothrow) GLTexture());
     if (!pTexture || !pTexture->Wrap(HolderOf(pContext), texture))
@@ -281,8 +281,8 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     if (!pHolder)
         return pResult;
     LogScope scope("ResourceWarden::CreateTexture");
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return pResult;
     if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
         (pPixels && !AreRowsUsable(nPixelFormat, nWidth, nHeight, nRowBytes)))
@@ -324,8 +324,8 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
     const bool bKnown = bWrapped || (pTexture && m_cache.Textures().Holds(pTexture));
-    const CurrentContextScope onItsContext(bKnown ? OwnContextOf(*pTexture) : GLContext());
-    if (bKnown && onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (bKnown && onItsContext.To(OwnContextOf(*pTexture)))
         DetachFromBoundFramebuffers(pTexture);
     if (bWrapped)
     {
@@ -367,8 +367,8 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, nBytes, 0))
         return nullptr;
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return nullptr;
     AdoptExtensionTable(pHolder);
     BufferData prototype;
@@ -395,8 +395,8 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, 0, 0))
         return nullptr;
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return nullptr;
     AdoptExtensionTable(pHolder);
     bool bReused = false;
@@ -428,8 +428,8 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     LogScope scope("ResourceWarden::CreateShader");
     CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return nullptr;
     AdoptExtensionTable(pHolder);
     ShaderData prototype;

@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -14,6 +15,7 @@
 #include "log/LogMessage.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -46,21 +48,19 @@ const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector
 }
 } // namespace
 
-// The context current when a pass began and the one current now; read at the pass's first deletion,
-// so that a pass with nothing to delete makes no WGL call.
+// The switch that saved the context current when a pass began, and the one current now; both read at
+// the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
 struct ResourceWarden::ClearPass
 {
-    GLContext saved;
+    std::optional<ContextSwitch> contextSwitch;
     GLContext current;
-    bool bStarted = false;
 
     void Start()
     {
-        if (bStarted)
+        if (contextSwitch)
             return;
-        saved = GLContext(wglGetCurrentContext(), wglGetCurrentDC());
-        current = saved;
-        bStarted = true;
+        contextSwitch.emplace();
+        current = contextSwitch->Saved();
     }
 };
 
@@ -115,8 +115,8 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
             ClearCandidate(list, candidate, strategy, pass, target);
         break;
     }
-    if (pass.bStarted && pass.current.GetRC() != pass.saved.GetRC())
-        ReturnToContext(pass.saved, target.pContext);
+    if (pass.contextSwitch && pass.contextSwitch->HasSwitched())
+        ReturnToContext(*pass.contextSwitch, target.pContext);
 }
 
 template <typename Record>
@@ -129,7 +129,7 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
         return;
     pass.Start();
     const GLuint nTexture = TextureNameOf(record);
-    if (ClearOneResourceType(record, record.Resource(), pass.current, pass.saved, target))
+    if (ClearOneResourceType(record, record.Resource(), pass, target))
     {
         m_cache.Remove(list, position);
         if (nTexture != 0)
@@ -140,20 +140,20 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
 }
 
-void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pHolder)
+void ResourceWarden::ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder)
 {
-    wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    contextSwitch.Restore();
+    const GLContext& saved = contextSwitch.Saved();
     if (pHolder && pHolder->GetGLContext() == saved)
         AdoptExtensionTable(pHolder);
     else if (saved.GetRC())
         ARBHelper::Update(nullptr);
 }
 
-bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                                          const GLContext& saved, const ClearTarget& target)
+bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+                                          const ClearTarget& target)
 {
-    const bool bOnItsContext =
-        current.GetRC() == record.hRC || MakeRecordContextCurrent(record, current, saved, target.hDC);
+    const bool bOnItsContext = pass.current.GetRC() == record.hRC || MakeRecordContextCurrent(record, pass, target.hDC);
     // A wrapper whose GL name cannot be deleted here keeps its record, so that neither the name nor a
     // binding recorded for the wrapper outlives it.
     if (bOnItsContext && pWrapper && pWrapper->DeleteGLObject())
@@ -175,12 +175,11 @@ bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLR
 // take it away from that thread. A failed switch deletes nothing: the names would be looked up in
 // whatever context is current, and another context's objects deleted. Windows leaves no context
 // current after a failed wglMakeCurrent, so the pass then puts its saved context back.
-bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current,
-                                              const GLContext& saved, HDC hTargetDC)
+bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC)
 {
     // The context that was current here when the pass began is held by this very caller: going back
     // to it takes it from no other thread.
-    if (record.hRC != saved.GetRC() && IsContextBusy(GLContext(record.hRC, record.hDC)))
+    if (record.hRC != pass.contextSwitch->Saved().GetRC() && IsContextBusy(GLContext(record.hRC, record.hDC)))
         return false;
     HDC hDC = record.hDC;
     if (hTargetDC)
@@ -188,16 +187,16 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
         ARBHelper::Update(nullptr);
         hDC = hTargetDC;
     }
-    if (!wglMakeCurrent(hDC, record.hRC))
+    if (!pass.contextSwitch->ToNotCurrent(GLContext(record.hRC, hDC)))
     {
         const DWORD dwError = GetLastError();
         LogScope scope("ResourceWarden::ClearOneResourceType");
         LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", HandleValue(record.hRC),
                     dwError);
-        current = GLContext();
+        pass.current = GLContext();
         return false;
     }
-    current = GLContext(record.hRC, hDC);
+    pass.current = GLContext(record.hRC, hDC);
     return true;
 }
 

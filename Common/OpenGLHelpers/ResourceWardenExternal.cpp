@@ -3,6 +3,7 @@
 // one lock per host context for work that other threads must not interleave with.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-// WGL reports ERROR_BUSY while the context is current on another thread, which the host's own thread
-// usually gives up within a few milliseconds.
-constexpr int kMaxBusyRetries = 20;
-constexpr DWORD kBusyRetryWaitMs = 1;
-
 // "0x%d" is how these records have always shown a rendering context: its decimal value after 0x.
 int HandleAsDecimal(HGLRC hRC)
 {
@@ -28,11 +24,6 @@ int HandleAsDecimal(HGLRC hRC)
 unsigned HandleAsHex(HGLRC hRC)
 {
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hRC));
-}
-
-GLContext CurrentContext()
-{
-    return GLContext(wglGetCurrentContext(), wglGetCurrentDC());
 }
 
 // Records are matched by the holder pointer alone, so a pointer that no record owns is never touched.
@@ -59,7 +50,6 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 {
     CriticalSectionGuard guard(m_lock);
     LogScope scope("ResourceWarden::FinishUsingExternalContext");
-    const GLContext current = CurrentContext();
     ExternalContextState* pRecord = FindExternalRecord(context);
     // A record left at no use (its clean-up could not run) is registered again only by a new start.
     if (!pRecord || pRecord->m_useCount <= 0)
@@ -73,13 +63,13 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
     --pRecord->m_useCount;
     LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", HandleAsDecimal(context.GetRC()), pRecord->m_useCount);
     if (pRecord->m_useCount == 0)
-        EndLastUse(context, current, scope);
+        EndLastUse(context, scope);
     return true;
 }
 
 // The record goes with what the cache made on the context; an initialised holder's clean-up runs
 // under the context's lock, so that no plug-in working under it sees its objects deleted.
-void ResourceWarden::EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope)
+void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
 {
     GLContextHolder* pHolder = FindExternalRecord(context)->m_pHolder;
     if (pHolder->IsInitialized())
@@ -89,7 +79,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const GLContext& curre
         // m_lock may have been let go for the wait: the context may be in use again, or gone.
         ExternalContextState* pRecord = FindExternalRecord(context);
         const bool bStillLast = pRecord && pRecord->m_useCount == 0;
-        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, current, scope);
+        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, scope);
         m_contextLocks.Leave(context);
         if (!bCleared)
             return;
@@ -135,14 +125,14 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
         return;
     InterlockedDecrement(&m_nDeferredCleanUps);
     LogScope scope("ResourceWarden::FinishUsingExternalContext");
-    EndLastUse(context, CurrentContext(), scope);
+    EndLastUse(context, scope);
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
 {
     CriticalSectionGuard guard(m_lock);
     LogScope scope("ResourceWarden::GetExternalContext");
-    const GLContext previous = CurrentContext();
+    const GLContext previous = ContextSwitch::Current();
     ExternalContextState* pRecord = AddExternalUse(context);
     if (!pRecord)
         return nullptr;
@@ -298,11 +288,10 @@ void ResourceWarden::EndExternalUse(GLContextHolder* pHolder)
 // Deletes what the cache made on the host context, with that context current here. When it cannot be
 // made current nothing is deleted and the result is false: the cache's records of the context still
 // point to the holder, so the record and its holder have to stay.
-bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context,
-                                          const GLContext& current, const LogScope& scope)
+bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const LogScope& scope)
 {
-    const bool bSwitch = context.GetRC() != current.GetRC();
-    const bool bCurrent = !bSwitch || SafeMakeCurrent(context);
+    ContextSwitch toContext;
+    const bool bCurrent = SafeMakeCurrent(context, &toContext);
     if (bCurrent)
     {
         ClearResourcesOfContext(pHolder);
@@ -316,25 +305,15 @@ bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLCont
         LOG_MESSAGE(scope, LOG_WARNING, "External context 0x%d is kept until a later finish can clean it up",
                     HandleAsDecimal(context.GetRC()));
     }
-    if (bSwitch)
-        wglMakeCurrent(current.GetDC(), current.GetRC());
     return bCurrent;
 }
 
-bool ResourceWarden::SafeMakeCurrent(const GLContext& context)
+// A host context is waited for while WGL reports it busy: the host's own thread gives it up soon.
+bool ResourceWarden::SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch)
 {
     LogScope scope("ResourceWarden::SafeMakeCurrent");
-    // The last error is read only after a failed call: a successful one leaves an older error in place.
-    bool bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
-    DWORD dwError = bMade ? ERROR_SUCCESS : GetLastError();
-    for (int nRetries = 0; !bMade && dwError == ERROR_BUSY && nRetries < kMaxBusyRetries; ++nRetries)
-    {
-        LOG_MESSAGE(scope, LOG_WARNING, "Cannot change context (LastError = %d)", static_cast<int>(dwError));
-        Sleep(kBusyRetryWaitMs);
-        bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
-        dwError = bMade ? ERROR_SUCCESS : GetLastError();
-    }
-    if (wglGetCurrentContext() == context.GetRC())
+    constexpr ContextSwitch::WhenBusy kRetry = ContextSwitch::WhenBusy::Retry;
+    if (pSwitch ? pSwitch->To(context, kRetry, &scope) : ContextSwitch::MakeCurrent(context, kRetry, &scope))
         return true;
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot MakeCurrent context in FinishUsingExternalContext (context = 0x%x)",
                 HandleAsHex(context.GetRC()));

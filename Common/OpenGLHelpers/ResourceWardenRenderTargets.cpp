@@ -5,7 +5,7 @@
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/CallerRows.h"
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
@@ -41,8 +41,8 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
         ARBHelper::ClearGLErrors();
     LogScope scope("ResourceWarden::SetRenderTarget");
     CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return false;
     AdoptExtensionTable(pHolder);
     if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
@@ -168,8 +168,8 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
         ARBHelper::ClearGLErrors();
     LogScope scope("ResourceWarden::DumpMultisampledRT");
     CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return false;
     AdoptExtensionTable(pHolder);
     if (!m_bFramebufferMultisample || !pHandle || !IsKnownTexture(pHandle->pTexture))
@@ -247,8 +247,8 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         return false;
     LogScope scope("ResourceWarden::DumpTexture");
     CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return false;
     AdoptExtensionTable(pHolder);
     if (!pPixels || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
@@ -278,8 +278,8 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     if (!pHolder || !pHandle)
         return false;
     CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    ContextSwitch onItsContext;
+    if (!onItsContext.To(pHolder->GetGLContext()))
         return false;
     AdoptExtensionTable(pHolder);
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
