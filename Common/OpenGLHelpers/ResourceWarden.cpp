@@ -2,12 +2,12 @@
 // interface table and teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "platform/CriticalSectionGuard.h"
 #include "platform/FaultGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
@@ -53,7 +53,7 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
 {
     if (!m_lock.Get())
         return;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     if (!m_externalContexts.empty() && m_refCount <= 0)
     {
         LogScope scope("ResourceWarden::Free");
@@ -149,7 +149,7 @@ void ResourceWarden::Unload() noexcept
 {
     if (!m_lock.Get())
         return;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     ReportHeldAtUnload();
     const ClearTarget target = {nullptr, m_window.GetDC()};
     RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });

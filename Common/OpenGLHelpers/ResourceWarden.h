@@ -19,6 +19,7 @@
 #include <vector>
 
 class BaseClearResourceStrategy;
+class CacheOperation;
 class ContextSwitch;
 class GLBuffer;
 class GLContextHolder;
@@ -35,6 +36,8 @@ class LogScope;
 // holder's table over it before their first GL call, so it always describes the calling context.
 class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, public GLGuard
 {
+    friend class CacheOperation;
+
 public:
     // One record per context the manager made or borrowed; it owns the holder, which only the
     // context teardown deletes.
@@ -240,9 +243,7 @@ private:
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
     bool IsContextBusy(const GLContext& context) const;
-    // Render targets: the end of an operation's GL work (the error check while logging), the
-    // framebuffers fitted to a handle and what is attached to them.
-    bool FinishGLWork();
+    // Render targets: the framebuffers fitted to a handle and what is attached to them.
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
     GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
@@ -256,8 +257,8 @@ private:
                      int nSamples);
     void AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
                      int nSamples, bool bDepth);
-    bool AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle);
-    bool BeginReadBack(GLContextHolder* pHolder, const TextureHandle& handle, int* pnWidth, int* pnHeight);
+    bool AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle);
+    bool BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight);
     // After the cache deleted a texture: no framebuffer may take a later texture of the same name
     // for the one it had attached.
     void ForgetTextureInFramebuffers(GLuint texture);

@@ -2,9 +2,9 @@
 // reports it, and enforced by the trim that every request and release runs.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -26,10 +26,10 @@ constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
 
 void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::InitCacheSize");
     if (!pHolder)
         return;
-    LogScope scope("ResourceWarden::InitCacheSize");
+    const LogScope& scope = operation.Scope();
 
     long long nMaxKB = m_cache.GetMaxSize();
     int nFreeKB = -1;
@@ -72,8 +72,8 @@ void ResourceWarden::PrintMemoryInfo()
 {
     if (!g_bDynamicLog)
         return;
-    LogScope scope("ResourceWarden::PrintMemoryInfo");
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::PrintMemoryInfo");
+    const LogScope& scope = operation.Scope();
     LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %lld, Max cache size = %lld", m_cache.GetSize(), m_cache.GetMaxSize());
     LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %lld KB, Count = %d", m_cache.Textures().SumOfSizes(),
                 m_cache.Textures().Count());

@@ -2,10 +2,10 @@
 // can be taken over) and taking it back.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -84,8 +84,8 @@ private:
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::GetSharedContext");
+    CacheOperation operation(*this, "ResourceWarden::GetSharedContext");
+    const LogScope& scope = operation.Scope();
     if (BaseContextState* pRecord = FindReusableRecord(globalContext))
     {
         pRecord->m_bUsed = true;
@@ -104,8 +104,8 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalC
 
 void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::ReleaseSharedContext");
+    CacheOperation operation(*this, "ResourceWarden::ReleaseSharedContext");
+    const LogScope& scope = operation.Scope();
     // Only a holder that a record owns is touched: any other pointer may be anything at all.
     BaseContextState* pRecord = pContext ? FindRecordByHolder(pContext) : nullptr;
     if (!pRecord)
@@ -114,14 +114,11 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
         return;
     }
     // Giving the framebuffers back makes GL calls, which must reach this context even when the caller
-    // made it not current first; the caller's own current context is put back afterwards.
-    {
-        ContextSwitch current;
-        if (current.To(pRecord->m_pHolder->GetGLContext()))
-            HandBackFramebuffers(pRecord->m_pHolder);
-        else
-            LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
-    }
+    // made it not current first; the caller's own current context is put back when the frame closes.
+    if (operation.EnterContext(pRecord->m_pHolder->GetGLContext()))
+        HandBackFramebuffers(pRecord->m_pHolder);
+    else
+        LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
     pRecord->m_bUsed = false;
 }
 

@@ -2,6 +2,7 @@
 // context that made it, and the operations that clear the cache by kind, by context and at teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
@@ -10,7 +11,6 @@
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -67,7 +67,7 @@ struct ResourceWarden::ClearPass
 void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
                                              unsigned nMask)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     m_cache.ForEachList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
 }
 
@@ -214,11 +214,9 @@ bool ResourceWarden::IsContextBusy(const GLContext& context) const
 
 void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) noexcept
 {
-    LogScope scope("ResourceWarden::ClearUnusedResourcesFromCache");
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::ClearUnusedResourcesFromCache");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (pHolder)
-        AdoptExtensionTable(pHolder);
+    operation.Adopt(pHolder);
     unsigned nMask = 0;
     if (nKinds & RESOURCE_KIND_TEXTURES)
         nMask |= ResourceCache::RESOURCE_TYPE_TEXTURES;

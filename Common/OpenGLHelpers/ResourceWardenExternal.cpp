@@ -3,9 +3,9 @@
 // one lock per host context for work that other threads must not interleave with.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -48,8 +48,8 @@ bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext conte
 
 bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext context) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::FinishUsingExternalContext");
+    CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
+    const LogScope& scope = operation.Scope();
     ExternalContextState* pRecord = FindExternalRecord(context);
     // A record left at no use (its clean-up could not run) is registered again only by a new start.
     if (!pRecord || pRecord->m_useCount <= 0)
@@ -119,19 +119,18 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
 {
     if (InterlockedCompareExchange(&m_nDeferredCleanUps, 0, 0) == 0)
         return;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
     ExternalContextState* pRecord = FindExternalRecord(context);
     if (!pRecord || pRecord->m_useCount != 0)
         return;
     InterlockedDecrement(&m_nDeferredCleanUps);
-    LogScope scope("ResourceWarden::FinishUsingExternalContext");
-    EndLastUse(context, scope);
+    EndLastUse(context, operation.Scope());
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::GetExternalContext");
+    CacheOperation operation(*this, "ResourceWarden::GetExternalContext");
+    const LogScope& scope = operation.Scope();
     const GLContext previous = ContextSwitch::Current();
     ExternalContextState* pRecord = AddExternalUse(context);
     if (!pRecord)
@@ -153,8 +152,8 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
 
 void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::ReleaseExternalContext");
+    CacheOperation operation(*this, "ResourceWarden::ReleaseExternalContext");
+    const LogScope& scope = operation.Scope();
     const HGLRC hCurrent = wglGetCurrentContext();
     ExternalContextState* pRecord = FindFirstExternal(m_externalContexts, OwnsHolder(pContext));
     // A release that matches no get would pop the host's state a second time and end a use of the
@@ -183,7 +182,7 @@ void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) no
 {
     CRITICAL_SECTION* pSection = nullptr;
     {
-        CriticalSectionGuard guard(m_lock);
+        CacheOperation operation(*this, nullptr);
         pSection = m_contextLocks.Join(context, FindExternalRecord(context) != nullptr);
     }
     if (pSection)
@@ -199,7 +198,7 @@ void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) 
 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     const ExternalContextState* pRecord = FindExternalRecord(context);
     return pRecord ? pRecord->m_useCount : -1;
 }
@@ -218,8 +217,8 @@ ResourceWarden::ExternalContextState* ResourceWarden::FindExternalRecord(const G
 
 ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLContext& context)
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::StartUsingExternalContext");
+    CacheOperation operation(*this, "ResourceWarden::StartUsingExternalContext");
+    const LogScope& scope = operation.Scope();
     ExternalContextState* pRecord = FindExternalRecord(context);
     if (pRecord)
         ++pRecord->m_useCount;
