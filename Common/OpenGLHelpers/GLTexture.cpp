@@ -242,17 +242,15 @@ bool GLTexture::DeleteGLObject() noexcept
     // is touched, and the owner keeps the wrapper for a later try.
     if (m_pContext && !pHolder)
         return false;
-    if (pHolder)
+    if (pHolder && m_bWrapped)
     {
-        if (m_bWrapped)
-            RestoreHostParameters(*pHolder);
+        RestoreHostParameters(*pHolder);
         if (pHolder == m_pContext && m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
             m_pContext->BindTexture(m_nStage, 0);
-        if (!m_bWrapped)
-        {
-            glDeleteTextures(1, &m_nId);
-            GLContextHolder::ForgetTextureInShareGroup(*pHolder, m_nId);
-        }
+    }
+    else if (pHolder)
+    {
+        pHolder->DeleteTexture(m_nId, pHolder == m_pContext ? m_nStage : -1);
     }
     m_nId = 0;
     m_pContext = nullptr;

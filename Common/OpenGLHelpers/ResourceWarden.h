@@ -5,6 +5,7 @@
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/ContextLockTable.h"
+#include "Common/OpenGLHelpers/ContextRecords.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
 #include "Common/OpenGLHelpers/ResourceCache.h"
 #include "GLContext.h"
@@ -39,35 +40,11 @@ class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, 
     friend class CacheOperation;
 
 public:
-    // One record per context the manager made or borrowed; it owns the holder, which only the
-    // context teardown deletes.
-    struct BaseContextState
-    {
-        bool m_bUsed = false; // a caller holds the context
-        GLContextHolder* m_pHolder = nullptr;
-
-        virtual bool IsUsed() const { return m_bUsed; }
-    };
-
-    // A context made to share objects with m_globalContext, the argument exactly as it was passed.
-    struct SharedContextState : BaseContextState
-    {
-        GLContext m_globalContext;
-    };
-
-    // A context made without one to share with.
-    struct ContextState : BaseContextState
-    {
-    };
-
-    // A borrowed host context.
-    struct ExternalContextState : BaseContextState
-    {
-        GLContext m_previousContext;
-        int m_useCount = 1;
-        // Between a GetExternalContext and its ReleaseExternalContext.
-        bool m_bHandedOut = false;
-    };
+    // The records of the contexts the manager made or borrowed, by their old names.
+    using BaseContextState = ContextRecords::BaseContextState;
+    using SharedContextState = ContextRecords::SharedContextState;
+    using ContextState = ContextRecords::ContextState;
+    using ExternalContextState = ContextRecords::ExternalContextState;
 
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
     // table the manager takes back when the pass puts the caller's context back (whatever was current
@@ -172,12 +149,8 @@ public:
     bool HasContextLock(const GLContext& context);
 
 private:
-    // Shared contexts: the record a request can take over, the making of a new context when there is
-    // none, and the record that owns a holder (null when none does).
-    BaseContextState* FindReusableRecord(const GLContext& globalContext);
+    // Shared contexts: the making of a new context when no record can be taken over.
     GLContextHolder* MakeContext(const GLContext& globalContext, const LogScope& scope);
-    void AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder);
-    BaseContextState* FindRecordByHolder(const IGLContext* pContext);
     // Unbinds the framebuffers still bound on the holder and gives them back to the cache.
     void HandBackFramebuffers(GLContextHolder* pHolder);
 
@@ -242,7 +215,6 @@ private:
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
-    bool IsContextBusy(const GLContext& context) const;
     // Render targets: the framebuffers fitted to a handle and what is attached to them.
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
@@ -259,9 +231,6 @@ private:
                      int nSamples, bool bDepth);
     bool AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle);
     bool BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight);
-    // After the cache deleted a texture: no framebuffer may take a later texture of the same name
-    // for the one it had attached.
-    void ForgetTextureInFramebuffers(GLuint texture);
 
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
@@ -274,7 +243,6 @@ private:
     // External contexts: the record of a host context, a use added (registering the context at its
     // first), the steps around one use, the clean-up at the last use, and making a context current
     // while WGL reports it busy on another thread.
-    ExternalContextState* FindExternalRecord(const GLContext& context);
     ExternalContextState* AddExternalUse(const GLContext& context);
     ExternalContextState* RegisterExternalContext(const GLContext& context, const LogScope& scope);
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
@@ -292,8 +260,7 @@ private:
     void FreeResourcesInnerMethod(const ClearTarget& target);
     bool IsHeld(const BaseContextState& record);
     // bEvenHeld: at unload, when nobody can hold a context any more.
-    template <typename Record>
-    void DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld);
+    void DeleteFreeContexts(bool bEvenHeld);
     template <typename Work>
     void RunTeardownGuarded(Work work);
     void ReportHeldAtUnload();
@@ -305,9 +272,7 @@ private:
     // Host textures handed out by WrapTexture: never cached, but known, so that only a texture of
     // these is ever deleted by ReleaseTexture.
     std::set<GLTexture*> m_wrappedTextures;
-    std::vector<SharedContextState> m_sharedContexts;
-    std::vector<ContextState> m_contexts;
-    std::vector<ExternalContextState> m_externalContexts;
+    ContextRecords m_contexts;
     ContextLockTable m_contextLocks;
     // Last uses left at no use until their context's lock is left.
     LONG m_nDeferredCleanUps = 0;

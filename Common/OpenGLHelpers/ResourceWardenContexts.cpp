@@ -9,7 +9,6 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -19,13 +18,6 @@ namespace
 unsigned HandleValue(const void* hHandle)
 {
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
-}
-
-template <typename Record, typename Match>
-ResourceWarden::BaseContextState* FindFirst(std::vector<Record>& records, Match match)
-{
-    const auto found = std::find_if(records.begin(), records.end(), match);
-    return found != records.end() ? &*found : nullptr;
 }
 
 // A rendering context while it is being made: unless Keep is called it is deleted again, and the
@@ -86,9 +78,10 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalC
 {
     CacheOperation operation(*this, "ResourceWarden::GetSharedContext");
     const LogScope& scope = operation.Scope();
-    if (BaseContextState* pRecord = FindReusableRecord(globalContext))
+    // Every caller that names the same context to share with gets the same record, in use or not.
+    if (BaseContextState* pRecord = m_contexts.FindReusable(globalContext))
     {
-        pRecord->m_bUsed = true;
+        pRecord->Take();
         return pRecord->m_pHolder;
     }
     try
@@ -107,7 +100,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     CacheOperation operation(*this, "ResourceWarden::ReleaseSharedContext");
     const LogScope& scope = operation.Scope();
     // Only a holder that a record owns is touched: any other pointer may be anything at all.
-    BaseContextState* pRecord = pContext ? FindRecordByHolder(pContext) : nullptr;
+    BaseContextState* pRecord = pContext ? m_contexts.FindByHolder(pContext) : nullptr;
     if (!pRecord)
     {
         LOG_MESSAGE(scope, LOG_INFO, "Context was not released");
@@ -119,16 +112,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
         HandBackFramebuffers(pRecord->m_pHolder);
     else
         LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
-    pRecord->m_bUsed = false;
-}
-
-ResourceWarden::BaseContextState* ResourceWarden::FindReusableRecord(const GLContext& globalContext)
-{
-    // Every caller that names the same context to share with gets the same record, in use or not.
-    if (globalContext.GetRC())
-        return FindFirst(m_sharedContexts,
-                         [&](const SharedContextState& record) { return record.m_globalContext == globalContext; });
-    return FindFirst(m_contexts, [](const ContextState& record) { return !record.IsUsed(); });
+    pRecord->GiveBack();
 }
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
@@ -148,49 +132,16 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     LOG_MESSAGE(scope, LOG_INFO, "GLContext(hNewContext, hDC) = %p", static_cast<const void*>(&context));
     std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
     pHolder->SetContext(context);
-    if (globalContext.GetRC())
-        pHolder->JoinShareGroup(globalContext.GetRC());
     if (!InitContextHolder(pHolder.get(), false))
     {
         LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");
         return nullptr;
     }
-    AppendRecord(globalContext, pHolder.get());
+    m_contexts.AddMade(globalContext, pHolder.get());
     making.Keep();
     if (g_bDynamicLog)
         ARBHelper::CheckGLErrors();
     return pHolder.release();
-}
-
-void ResourceWarden::AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder)
-{
-    if (globalContext.GetRC())
-    {
-        SharedContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder;
-        record.m_globalContext = globalContext;
-        m_sharedContexts.push_back(record);
-    }
-    else
-    {
-        ContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder;
-        m_contexts.push_back(record);
-    }
-}
-
-ResourceWarden::BaseContextState* ResourceWarden::FindRecordByHolder(const IGLContext* pContext)
-{
-    const auto owns = [pContext](const BaseContextState& record) {
-        return static_cast<const IGLContext*>(record.m_pHolder) == pContext;
-    };
-    if (BaseContextState* pRecord = FindFirst(m_contexts, owns))
-        return pRecord;
-    if (BaseContextState* pRecord = FindFirst(m_sharedContexts, owns))
-        return pRecord;
-    return FindFirst(m_externalContexts, owns);
 }
 
 void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)

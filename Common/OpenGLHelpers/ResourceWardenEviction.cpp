@@ -27,25 +27,6 @@ unsigned HandleValue(const void* hHandle)
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
 }
 
-// The name a deleted texture leaves behind, which framebuffers must forget; 0 for the other kinds.
-GLuint TextureNameOf(const ResourceCache::GLResourceBasicInfo&)
-{
-    return 0;
-}
-
-GLuint TextureNameOf(const ResourceCache::TextureData& record)
-{
-    return record.pTexture ? record.pTexture->GetId() : 0;
-}
-
-template <typename Record>
-const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector<Record>& records, HGLRC hRC)
-{
-    const auto found = std::find_if(records.begin(), records.end(), [hRC](const Record& record) {
-        return record.m_pHolder && record.m_pHolder->GetGLContext().GetRC() == hRC;
-    });
-    return found != records.end() ? &*found : nullptr;
-}
 } // namespace
 
 // The switch that saved the context current when a pass began, and the one current now; both read at
@@ -128,12 +109,9 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     if (!strategy.NeedClearResource(&record))
         return;
     pass.Start();
-    const GLuint nTexture = TextureNameOf(record);
     if (ClearOneResourceType(record, record.Resource(), pass, target))
     {
         m_cache.Remove(list, position);
-        if (nTexture != 0)
-            ForgetTextureInFramebuffers(nTexture);
         return;
     }
     LogScope scope("ResourceWarden::ClearResourceByStrategy");
@@ -179,7 +157,7 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
 {
     // The context that was current here when the pass began is held by this very caller: going back
     // to it takes it from no other thread.
-    if (record.hRC != pass.contextSwitch->Saved().GetRC() && IsContextBusy(GLContext(record.hRC, record.hDC)))
+    if (record.hRC != pass.contextSwitch->Saved().GetRC() && m_contexts.IsBusy(record.hRC))
         return false;
     HDC hDC = record.hDC;
     if (hTargetDC)
@@ -198,18 +176,6 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
     }
     pass.current = GLContext(record.hRC, hDC);
     return true;
-}
-
-// The first list that knows the context decides; the device context is not compared.
-bool ResourceWarden::IsContextBusy(const GLContext& context) const
-{
-    const HGLRC hRC = context.GetRC();
-    const BaseContextState* pRecord = FindByRenderingContext(m_contexts, hRC);
-    if (!pRecord)
-        pRecord = FindByRenderingContext(m_sharedContexts, hRC);
-    if (!pRecord)
-        pRecord = FindByRenderingContext(m_externalContexts, hRC);
-    return pRecord && pRecord->IsUsed();
 }
 
 void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) noexcept

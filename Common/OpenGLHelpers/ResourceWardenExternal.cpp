@@ -26,19 +26,6 @@ unsigned HandleAsHex(HGLRC hRC)
     return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hRC));
 }
 
-// Records are matched by the holder pointer alone, so a pointer that no record owns is never touched.
-auto OwnsHolder(const IGLContext* pContext)
-{
-    return [pContext](const ResourceWarden::ExternalContextState& record) { return record.m_pHolder == pContext; };
-}
-
-template <typename Match>
-ResourceWarden::ExternalContextState* FindFirstExternal(std::vector<ResourceWarden::ExternalContextState>& records,
-                                                        Match match)
-{
-    const auto found = std::find_if(records.begin(), records.end(), match);
-    return found != records.end() ? &*found : nullptr;
-}
 } // namespace
 
 bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext context) noexcept
@@ -50,7 +37,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 {
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
     const LogScope& scope = operation.Scope();
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     // A record left at no use (its clean-up could not run) is registered again only by a new start.
     if (!pRecord || pRecord->m_useCount <= 0)
     {
@@ -71,13 +58,13 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 // under the context's lock, so that no plug-in working under it sees its objects deleted.
 void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
 {
-    GLContextHolder* pHolder = FindExternalRecord(context)->m_pHolder;
+    GLContextHolder* pHolder = m_contexts.FindExternal(context)->m_pHolder;
     if (pHolder->IsInitialized())
     {
         if (!TakeContextLockForCleanUp(context, scope))
             return;
         // m_lock may have been let go for the wait: the context may be in use again, or gone.
-        ExternalContextState* pRecord = FindExternalRecord(context);
+        ExternalContextState* pRecord = m_contexts.FindExternal(context);
         const bool bStillLast = pRecord && pRecord->m_useCount == 0;
         const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, scope);
         m_contextLocks.Leave(context);
@@ -86,7 +73,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
         pHolder = pRecord->m_pHolder;
     }
     OrphanObjectsOf(pHolder);
-    m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
+    m_contexts.EraseExternal(pHolder);
     delete pHolder;
     m_contextLocks.Retire(context);
 }
@@ -120,7 +107,7 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
     if (InterlockedCompareExchange(&m_nDeferredCleanUps, 0, 0) == 0)
         return;
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     if (!pRecord || pRecord->m_useCount != 0)
         return;
     InterlockedDecrement(&m_nDeferredCleanUps);
@@ -145,7 +132,7 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
     }
     pRecord->m_pHolder->SaveHostState();
     pRecord->m_previousContext = previous;
-    pRecord->m_bUsed = true;
+    pRecord->Take();
     pRecord->m_bHandedOut = true;
     return pRecord->m_pHolder;
 }
@@ -155,7 +142,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     CacheOperation operation(*this, "ResourceWarden::ReleaseExternalContext");
     const LogScope& scope = operation.Scope();
     const HGLRC hCurrent = wglGetCurrentContext();
-    ExternalContextState* pRecord = FindFirstExternal(m_externalContexts, OwnsHolder(pContext));
+    ExternalContextState* pRecord = m_contexts.FindExternalByHolder(pContext);
     // A release that matches no get would pop the host's state a second time and end a use of the
     // host's own.
     if (!pRecord || !pRecord->m_bHandedOut)
@@ -183,7 +170,7 @@ void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) no
     CRITICAL_SECTION* pSection = nullptr;
     {
         CacheOperation operation(*this, nullptr);
-        pSection = m_contextLocks.Join(context, FindExternalRecord(context) != nullptr);
+        pSection = m_contextLocks.Join(context, m_contexts.FindExternal(context) != nullptr);
     }
     if (pSection)
         EnterCriticalSection(pSection);
@@ -199,7 +186,7 @@ void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
 {
     CacheOperation operation(*this, nullptr);
-    const ExternalContextState* pRecord = FindExternalRecord(context);
+    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
     return pRecord ? pRecord->m_useCount : -1;
 }
 
@@ -208,18 +195,11 @@ bool ResourceWarden::HasContextLock(const GLContext& context)
     return m_contextLocks.Has(context);
 }
 
-ResourceWarden::ExternalContextState* ResourceWarden::FindExternalRecord(const GLContext& context)
-{
-    return FindFirstExternal(m_externalContexts, [&context](const ExternalContextState& record) {
-        return record.m_pHolder->GetGLContext() == context;
-    });
-}
-
 ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLContext& context)
 {
     CacheOperation operation(*this, "ResourceWarden::StartUsingExternalContext");
     const LogScope& scope = operation.Scope();
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     if (pRecord)
         ++pRecord->m_useCount;
     else if (!context.GetRC())
@@ -245,12 +225,9 @@ ResourceWarden::ExternalContextState* ResourceWarden::RegisterExternalContext(co
             LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
             return nullptr;
         }
-        ExternalContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder.get();
-        m_externalContexts.push_back(record);
+        ExternalContextState& record = m_contexts.AddExternal(pHolder.get());
         pHolder.release();
-        return &m_externalContexts.back();
+        return &record;
     }
     catch (const std::bad_alloc&)
     {

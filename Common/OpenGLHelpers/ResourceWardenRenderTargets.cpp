@@ -84,11 +84,6 @@ bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
     return pTexture && (m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper)));
 }
 
-void ResourceWarden::ForgetTextureInFramebuffers(GLuint texture)
-{
-    m_cache.Fbos().ForEach([texture](const FBOData& record) { record.pFBO->ForgetTexture(texture); });
-}
-
 // The framebuffer bound on target is kept when it has the handle's size and kind; otherwise a fitting
 // one (none without a handle) is bound in its place, and the old one is emptied and given back, unless
 // it stays bound on the other target: a framebuffer shared for reading goes on being drawn into.
