@@ -151,7 +151,7 @@ void ResourceWarden::Unload() noexcept
 void ResourceWarden::ReportHeldAtUnload()
 {
     int nObjects = static_cast<int>(m_wrappedTextures.size());
-    m_cache.ForEachList(0xFF, [&nObjects](const auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&nObjects](const auto& list) {
         list.ForEach([&nObjects](const auto& record) { nObjects += record.nRef; });
     });
     const int nContexts = m_contexts.CountHeld();
@@ -168,7 +168,7 @@ void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 {
     m_contexts.ForgetUses();
     ClearEverythingForUnloadStrategy everything;
-    m_cache.ForEachList(0xFF, [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
     DeleteFreeContexts(true);
 }
 
@@ -176,7 +176,7 @@ void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 // let go without GL: the wrappers and holders are freed, the GL names die with their contexts.
 void ResourceWarden::ForgetEverything()
 {
-    m_cache.ForEachList(0xFF, [this](auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
         for (auto position = list.begin(); position != list.end();)
             position = ForgetRecord(list, position);
     });

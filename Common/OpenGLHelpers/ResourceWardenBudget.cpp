@@ -17,7 +17,6 @@ constexpr double kTotalMemoryShare = 0.25;
 constexpr int kFallbackCacheSizeKB = 131072;
 // Below this much free video memory every idle texture, render buffer and buffer object goes.
 constexpr int kLowFreeMemoryKB = 80000;
-constexpr int kAllPublicKinds = 0xFF;
 // Programs and queries cost nothing against the budget and are only deleted with their context.
 constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
                                    ResourceCache::RESOURCE_TYPE_BUFFERS | ResourceCache::RESOURCE_TYPE_TEXTURES |
@@ -64,7 +63,7 @@ void ResourceWarden::TrimCache(GLContextHolder* pHolder)
     if (pHolder && pHolder->GetAvailableVideoMemory(&nFreeKB) && nFreeKB < kLowFreeMemoryKB)
     {
         PrintMemoryInfo();
-        ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+        ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
     }
 }
 

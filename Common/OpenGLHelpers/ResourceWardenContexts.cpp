@@ -6,6 +6,7 @@
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -14,11 +15,6 @@
 
 namespace
 {
-// Handles are written with %x, as 32-bit numbers.
-unsigned HandleValue(const void* hHandle)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
-}
 
 // A rendering context while it is being made: unless Keep is called it is deleted again, and the
 // thread gets back the context that was current before, so a failed request leaves nothing behind.
@@ -120,7 +116,7 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     m_window.Ensure();
     const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_window.GetDC();
     LOG_MESSAGE(scope, LOG_INFO, "Creating new context. globalContext.GetDC() = %x, m_hDestructDC = %x, hDC = %x",
-                HandleValue(globalContext.GetDC()), HandleValue(m_window.GetDC()), HandleValue(hDC));
+                LogHandle(globalContext.GetDC()), LogHandle(m_window.GetDC()), LogHandle(hDC));
 
     ContextInTheMaking making;
     if (!making.Create(hDC, scope))

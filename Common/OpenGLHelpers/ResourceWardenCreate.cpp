@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr int kAllPublicKinds = 0xFF;
 constexpr int kShaderStages = 3;
 
 const char* NameOrEmpty(const char* pszName)
@@ -153,7 +152,7 @@ Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create
     if (!pWrapper || create(*pWrapper))
         return pWrapper.release();
     pWrapper->DeleteGLObject();
-    ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+    ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
     if (create(*pWrapper))
         return pWrapper.release();
     pWrapper->DeleteGLObject();
@@ -230,7 +229,7 @@ void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
     m_cache.ForEachRecordOf(pHolder->GetGLContext().GetRC(), [&](auto& record) { cutLoose(record.Resource()); });
     for (GLTexture* pTexture : m_wrappedTextures)
         cutLoose(pTexture);
-    m_cache.ForEachList(0xFF, [this](auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
         for (auto position = list.begin(); position != list.end();)
             position = position->nRef == 0 && !IsUsable(*position->Resource()) ? ForgetRecord(list, position)
                                                                                : ++position;

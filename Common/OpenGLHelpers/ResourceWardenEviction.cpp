@@ -11,23 +11,12 @@
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
 #include <algorithm>
 #include <optional>
-
-namespace
-{
-constexpr unsigned kAllKinds = 0xFF;
-
-// Handles are written with %x, as 32-bit numbers.
-unsigned HandleValue(const void* hHandle)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
-}
-
-} // namespace
 
 // The switch that saved the context current when a pass began, and the one current now; both read at
 // the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
@@ -144,7 +133,7 @@ bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLR
         LogScope scope("ResourceWarden::ClearOneResourceType");
         LOG_MESSAGE(scope, LOG_WARNING,
                     "Cannot clear resource. Maybe master context %x is using in another thread (size %lld KB)",
-                    HandleValue(record.hRC), record.nSize);
+                    LogHandle(record.hRC), record.nSize);
     }
     return false;
 }
@@ -169,7 +158,7 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
     {
         const DWORD dwError = GetLastError();
         LogScope scope("ResourceWarden::ClearOneResourceType");
-        LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", HandleValue(record.hRC),
+        LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", LogHandle(record.hRC),
                     dwError);
         pass.current = GLContext();
         return false;
@@ -199,12 +188,12 @@ void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
     if (!pHolder)
         return;
     ClearResourceByContextStrategy ofContext(pHolder);
-    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, kAllKinds);
+    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, ResourceCache::RESOURCE_TYPE_ALL);
 }
 
 // Free holds m_lock; see ClearListByStrategy.
 void ResourceWarden::ClearCacheForTeardown(const ClearTarget& target)
 {
     FinalClearAllResourceStrategy everything;
-    m_cache.ForEachList(static_cast<BYTE>(kAllKinds), [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
 }

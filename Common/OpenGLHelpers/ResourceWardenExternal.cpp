@@ -6,27 +6,12 @@
 #include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
-
-namespace
-{
-// "0x%d" is how these records have always shown a rendering context: its decimal value after 0x.
-int HandleAsDecimal(HGLRC hRC)
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(hRC));
-}
-
-unsigned HandleAsHex(HGLRC hRC)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hRC));
-}
-
-} // namespace
 
 bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext context) noexcept
 {
@@ -48,7 +33,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
         return false;
     }
     --pRecord->m_useCount;
-    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", HandleAsDecimal(context.GetRC()), pRecord->m_useCount);
+    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_useCount);
     if (pRecord->m_useCount == 0)
         EndLastUse(context, scope);
     return true;
@@ -88,7 +73,7 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
     if (!m_lock.IsHeldOnceByThisThread())
     {
         LOG_MESSAGE(scope, LOG_INFO, "External context 0x%d is cleaned up once its lock is left",
-                    HandleAsDecimal(context.GetRC()));
+                    LogHandleDecimal(context.GetRC()));
         InterlockedIncrement(&m_nDeferredCleanUps);
         return false;
     }
@@ -206,7 +191,7 @@ ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLCon
         LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on start");
     else
         pRecord = RegisterExternalContext(context, scope);
-    LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", HandleAsDecimal(context.GetRC()),
+    LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", LogHandleDecimal(context.GetRC()),
                 pRecord ? pRecord->m_useCount : 0);
     return pRecord;
 }
@@ -279,7 +264,7 @@ bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLCont
         LOG_MESSAGE(scope, LOG_WARNING,
                     "Cannot make current in FinishUsingExternalContext. Maybe we have memory leaks.");
         LOG_MESSAGE(scope, LOG_WARNING, "External context 0x%d is kept until a later finish can clean it up",
-                    HandleAsDecimal(context.GetRC()));
+                    LogHandleDecimal(context.GetRC()));
     }
     return bCurrent;
 }
@@ -292,6 +277,6 @@ bool ResourceWarden::SafeMakeCurrent(const GLContext& context, ContextSwitch* pS
     if (pSwitch ? pSwitch->To(context, kRetry, &scope) : ContextSwitch::MakeCurrent(context, kRetry, &scope))
         return true;
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot MakeCurrent context in FinishUsingExternalContext (context = 0x%x)",
-                HandleAsHex(context.GetRC()));
+                LogHandle(context.GetRC()));
     return false;
 }
