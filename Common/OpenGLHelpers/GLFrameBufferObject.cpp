@@ -2,6 +2,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -36,10 +37,7 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
     pHolder->BindTexture(-1, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, bFloat ? GL_RGBA32F_ARB : GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLTexture::SendDefaultParameters();
 
     // Some drivers settle a framebuffer's kind at its first bind with a colour attachment; the
     // object is then left with no attachment at all.

@@ -291,8 +291,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
         // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
         if (pPixels && !(bReused && pszKeyName[0] != '\0'))
             pTexture->SetData(PixelFormatTable::Of(nPixelFormat).nUploadCode, pPixels, nRowBytes);
-        pTexture->SetFilter(GL_NEAREST);
-        pTexture->SetWrap(GL_CLAMP_TO_EDGE);
+        pTexture->SetDefaultParameters();
         *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
         SetNeedsData(pbNeedsData, bReused, pszKeyName);
     }

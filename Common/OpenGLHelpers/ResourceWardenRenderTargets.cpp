@@ -222,7 +222,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     if (format.dumpFormat == 0)
         return false;
-    if (format.bNeedsHalfFloat && !m_bHalfFloatVertex)
+    if (!format.IsTransferableWith(*this))
     {
         LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
         return false;
