@@ -2,6 +2,8 @@
 // the manager's lock, the operation's log scope, then the caller's holder with its context made
 // current (the caller's own put back when the frame closes), the holder's extension table adopted and,
 // while logging, the GL errors of earlier work drained, so that Finish reports the operation's own.
+// In a checking build (CacheChecks.h) the outermost frame of a thread checks the cache's invariants
+// when it opens and when it closes, and ends the process with the broken one reported.
 #pragma once
 
 #include "Common/OpenGLHelpers/ContextSwitch.h"
@@ -42,8 +44,11 @@ public:
     bool Finish();
 
 private:
+    void CheckInvariants(const char* pszWhen) const;
+
     ResourceWarden& m_warden;
     CriticalSectionGuard m_lock;
+    const char* m_pszScope;
     std::optional<LogScope> m_scope;
     GLContextHolder* m_pHolder;
     std::optional<ContextSwitch> m_contextSwitch;
