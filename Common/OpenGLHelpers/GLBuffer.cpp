@@ -36,6 +36,7 @@ bool GLBuffer::DeleteGLObject()
     if (m_nId == 0)
         return true;
     m_pContext->DeleteBuffer(*this);
+    m_nTarget = 0;
     m_nId = 0;
     m_pContext = nullptr;
     return true;

@@ -122,7 +122,7 @@ public:
     // another context still binds the old object), in this holder alone for the others.
     // nBoundStage: the stage this holder was last asked to bind the texture on, or -1.
     void DeleteTexture(GLuint texture, int nBoundStage);
-    void DeleteBuffer(GLBuffer& buffer);
+    void DeleteBuffer(const GLBuffer& buffer);
     void DeleteProgram(const GLShader& shader);
     void DeleteQuery(const GLQueryObject& query);
     void DeleteFramebuffer(const GLFrameBufferObject& framebuffer);

@@ -24,11 +24,12 @@ void GLContextHolder::DeleteTexture(GLuint texture, int nBoundStage)
     });
 }
 
-void GLContextHolder::DeleteBuffer(GLBuffer& buffer)
+void GLContextHolder::DeleteBuffer(const GLBuffer& buffer)
 {
-    buffer.Unbind();
-    const GLuint name = buffer.m_nId;
-    glDeleteBuffersARB(1, &name);
+    const GLenum target = buffer.GetTarget();
+    if (target != 0 && GetCurrentBuffer(target) == &buffer)
+        BindBuffer(target, static_cast<GLBuffer*>(nullptr));
+    glDeleteBuffersARB(1, &buffer.m_nId);
     m_pShareGroup->ForEachMember([&buffer](GLContextHolder& member) { member.ForgetBuffer(&buffer); });
 }
 
