@@ -62,9 +62,7 @@ GLContext* STDMETHODCALLTYPE GLContextHolder::GetContext() noexcept
 
 bool STDMETHODCALLTYPE GLContextHolder::MakeCurrent() noexcept
 {
-    // Plug-ins were promised a call that cannot fail; Initialize looks at WGL's answer itself.
-    ContextSwitch::MakeCurrent(m_context);
-    return true;
+    return ContextSwitch::MakeCurrent(m_context);
 }
 
 ARBHelper* STDMETHODCALLTYPE GLContextHolder::GetARBHelper() noexcept

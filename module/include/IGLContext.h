@@ -28,7 +28,8 @@ struct IGLContext : public IUnknown
     // Slot 3: the context's identity; the pointer stays valid as long as the holder.
     virtual GLContext* STDMETHODCALLTYPE GetContext() = 0;
 
-    // Slot 4: makes the context current on the calling thread; always true, whatever WGL says.
+    // Slot 4: makes the context current on the calling thread; false when WGL refused (the context is
+    // current on another thread, or gone), and then no context is current here.
     virtual bool STDMETHODCALLTYPE MakeCurrent() = 0;
 
     // Slot 5: the holder's extension table.

@@ -66,11 +66,24 @@ TEST_F(GLContextHolderTest, RefusedMakeCurrentEndsInitialize)
     EXPECT_FALSE(holder.Initialize(false));
     EXPECT_FALSE(holder.IsValid());
     EXPECT_EQ(m_sim.CallCount("glGetString"), 0) << "no table is loaded for whatever context is current";
-    EXPECT_TRUE(holder.MakeCurrent()) << "the slot reports success whatever WGL says";
 
     // Nothing was loaded, so a second try loads the table afresh.
     EXPECT_TRUE(holder.Initialize(false));
     EXPECT_TRUE(holder.IsValid());
+}
+
+TEST_F(GLContextHolderTest, MakeCurrentTellsWhetherTheContextIsCurrent)
+{
+    GLContextHolder& holder = InitializedHolder();
+    for (DWORD dwError : {static_cast<DWORD>(ERROR_BUSY), static_cast<DWORD>(ERROR_INVALID_HANDLE)})
+    {
+        ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        m_sim.FailMakeCurrent(1, dwError);
+        EXPECT_FALSE(holder.MakeCurrent()) << dwError;
+        EXPECT_EQ(wglGetCurrentContext(), nullptr) << dwError;
+        EXPECT_TRUE(holder.MakeCurrent()) << dwError;
+        EXPECT_EQ(wglGetCurrentContext(), holder.GetGLContext().GetRC()) << dwError;
+    }
 }
 
 TEST_F(GLContextHolderTest, StageLimitFromTheThreeLimitNames)
