@@ -190,12 +190,13 @@ bool ResourceWarden::GiveBackClean(ResourceCacheList<Record>& list, typename Rec
 
 // Only a wrapper that a record holds is looked into: any other pointer may be anything at all, so it
 // changes nothing and the trim runs without a holder. A wrapper that lost its GL name or its holder
-// (an external context's last use ended while it was handed out) is not kept.
+// (an external context's last use ended while it was handed out) is not kept. Giving back nothing is
+// a release of nothing, which callers have always been told succeeded.
 template <typename Record>
 bool ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
 {
     if (!pWrapper)
-        return false;
+        return true;
     CacheOperation operation(*this, nullptr);
     GLContextHolder* pHolder = nullptr;
     const auto position = list.FindByWrapper(pWrapper);

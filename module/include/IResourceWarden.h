@@ -102,7 +102,9 @@ struct IResourceWarden : public IUnknown
                                                       UINT64 nGeometryChecksum, int nReserved1, int nReserved2) = 0;
 
     // Slots 13-16: give an object back to the cache; it must not be used afterwards. ReleaseTexture
-    // also detaches the texture from the framebuffer it is bound to and empties the handle.
+    // also detaches the texture from the framebuffer it is bound to and empties the handle. A release
+    // of null (or of an empty handle) does nothing and answers true; a release of an object that is
+    // not handed out answers false.
     virtual bool STDMETHODCALLTYPE ReleaseBuffer(IGLBuffer2* pBuffer) = 0;
     virtual void STDMETHODCALLTYPE ReleaseTexture(TextureHandle* pHandle) = 0;
     virtual bool STDMETHODCALLTYPE ReleaseQueryObject(IGLQueryObject* pQuery) = 0;

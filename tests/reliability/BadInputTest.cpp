@@ -388,7 +388,7 @@ const std::vector<BadInput>& Cases()
          }},
         {"ReleaseTexture_OfAnotherContext", Outcome::Either,
          [](Objects& o) { return o.pWarden->ReleaseTexture(&o.otherTexture), true; }},
-        {"ReleaseBuffer_Null", Outcome::Fails, [](Objects& o) { return !o.pWarden->ReleaseBuffer(nullptr); }},
+        {"ReleaseBuffer_Null", Outcome::Succeeds, [](Objects& o) { return !o.pWarden->ReleaseBuffer(nullptr); }},
         {"ReleaseBuffer_Twice", Outcome::Fails,
          [](Objects& o) {
              IGLBuffer2* pStale = o.pBuffer;
@@ -400,7 +400,8 @@ const std::vector<BadInput>& Cases()
          [](Objects& o) { return !o.pWarden->ReleaseBuffer(reinterpret_cast<IGLBuffer2*>(o.texture.pTexture)); }},
         {"ReleaseBuffer_QueryAsBuffer", Outcome::Fails,
          [](Objects& o) { return !o.pWarden->ReleaseBuffer(reinterpret_cast<IGLBuffer2*>(o.pQuery)); }},
-        {"ReleaseQueryObject_Null", Outcome::Fails, [](Objects& o) { return !o.pWarden->ReleaseQueryObject(nullptr); }},
+        {"ReleaseQueryObject_Null", Outcome::Succeeds,
+         [](Objects& o) { return !o.pWarden->ReleaseQueryObject(nullptr); }},
         {"ReleaseQueryObject_Twice", Outcome::Fails,
          [](Objects& o) {
              IGLQueryObject* pStale = o.pQuery;
@@ -410,7 +411,7 @@ const std::vector<BadInput>& Cases()
          }},
         {"ReleaseQueryObject_ShaderAsQuery", Outcome::Fails,
          [](Objects& o) { return !o.pWarden->ReleaseQueryObject(reinterpret_cast<IGLQueryObject*>(o.pShader)); }},
-        {"ReleaseShader_Null", Outcome::Fails, [](Objects& o) { return !o.pWarden->ReleaseShader(nullptr); }},
+        {"ReleaseShader_Null", Outcome::Succeeds, [](Objects& o) { return !o.pWarden->ReleaseShader(nullptr); }},
         {"ReleaseShader_Twice", Outcome::Fails,
          [](Objects& o) {
              IGLShader* pStale = o.pShader;

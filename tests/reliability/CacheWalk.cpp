@@ -189,9 +189,9 @@ std::string CacheWalk::GiveBackNothing()
     TextureHandle empty = {};
     m_warden.ReleaseTexture(&empty);
     m_warden.ReleaseTexture(nullptr);
-    Expect(!m_warden.ReleaseBuffer(nullptr), "ReleaseBuffer accepted null");
-    Expect(!m_warden.ReleaseQueryObject(nullptr), "ReleaseQueryObject accepted null");
-    Expect(!m_warden.ReleaseShader(nullptr), "ReleaseShader accepted null");
+    Expect(m_warden.ReleaseBuffer(nullptr), "ReleaseBuffer of null was not a no-op that succeeds");
+    Expect(m_warden.ReleaseQueryObject(nullptr), "ReleaseQueryObject of null was not a no-op that succeeds");
+    Expect(m_warden.ReleaseShader(nullptr), "ReleaseShader of null was not a no-op that succeeds");
     return "release of nothing";
 }
 
