@@ -42,11 +42,14 @@ bool GLBuffer::DeleteGLObject()
     return true;
 }
 
+// A binding is a context's: the buffer is bound, and recorded as bound, in the holder of whichever
+// context of its share group is current, so that its data calls reach it there and nowhere else.
 bool STDMETHODCALLTYPE GLBuffer::Bind(GLenum target) noexcept
 {
-    if (!m_pContext)
+    GLContextHolder* pHolder = CurrentHolder();
+    if (!pHolder)
         return false;
-    const bool bBound = m_pContext->BindBuffer(target, this);
+    const bool bBound = pHolder->BindBuffer(target, this);
     if (bBound)
         m_nTarget = target;
     return bBound;
@@ -54,11 +57,12 @@ bool STDMETHODCALLTYPE GLBuffer::Bind(GLenum target) noexcept
 
 bool STDMETHODCALLTYPE GLBuffer::Unbind() noexcept
 {
-    if (!m_pContext)
+    GLContextHolder* pHolder = CurrentHolder();
+    if (!pHolder)
         return false;
-    if (m_nTarget != 0 && m_pContext->GetCurrentBuffer(m_nTarget) == this)
+    if (m_nTarget != 0 && pHolder->GetCurrentBuffer(m_nTarget) == this)
     {
-        m_pContext->BindBuffer(m_nTarget, static_cast<GLBuffer*>(nullptr));
+        pHolder->BindBuffer(m_nTarget, static_cast<GLBuffer*>(nullptr));
         m_nTarget = 0;
     }
     return true;
@@ -66,7 +70,8 @@ bool STDMETHODCALLTYPE GLBuffer::Unbind() noexcept
 
 bool GLBuffer::IsBound()
 {
-    return m_pContext && m_bVertexBufferObject && m_nTarget != 0 && m_pContext->GetCurrentBuffer(m_nTarget) == this;
+    GLContextHolder* pHolder = CurrentHolder();
+    return pHolder && m_bVertexBufferObject && m_nTarget != 0 && pHolder->GetCurrentBuffer(m_nTarget) == this;
 }
 
 bool GLBuffer::IsRangeInside(INT64 offset, INT64 size) const
@@ -77,7 +82,7 @@ bool GLBuffer::IsRangeInside(INT64 offset, INT64 size) const
 
 bool STDMETHODCALLTYPE GLBuffer::SetSubData(INT64 offset, INT64 size, const void* pData) noexcept
 {
-    if (!IsBound() || m_bMapped || !IsRangeInside(offset, size) || !pData)
+    if (m_bMapped || !IsRangeInside(offset, size) || !pData || !IsBound())
         return false;
     glBufferSubDataARB(m_nTarget, static_cast<GLintptrARB>(offset), static_cast<GLsizeiptrARB>(size), pData);
     return CheckErrors();
@@ -85,7 +90,7 @@ bool STDMETHODCALLTYPE GLBuffer::SetSubData(INT64 offset, INT64 size, const void
 
 bool STDMETHODCALLTYPE GLBuffer::GetSubData(INT64 offset, INT64 size, void* pData) noexcept
 {
-    if (!IsBound() || m_bMapped || !IsRangeInside(offset, size) || !pData)
+    if (m_bMapped || !IsRangeInside(offset, size) || !pData || !IsBound())
         return false;
     glGetBufferSubDataARB(m_nTarget, static_cast<GLintptrARB>(offset), static_cast<GLsizeiptrARB>(size), pData);
     return CheckErrors();
@@ -96,7 +101,7 @@ void* STDMETHODCALLTYPE GLBuffer::Map(bool bRead, bool bWrite) noexcept
     if (!bRead && !bWrite)
         return nullptr;
     const GLenum access = bRead && bWrite ? GL_READ_WRITE_ARB : (bRead ? GL_READ_ONLY_ARB : GL_WRITE_ONLY_ARB);
-    if (!IsBound() || m_bMapped)
+    if (m_bMapped || !IsBound())
         return nullptr;
     void* pMapped = glMapBufferARB(m_nTarget, access);
     m_bMapped = pMapped != nullptr;
@@ -105,7 +110,7 @@ void* STDMETHODCALLTYPE GLBuffer::Map(bool bRead, bool bWrite) noexcept
 
 bool STDMETHODCALLTYPE GLBuffer::Unmap() noexcept
 {
-    if (!IsBound() || !m_bMapped)
+    if (!m_bMapped || !IsBound())
         return false;
     const GLboolean bIntact = glUnmapBufferARB(m_nTarget);
     // Unmapped either way: GL reports lost contents only once the mapping is gone.

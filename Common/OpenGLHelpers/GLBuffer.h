@@ -1,5 +1,6 @@
-// GLBuffer: one ARB_vertex_buffer_object buffer, bound through its holder's buffer cache. Data
-// operations work only while the holder records it as the buffer bound on the target of its Bind.
+// GLBuffer: one ARB_vertex_buffer_object buffer, bound through the buffer cache of the holder of the
+// current context of its share group. Data operations work only while that holder records it as the
+// buffer bound on the target of its Bind.
 #pragma once
 
 #include "Common/OpenGLHelpers/GLResource.h"

@@ -90,13 +90,14 @@ public:
     bool LoadUniforms();
     // Sends value to the uniform named pszName unless it holds an equal value already (bForce sends
     // it anyway). True for a known name, also when its type differs and nothing was sent; false for
-    // an unknown name or a type that cannot be set.
+    // an unknown name, a type that cannot be set, or a program not in use on the current context.
     bool SetUniformValue(const char* pszName, const GLUniformValue& value, bool bForce);
 
     // The last compile or link log; null when there was none since the last DeleteGLObject.
     const char* GetInfoLog() const { return m_infoLog.empty() ? nullptr : m_infoLog.c_str(); }
 
 private:
+    bool IsInUseOnCurrentContext() const;
     bool SendToGL(GLint nLocation, const GLUniformValue& value);
     void ApplyGeometryParameters(const char* pGeometry, int nGeometryLength);
     void AppendUniformRecords(const char* pszName, GLint nSize, GLenum type);

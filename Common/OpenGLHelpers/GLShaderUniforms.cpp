@@ -189,6 +189,15 @@ bool GLShader::SendToGL(GLint nLocation, const GLUniformValue& value)
     }
 }
 
+// GL sets a uniform of the program in use on the current context: with another one in use there the
+// value would land in that program, and with none GL refuses it, so neither is sent nor recorded. A
+// value the program holds already is the program's, whichever is in use.
+bool GLShader::IsInUseOnCurrentContext() const
+{
+    const GLContextHolder* pHolder = CurrentHolder();
+    return pHolder && pHolder->GetCurrentShader() == this;
+}
+
 bool GLShader::SetUniformValue(const char* pszName, const GLUniformValue& value, bool bForce)
 {
     bool bFound = false;
@@ -201,7 +210,7 @@ bool GLShader::SetUniformValue(const char* pszName, const GLUniformValue& value,
             continue;
         if (!bForce && value.Equals(record.value))
             continue;
-        if (!SendToGL(record.nLocation, value))
+        if (!IsInUseOnCurrentContext() || !SendToGL(record.nLocation, value))
             return false;
         record.value = value;
         return true;
@@ -209,9 +218,11 @@ bool GLShader::SetUniformValue(const char* pszName, const GLUniformValue& value,
     return bFound;
 }
 
+// In use on a context of the share group: recorded, and skipped when recorded, by that context's holder.
 bool GLShader::Use() noexcept
 {
-    return m_pContext && m_pContext->UseShader(this);
+    GLContextHolder* pHolder = CurrentHolder();
+    return pHolder && pHolder->UseShader(this);
 }
 
 bool GLShader::SetUniform1i(const char* pszName, int v0) noexcept
@@ -281,8 +292,13 @@ bool GLShader::SetUniformTexture(const char* pszName, IGLTexture* pTexture) noex
 {
     if (!pszName || !pTexture)
         return false;
-    // An empty texture has no stage; a sampler set to -1 would only raise a GL error later.
-    const GLint nStage = static_cast<GLTexture*>(pTexture)->EnsureBound();
+    // The texture is bound on a unit of the current context, which must share its names; an empty
+    // texture has no stage, and a sampler set to -1 would only raise a GL error later.
+    GLTexture* pWrapper = static_cast<GLTexture*>(pTexture);
+    GLContextHolder* pHolder = pWrapper->CurrentHolder();
+    if (!pHolder || pWrapper->m_nId == 0)
+        return false;
+    const GLint nStage = pWrapper->BindOn(*pHolder);
     if (nStage < 0)
         return false;
     const GLint values[] = {nStage};

@@ -24,12 +24,14 @@ struct IGLShader : public IUnknown
     // Slots 0-2: QueryInterface always returns E_FAIL and leaves the out-pointer as it was; AddRef and
     // Release return 1 and count nothing (the resource manager owns the program).
 
-    // Slot 3: makes the program current through its context's binding cache.
+    // Slot 3: makes the program current on the current context (one of its share group) through that
+    // context's binding cache; false on a context of another group.
     virtual bool STDMETHODCALLTYPE Use() = 0;
 
-    // Slots 4-15 set the uniform named pszName in the program that is current in GL (call Use first).
-    // A value equal to the one recorded makes no GL call. False for a null name or pointer, or a name
-    // the program does not have; true without a GL call for a known name of another type.
+    // Slots 4-15 set the uniform named pszName in the program, which must be current on the current
+    // context (call Use first): false, with no GL call, when it is not. A value equal to the one
+    // recorded makes no GL call. False for a null name or pointer, or a name the program does not
+    // have; true without a GL call for a known name of another type.
     virtual bool STDMETHODCALLTYPE SetUniform1i(const char* pszName, int v0) = 0;
     virtual bool STDMETHODCALLTYPE SetUniform2i(const char* pszName, int v0, int v1) = 0;
     virtual bool STDMETHODCALLTYPE SetUniform3i(const char* pszName, int v0, int v1, int v2) = 0;
@@ -41,7 +43,8 @@ struct IGLShader : public IUnknown
     virtual bool STDMETHODCALLTYPE SetUniformMatrix2(const char* pszName, const float* pValues) = 0; // 4 values
     virtual bool STDMETHODCALLTYPE SetUniformMatrix3(const char* pszName, const float* pValues) = 0; // 9 values
     virtual bool STDMETHODCALLTYPE SetUniformMatrix4(const char* pszName, const float* pValues) = 0; // 16 values
-    // Binds the texture on a stage of the context if it is on none, and sets the sampler to it.
+    // Binds the texture on a stage of the current context if it is on none there, and sets the sampler
+    // to it; false for a texture of another share group.
     virtual bool STDMETHODCALLTYPE SetUniformTexture(const char* pszName, IGLTexture* pTexture) = 0;
 
     // Slot 16: the number of uniforms; with a non-null array (room for that many), also their names

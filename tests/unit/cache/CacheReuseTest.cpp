@@ -6,9 +6,12 @@
 
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/GLShader.h"
 #include "support/PackedShaderSource.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -262,6 +265,91 @@ TEST_F(CacheReuseTest, TextureWorksThroughTheHolderOfTheCurrentContextOfItsGroup
 
     ASSERT_TRUE(pOwner->MakeCurrent());
     Release(texture);
+}
+
+// A buffer bound and a program used on another context of their share group are recorded as such in
+// that context's holder, and on their own context nothing of it is believed: there another buffer is
+// bound and another program in use, and a copy or a uniform would land in those.
+TEST_F(CacheReuseTest, BufferAndProgramActOnTheCurrentContextOfTheirGroup)
+{
+    IGLContext* pOwner = NewContext();
+    IGLContext* pShared = NewContext(pOwner);
+    IGLBuffer2* pOwners = m_pWarden->CreateBuffer(pOwner, "", 16, GL_STATIC_DRAW, 0, nullptr);
+    IGLBuffer2* pMoved = m_pWarden->CreateBuffer(pOwner, "", 16, GL_STATIC_DRAW, 0, nullptr);
+    IGLShader* pProgram = m_pWarden->CreateShader(pOwner, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0,
+                                                  0, 0, 0, 0, 0);
+    ASSERT_TRUE(pOwners && pMoved && pProgram);
+    ASSERT_TRUE(pOwner->MakeCurrent());
+    ASSERT_TRUE(pOwners->Bind(GL_ARRAY_BUFFER));
+    ASSERT_TRUE(HolderOf(pOwner)->UseShader(static_cast<GLShader*>(nullptr)));
+
+    ASSERT_TRUE(pShared->MakeCurrent());
+    EXPECT_TRUE(pMoved->Bind(GL_ARRAY_BUFFER));
+    EXPECT_TRUE(pProgram->Use());
+    EXPECT_EQ(HolderOf(pShared)->GetCurrentBuffer(GL_ARRAY_BUFFER), static_cast<GLBuffer*>(pMoved));
+    EXPECT_EQ(HolderOf(pShared)->GetCurrentShader(), static_cast<GLShader*>(pProgram));
+    const unsigned char abData[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(pMoved->SetSubData(0, 4, abData)) << "bound here";
+    EXPECT_TRUE(pProgram->SetUniform4f("color", 1, 0, 0, 1)) << "in use here";
+
+    ASSERT_TRUE(pOwner->MakeCurrent());
+    EXPECT_EQ(HolderOf(pOwner)->GetCurrentBuffer(GL_ARRAY_BUFFER), static_cast<GLBuffer*>(pOwners))
+        << "the owner's record stays";
+    EXPECT_FALSE(pMoved->SetSubData(0, 4, abData)) << "the owner's context binds the other buffer";
+    EXPECT_FALSE(pProgram->SetUniform4f("color", 0, 1, 0, 1)) << "no program in use on the owner's context";
+    unsigned char abRead[4] = {9, 9, 9, 9};
+    ASSERT_TRUE(pOwners->GetSubData(0, 4, abRead));
+    EXPECT_NE(abRead[0], 1) << "nothing was written into the buffer bound here";
+    EXPECT_TRUE(pProgram->Use());
+    EXPECT_TRUE(pProgram->SetUniform4f("color", 0, 1, 0, 1)) << "in use on the owner's context now";
+
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pOwners));
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pMoved));
+    EXPECT_TRUE(m_pWarden->ReleaseShader(pProgram));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+// A sampler set on another context of the group names a unit of that context, on which the texture is
+// bound there: the owner's stage number means nothing on it.
+TEST_F(CacheReuseTest, SamplerSetOnAnotherContextOfTheGroupNamesItsOwnUnit)
+{
+    static const char kSampling[] = "uniform sampler2D image;\nvoid main() { gl_FragColor = texture2D(image, vec2(0.0)); }\n";
+    IGLContext* pOwner = NewContext();
+    IGLContext* pShared = NewContext(pOwner);
+    TextureHandle texture = Texture(pOwner, "", 4, 4);
+    IGLShader* pProgram =
+        m_pWarden->CreateShader(pOwner, kVertexSource, kSampling, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(texture.pTexture && pProgram);
+    const int nOwnerStage = static_cast<GLTexture*>(texture.pTexture)->GetStage();
+    ASSERT_GE(nOwnerStage, 0);
+    GLContextHolder* pHolder = HolderOf(pShared);
+    ASSERT_TRUE(pShared->MakeCurrent());
+    // The shared context's first units are taken, so its free unit is neither 0 (the sampler's
+    // default) nor the owner's stage.
+    GLuint aFillers[3] = {};
+    glGenTextures(3, aFillers);
+    for (int nStage = 0; nStage < 3; ++nStage)
+        ASSERT_TRUE(pHolder->BindTexture(nStage, aFillers[nStage]));
+    const int nSharedStage = pHolder->GetUnusedTextureStage();
+    ASSERT_NE(nSharedStage, nOwnerStage);
+
+    ASSERT_TRUE(pProgram->Use());
+    m_sim.ClearCalls();
+    EXPECT_TRUE(pProgram->SetUniformTexture("image", texture.pTexture));
+    EXPECT_EQ(pHolder->GetActiveTextureId(nSharedStage), NameOf(texture)) << "bound on the shared context";
+    char szCall[64];
+    std::snprintf(szCall, sizeof szCall, "glUniform1iARB(%d, %d)", 0, nSharedStage);
+    const std::vector<std::string> log = m_sim.CallLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("glUniform1iARB(", 0) == 0; }),
+              1);
+    EXPECT_NE(std::find(log.begin(), log.end(), szCall), log.end()) << "the sampler names " << nSharedStage;
+
+    for (GLuint filler : aFillers)
+        pHolder->DeleteTexture(filler, -1);
+    ASSERT_TRUE(pOwner->MakeCurrent());
+    Release(texture);
+    EXPECT_TRUE(m_pWarden->ReleaseShader(pProgram));
 }
 
 TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)

@@ -164,7 +164,7 @@ TEST_F(GLBufferTest, OperationsNeedTheBufferToStayBound)
     m_sim.ClearCalls();
     EXPECT_FALSE(first.SetSubData(0, 4, abData));
     EXPECT_EQ(first.Map(true, true), nullptr);
-    EXPECT_TRUE(m_sim.CallLog().empty());
+    EXPECT_EQ(GLCallCount(), 0u);
     EXPECT_TRUE(first.Unbind());
     EXPECT_EQ(m_pHolder->GetCurrentBuffer(GL_ARRAY_BUFFER), &second) << "Unbind leaves another buffer bound";
     EXPECT_EQ(first.GetTarget(), static_cast<GLenum>(GL_ARRAY_BUFFER));

@@ -4,6 +4,8 @@
 
 #include "support/SimGLTest.h"
 
+#include <string>
+
 class WrapperTest : public SimGLTest
 {
 protected:
@@ -23,6 +25,15 @@ protected:
     }
 
     GLContextHolder& Holder() { return *m_pHolder; }
+
+    // The GL calls since the log was last emptied; asking WGL which context is current is none.
+    size_t GLCallCount() const
+    {
+        size_t nCalls = 0;
+        for (const std::string& line : m_sim.CallLog())
+            nCalls += line.rfind("gl", 0) == 0 ? 1 : 0;
+        return nCalls;
+    }
 
     GLContextHolder* m_pHolder = nullptr;
 };
