@@ -5,5 +5,5 @@
 #include "WardenExports.h"
 
 #include "IContextWarden.h"
-#include "IGlobalLogger.h"
+#include "IGlobalLoggerSink.h"
 #include "IResourceWardenExternalContext.h"
