@@ -2,6 +2,9 @@
 // names a context across the interfaces. Two 32-bit handles (8 bytes), passed by value.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 
 class GLContext
@@ -26,3 +29,5 @@ private:
     HGLRC m_hRC;
     HDC m_hDC;
 };
+
+#endif // __cplusplus

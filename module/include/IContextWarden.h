@@ -5,6 +5,9 @@
 // 32-bit integers.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 
@@ -24,3 +27,5 @@ struct IContextWarden : public IUnknown
     // success.
     virtual BOOL STDMETHODCALLTYPE ClearCurrentContext() = 0;
 };
+
+#endif // __cplusplus

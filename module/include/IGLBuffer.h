@@ -5,6 +5,9 @@
 // thread where a context of the buffer's share group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -43,3 +46,5 @@ struct IGLBuffer : public IUnknown
     // Slot 11: the buffer has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#endif // __cplusplus

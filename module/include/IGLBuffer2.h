@@ -3,6 +3,9 @@
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IGLBuffer.h"
 
 // {2E06DEEF-FE43-447D-9418-7E76417CB639}
@@ -13,3 +16,5 @@ struct IGLBuffer2 : public IGLBuffer
     // Slot 12: the GL buffer name; 0 for an empty buffer.
     virtual GLuint STDMETHODCALLTYPE GetId() = 0;
 };
+
+#endif // __cplusplus

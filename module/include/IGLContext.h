@@ -7,6 +7,9 @@
 // that has the context current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -63,3 +66,5 @@ struct IGLContext : public IUnknown
     // tell.
     virtual bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) = 0;
 };
+
+#endif // __cplusplus

@@ -5,6 +5,9 @@
 // (one byte); GLenum is 32-bit. Operations run on the thread that has the query's context current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -29,3 +32,5 @@ struct IGLQueryObject : public IUnknown
     // Slot 6: the query has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#endif // __cplusplus

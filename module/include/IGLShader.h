@@ -6,6 +6,9 @@
 // group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -59,3 +62,5 @@ struct IGLShader : public IUnknown
     // Slot 19: the program has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#endif // __cplusplus

@@ -5,6 +5,9 @@
 // texture's share group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -41,3 +44,5 @@ struct IGLTexture : public IUnknown
     // Slot 9: the texture has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#endif // __cplusplus

@@ -3,6 +3,9 @@
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IGLTexture.h"
 
 // {8DEB3DEE-CFB7-439B-BEA0-A7815E565B32}
@@ -13,3 +16,5 @@ struct IGLTexture2 : public IGLTexture
     // Slot 10: the GL texture name; 0 for an empty texture.
     virtual GLuint STDMETHODCALLTYPE GetId() = 0;
 };
+
+#endif // __cplusplus

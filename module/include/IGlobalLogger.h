@@ -5,6 +5,9 @@
 // (one byte). Any thread may call any operation; lines of different threads never interleave.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 
@@ -58,3 +61,5 @@ struct IGlobalLogger : public IUnknown
     // Slot 7: takes the stream out of the lowest level that holds it; false when no level holds it.
     virtual bool STDMETHODCALLTYPE RemoveStream(std::ostream* pStream) = 0;
 };
+
+#endif // __cplusplus

@@ -7,6 +7,9 @@
 // (one byte).
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IGlobalLogger.h"
 
 // {CD51CCF0-94C1-442D-8D61-A23551673285}
@@ -34,3 +37,5 @@ struct IGlobalLoggerSink : public IGlobalLogger
     // level holds it. Once it returns, the sink is not called again for that registration.
     virtual bool STDMETHODCALLTYPE RemoveSink(PFN_LogSink pfnSink, void* pContext) = 0;
 };
+
+#endif // __cplusplus

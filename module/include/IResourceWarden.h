@@ -9,6 +9,9 @@
 // current on the calling thread, which must be that one.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -112,3 +115,5 @@ struct IResourceWarden : public IUnknown
     // last reference does; the reference count is not changed.
     virtual void STDMETHODCALLTYPE Free() = 0;
 };
+
+#endif // __cplusplus

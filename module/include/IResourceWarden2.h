@@ -3,6 +3,9 @@
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IResourceWarden.h"
 
 // {F46086DF-06E6-4908-ACC5-A1949D1D81CE}
@@ -22,3 +25,5 @@ struct IResourceWarden2 : public IResourceWarden
     // context that no other thread holds. Objects still handed out stay.
     virtual void STDMETHODCALLTYPE ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) = 0;
 };
+
+#endif // __cplusplus

@@ -3,6 +3,9 @@
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IResourceWarden2.h"
 
 // {29D483B4-7008-4AB7-8543-04E2061A652C}
@@ -16,3 +19,5 @@ struct IResourceWarden3 : public IResourceWarden2
                                                             int nHeight, int nRowBytes, void* pRed, void* pGreen,
                                                             void* pBlue, void* pAlpha) = 0;
 };
+
+#endif // __cplusplus

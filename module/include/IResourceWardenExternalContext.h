@@ -8,6 +8,9 @@
 // ReleaseExternalContext pairs, FinishUsingExternalContext.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IResourceWarden3.h"
 
 // {42257145-9A06-4C14-8A42-37777C7BE571}
@@ -33,3 +36,5 @@ struct IResourceWardenExternalContext : public IResourceWarden3
     virtual void STDMETHODCALLTYPE LockExternalContext(GLContext context) = 0;
     virtual void STDMETHODCALLTYPE UnlockExternalContext(GLContext context) = 0;
 };
+
+#endif // __cplusplus

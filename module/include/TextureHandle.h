@@ -3,6 +3,9 @@
 // pointer, seven 32-bit ints, two bytes, two bytes of padding.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 
 #include "IGLTexture2.h"
@@ -20,3 +23,5 @@ struct TextureHandle
     BYTE bUserFlag;        // the caller's flag, carried and never read
     BYTE bReserved;        // 0
 };
+
+#endif // __cplusplus
