@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#pragma pack(push, 4)
+
 class GLContext
 {
 public:
@@ -29,5 +31,8 @@ private:
     HGLRC m_hRC;
     HDC m_hDC;
 };
+WARDEN_CHECK_SIZE(GLContext, 8);
+
+#pragma pack(pop)
 
 #endif // __cplusplus

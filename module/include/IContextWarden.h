@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <unknwn.h>
 
+#pragma pack(push, 4)
+
 // {6DC81A62-7F53-408D-B44C-8CCFE0324660}
 static const IID IID_IContextWarden = {0x6DC81A62, 0x7F53, 0x408D, {0xB4, 0x4C, 0x8C, 0xCF, 0xE0, 0x32, 0x46, 0x60}};
 
@@ -27,5 +29,7 @@ struct IContextWarden : public IUnknown
     // success.
     virtual BOOL STDMETHODCALLTYPE ClearCurrentContext() = 0;
 };
+
+#pragma pack(pop)
 
 #endif // __cplusplus

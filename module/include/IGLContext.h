@@ -16,6 +16,8 @@
 
 #include "GLContext.h"
 
+#pragma pack(push, 4)
+
 struct IGLBuffer;
 struct IGLShader;
 
@@ -66,5 +68,7 @@ struct IGLContext : public IUnknown
     // tell.
     virtual bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) = 0;
 };
+
+#pragma pack(pop)
 
 #endif // __cplusplus

@@ -12,6 +12,8 @@
 #include <unknwn.h>
 #include <GL/gl.h>
 
+#pragma pack(push, 4)
+
 struct IGLQueryObject : public IUnknown
 {
     // Slots 0-2: QueryInterface always returns E_FAIL and leaves the out-pointer as it was; AddRef and
@@ -32,5 +34,7 @@ struct IGLQueryObject : public IUnknown
     // Slot 6: the query has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#pragma pack(pop)
 
 #endif // __cplusplus

@@ -12,6 +12,8 @@
 
 #include "IGlobalLogger.h"
 
+#pragma pack(push, 4)
+
 // {CD51CCF0-94C1-442D-8D61-A23551673285}
 static const IID IID_IGlobalLoggerSink = {0xCD51CCF0, 0x94C1, 0x442D, {0x8D, 0x61, 0xA2, 0x35, 0x51, 0x67, 0x32, 0x85}};
 
@@ -37,5 +39,7 @@ struct IGlobalLoggerSink : public IGlobalLogger
     // level holds it. Once it returns, the sink is not called again for that registration.
     virtual bool STDMETHODCALLTYPE RemoveSink(PFN_LogSink pfnSink, void* pContext) = 0;
 };
+
+#pragma pack(pop)
 
 #endif // __cplusplus
