@@ -15,8 +15,8 @@
 
 #pragma pack(push, 4)
 
-// {531C7C08-3AE8-4AC0-9F44-8B70220F0F8D}
-static const IID IID_IGlobalLogger = {0x531C7C08, 0x3AE8, 0x4AC0, {0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D}};
+WARDEN_INTERFACE_ID(IGlobalLogger, "531C7C08-3AE8-4AC0-9F44-8B70220F0F8D",
+                    0x531C7C08, 0x3AE8, 0x4AC0, 0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D);
 
 // Record levels. A stream registered at a minimum level receives records of that level and above.
 enum LogLevel

@@ -14,8 +14,8 @@
 
 #pragma pack(push, 4)
 
-// {CD51CCF0-94C1-442D-8D61-A23551673285}
-static const IID IID_IGlobalLoggerSink = {0xCD51CCF0, 0x94C1, 0x442D, {0x8D, 0x61, 0xA2, 0x35, 0x51, 0x67, 0x32, 0x85}};
+WARDEN_INTERFACE_ID(IGlobalLoggerSink, "CD51CCF0-94C1-442D-8D61-A23551673285",
+                    0xCD51CCF0, 0x94C1, 0x442D, 0x8D, 0x61, 0xA2, 0x35, 0x51, 0x67, 0x32, 0x85);
 
 // A sink: called with the pContext it was registered with, the record's level (LOG_INFO to
 // LOG_ERROR) and the record's line exactly as the log file holds it, without the line ending; the

@@ -10,8 +10,8 @@
 
 #pragma pack(push, 4)
 
-// {F46086DF-06E6-4908-ACC5-A1949D1D81CE}
-static const IID IID_IResourceWarden2 = {0xF46086DF, 0x06E6, 0x4908, {0xAC, 0xC5, 0xA1, 0x94, 0x9D, 0x1D, 0x81, 0xCE}};
+WARDEN_INTERFACE_ID(IResourceWarden2, "F46086DF-06E6-4908-ACC5-A1949D1D81CE",
+                    0xF46086DF, 0x06E6, 0x4908, 0xAC, 0xC5, 0xA1, 0x94, 0x9D, 0x1D, 0x81, 0xCE);
 
 // Kinds of cached object that ClearUnusedResourcesFromCache may evict; other bits are ignored.
 enum ResourceKind

@@ -10,8 +10,8 @@
 
 #pragma pack(push, 4)
 
-// {29D483B4-7008-4AB7-8543-04E2061A652C}
-static const IID IID_IResourceWarden3 = {0x29D483B4, 0x7008, 0x4AB7, {0x85, 0x43, 0x04, 0xE2, 0x06, 0x1A, 0x65, 0x2C}};
+WARDEN_INTERFACE_ID(IResourceWarden3, "29D483B4-7008-4AB7-8543-04E2061A652C",
+                    0x29D483B4, 0x7008, 0x4AB7, 0x85, 0x43, 0x04, 0xE2, 0x06, 0x1A, 0x65, 0x2C);
 
 struct IResourceWarden3 : public IResourceWarden2
 {

@@ -15,8 +15,8 @@
 
 #pragma pack(push, 4)
 
-// {42257145-9A06-4C14-8A42-37777C7BE571}
-static const IID IID_IResourceWardenExternalContext = {0x42257145, 0x9A06, 0x4C14, {0x8A, 0x42, 0x37, 0x77, 0x7C, 0x7B, 0xE5, 0x71}};
+WARDEN_INTERFACE_ID(IResourceWardenExternalContext, "42257145-9A06-4C14-8A42-37777C7BE571",
+                    0x42257145, 0x9A06, 0x4C14, 0x8A, 0x42, 0x37, 0x77, 0x7C, 0x7B, 0xE5, 0x71);
 
 struct IResourceWardenExternalContext : public IResourceWarden3
 {
