@@ -2,9 +2,10 @@
 # with Microsoft's tools would, against the SDK of the build in BUILD installed afresh into WORK/sdk.
 # clang-cl (CLANG_CL) compiles in the MSVC ABI with mingw-w64's Windows headers (MINGW_INCLUDE) and
 # the stand-ins in shim/ for the C and C++ library headers this machine lacks; lld-link (LLD_LINK)
-# links with its defaults, /SAFESEH among them, and without a C runtime. Two programs come out in
+# links with its defaults, /SAFESEH among them, and without a C runtime. Three programs come out in
 # WORK/bin beside the SDK's Warden.dll: msvc_plugin.exe binds the exports through Warden.lib,
-# msvc_plugin_loadlibrary.exe through LoadLibrary. The system DLLs' import libraries are made from
+# msvc_plugin_delayload.exe too but under /DELAYLOAD:Warden.dll, msvc_plugin_loadlibrary.exe through
+# LoadLibrary. The system DLLs' import libraries are made from
 # imports/*.def with LLVM_DLLTOOL, as the SDK's own is.
 foreach(variable SOURCE BUILD WORK CLANG_CL LLD_LINK LLVM_DLLTOOL MINGW_INCLUDE)
     if(NOT DEFINED ${variable})
@@ -44,8 +45,9 @@ foreach(source MsvcPlugin MsvcRuntime InterfaceIdChecks LoggerChecks ContextChec
 endforeach()
 compile(PackedOneChecks /Zp1)
 list(APPEND common_objects ${WORK}/obj/PackedOneChecks.obj)
-compile(ImportedExports)
-compile(LoadedExports)
+foreach(source ImportedExports DelayLoadedExports DelayLoadHelper LoadedExports)
+    compile(${source})
+endforeach()
 
 set(link_flags /nologo /entry:PluginEntry /subsystem:console /nodefaultlib)
 function(link_plugin program exports_object)
@@ -59,6 +61,11 @@ endfunction()
 link_plugin(msvc_plugin ImportedExports ${sdk}/lib/Warden.lib)
 if(NOT link_result EQUAL 0)
     message(FATAL_ERROR "lld-link refused the plug-in with Warden.lib:\n${link_output}")
+endif()
+link_plugin(msvc_plugin_delayload DelayLoadedExports ${WORK}/obj/DelayLoadHelper.obj ${sdk}/lib/Warden.lib
+    /delayload:Warden.dll)
+if(NOT link_result EQUAL 0)
+    message(FATAL_ERROR "lld-link refused the plug-in with Warden.lib delay-loaded:\n${link_output}")
 endif()
 link_plugin(msvc_plugin_loadlibrary LoadedExports)
 if(NOT link_result EQUAL 0)
