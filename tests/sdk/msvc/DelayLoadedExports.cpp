@@ -13,3 +13,8 @@ bool ReachExports(WardenExports* pExports)
     pExports->pfnGetResourceWarden = GetResourceWarden;
     return pExports->pfnGetGlobalLogger() && GetModuleHandleA("Warden.dll");
 }
+
+void EndProcess(UINT nExitCode)
+{
+    EndWithoutDetach(nExitCode);
+}

@@ -10,3 +10,8 @@ bool ReachExports(WardenExports* pExports)
     pExports->pfnGetResourceWarden = GetResourceWarden;
     return true;
 }
+
+void EndProcess(UINT nExitCode)
+{
+    EndWithoutDetach(nExitCode);
+}

@@ -70,9 +70,14 @@ extern "C" void __stdcall PluginEntry()
     if (!ReachExports(&exports))
     {
         Print("Warden.dll's exports not reached through %s\n", kExportsRoute);
-        ExitProcess(1);
+        EndProcess(1);
     }
     const int nFailures = RunChecks(exports);
     Print("%s: %d checks, %d failed\n", kExportsRoute, s_nChecks, nFailures);
-    ExitProcess(nFailures == 0 ? 0 : 1);
+    EndProcess(nFailures == 0 ? 0 : 1);
+}
+
+void EndWithoutDetach(UINT nExitCode)
+{
+    TerminateProcess(GetCurrentProcess(), nExitCode);
 }

@@ -16,8 +16,15 @@ struct WardenExports
     PFN_GetResourceWarden pfnGetResourceWarden;
 };
 bool ReachExports(WardenExports* pExports);
+// Ends the process with the exit code, letting go of Warden.dll the way the route allows.
+void EndProcess(UINT nExitCode);
 // How ReachExports found them, for the report.
 extern const char* const kExportsRoute;
+
+// Ends the process without the DLLs' detach at exit: Warden.dll's process-exit path, after the
+// manager made contexts, is killed by Wine now and then (a few runs in a hundred, with mingw's
+// programs too), which is not what these programs test. A DLL that is imported cannot be freed.
+void EndWithoutDetach(UINT nExitCode);
 
 // What every group of checks works with: the manager, and a context of its own made for the
 // plug-in and current on this thread.
