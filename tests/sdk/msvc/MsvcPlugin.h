@@ -21,9 +21,9 @@ void EndProcess(UINT nExitCode);
 // How ReachExports found them, for the report.
 extern const char* const kExportsRoute;
 
-// Ends the process without the DLLs' detach at exit: Warden.dll's process-exit path, after the
-// manager made contexts, is killed by Wine now and then (a few runs in a hundred, with mingw's
-// programs too), which is not what these programs test. A DLL that is imported cannot be freed.
+// Ends the process without the DLLs' detach at exit: Wine now and then kills a process in
+// ExitProcess while another thread owns a window with an OpenGL pixel format, as the manager's
+// invisible window (docs/QUIRKS.md). An imported DLL cannot be freed first to stop that thread.
 void EndWithoutDetach(UINT nExitCode);
 
 // What every group of checks works with: the manager, and a context of its own made for the
