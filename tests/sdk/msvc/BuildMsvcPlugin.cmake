@@ -5,8 +5,8 @@
 # links with its defaults, /SAFESEH among them, and without a C runtime. Three programs come out in
 # WORK/bin beside the SDK's Warden.dll: msvc_plugin.exe binds the exports through Warden.lib,
 # msvc_plugin_delayload.exe too but under /DELAYLOAD:Warden.dll, msvc_plugin_loadlibrary.exe through
-# LoadLibrary. The system DLLs' import libraries are made from
-# imports/*.def with LLVM_DLLTOOL, as the SDK's own is.
+# LoadLibrary. The system DLLs' import libraries are made from imports/*.def with LLVM_DLLTOOL, as
+# the SDK's own is.
 foreach(variable SOURCE BUILD WORK CLANG_CL LLD_LINK LLVM_DLLTOOL MINGW_INCLUDE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "BuildMsvcPlugin.cmake needs -D${variable}=...")
@@ -50,7 +50,9 @@ foreach(source ImportedExports DelayLoadedExports DelayLoadHelper LoadedExports)
 endforeach()
 
 set(link_flags /nologo /entry:PluginEntry /subsystem:console /nodefaultlib)
-function(link_plugin program exports_object)
+# Links one program from the common objects, the route's and the libraries in ARGN; the linker's
+# result and words come back in link_result and link_output.
+function(link_program program exports_object)
     execute_process(COMMAND ${LLD_LINK} ${link_flags} /out:${WORK}/bin/${program}.exe ${common_objects}
             ${WORK}/obj/${exports_object}.obj ${ARGN} ${system_libraries}
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -58,21 +60,19 @@ function(link_plugin program exports_object)
     set(link_output "${output}" PARENT_SCOPE)
 endfunction()
 
+function(link_plugin program exports_object)
+    link_program(${program} ${exports_object} ${ARGN})
+    if(NOT link_result EQUAL 0)
+        message(FATAL_ERROR "lld-link refused ${program}:\n${link_output}")
+    endif()
+endfunction()
+
 link_plugin(msvc_plugin ImportedExports ${sdk}/lib/Warden.lib)
-if(NOT link_result EQUAL 0)
-    message(FATAL_ERROR "lld-link refused the plug-in with Warden.lib:\n${link_output}")
-endif()
 link_plugin(msvc_plugin_delayload DelayLoadedExports ${WORK}/obj/DelayLoadHelper.obj ${sdk}/lib/Warden.lib
     /delayload:Warden.dll)
-if(NOT link_result EQUAL 0)
-    message(FATAL_ERROR "lld-link refused the plug-in with Warden.lib delay-loaded:\n${link_output}")
-endif()
 link_plugin(msvc_plugin_loadlibrary LoadedExports)
-if(NOT link_result EQUAL 0)
-    message(FATAL_ERROR "lld-link refused the LoadLibrary plug-in:\n${link_output}")
-endif()
 # The mingw-format library is refused under the same flags: /SAFESEH is in force in the links above.
-link_plugin(msvc_plugin_gnu_library ImportedExports ${sdk}/lib/libWarden.dll.a)
+link_program(msvc_plugin_gnu_library ImportedExports ${sdk}/lib/libWarden.dll.a)
 if(link_result EQUAL 0 OR NOT link_output MATCHES "not compatible with SEH")
     message(FATAL_ERROR "lld-link's defaults no longer check SafeSEH:\n${link_output}")
 endif()

@@ -8,7 +8,8 @@
 // GL names beyond OpenGL 1.1's, from mingw-w64's glext.h.
 #include <GL/glext.h>
 
-// Warden.dll's exports as this build reaches them: through Warden.lib or through LoadLibrary.
+// Warden.dll's exports as this build reaches them: through Warden.lib (bound at load or delay-loaded)
+// or through LoadLibrary.
 struct WardenExports
 {
     PFN_GetContextWarden pfnGetContextWarden;
