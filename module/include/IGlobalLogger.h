@@ -5,13 +5,18 @@
 // (one byte). Any thread may call any operation; lines of different threads never interleave.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 
 #include <iosfwd>
 
-// {531C7C08-3AE8-4AC0-9F44-8B70220F0F8D}
-static const IID IID_IGlobalLogger = {0x531C7C08, 0x3AE8, 0x4AC0, {0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IGlobalLogger, "531C7C08-3AE8-4AC0-9F44-8B70220F0F8D",
+                    0x531C7C08, 0x3AE8, 0x4AC0, 0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D);
 
 // Record levels. A stream registered at a minimum level receives records of that level and above.
 enum LogLevel
@@ -32,8 +37,8 @@ enum LogKey
 
 struct IGlobalLogger : public IUnknown
 {
-    // Slots 0-2: QueryInterface answers IUnknown and IGlobalLogger; AddRef and Release return 1 and
-    // count nothing (the object lives as long as the library).
+    // Slots 0-2: QueryInterface answers IUnknown, IGlobalLogger and IGlobalLoggerSink; AddRef and
+    // Release return 1 and count nothing (the object lives as long as the library).
 
     // Slot 3: pushes a copy of the name (null counts as empty) on the calling thread's scope stack;
     // true.
@@ -52,9 +57,13 @@ struct IGlobalLogger : public IUnknown
     // "LOGGING STARTED" line to it; false for a null stream, a level out of range, or a stream already
     // at that level. The logger does not own the stream. It must be a std::ostream of the same C++
     // runtime as Warden.dll: a plug-in built with another compiler or standard library cannot pass
-    // its streams.
+    // its streams, and registers a sink (IGlobalLoggerSink) instead.
     virtual bool STDMETHODCALLTYPE AddStream(std::ostream* pStream, int nMinLevel) = 0;
 
     // Slot 7: takes the stream out of the lowest level that holds it; false when no level holds it.
     virtual bool STDMETHODCALLTYPE RemoveStream(std::ostream* pStream) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus
