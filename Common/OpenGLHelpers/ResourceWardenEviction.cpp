@@ -132,6 +132,7 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     if (ClearOneResourceType(record, record.Resource(), pass.current, pass.saved, target))
     {
         m_cache.Remove(list, position);
+        m_statistics.CountEviction(strategy.EvictionReason());
         if (nTexture != 0)
             ForgetTextureInFramebuffers(nTexture);
         return;
