@@ -1,11 +1,13 @@
-// One clip: on its own thread and context, every frame uploads the source picture, runs GaussianBlur
-// then ColourGrade on it, reads the result back with DumpTexture and writes it as a PNG file; every
-// texture the frame took goes back to the cache before the next.
+// One clip: on its own thread and context, every frame uploads the source picture, runs the chain of
+// effects on it, reads the result back with DumpTexture and writes it as a PNG file; every texture
+// the frame took goes back to the cache before the next.
 #pragma once
 
 #include "ClipContext.h"
-#include "EffectLibrary.h"
+#include "EffectChain.h"
+#include "FirstFrameBarrier.h"
 #include "FrameRecord.h"
+#include "ParameterSchedule.h"
 #include "RgbaImage.h"
 
 #include <string>
@@ -18,9 +20,10 @@ struct ClipSetup
     const RgbaImage* pSource;
     std::string sFolder; // where the frames go; it exists
     IResourceWarden* pWarden;
-    const EffectLibrary* pBlur;
-    const EffectLibrary* pGrade;
+    const EffectChain* pChain;
+    const ParameterSchedule* pSchedule;
     ClipContext* pContext;
+    FirstFrameBarrier* pBarrier;
 };
 
 struct ClipResult
@@ -39,14 +42,16 @@ public:
 
 private:
     bool RunFrame(int nFrame, FrameRecord& record);
-    bool Render(IGLContext* pContext, const FrameParameters& parameters, EffectCounts& counts, RgbaImage& result);
-    bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input, const void* pParameters,
-               int nParameterBytes, EffectCounts& counts, TextureHandle& output);
+    bool Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result);
+    bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
+               const std::vector<float>& values, TextureHandle& output);
     bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);
     bool Fail(const std::string& sWhat);
+    void PassBarrier();
     void ReportProgress(int nFramesDone) const;
 
     ClipSetup m_setup;
     std::vector<unsigned char> m_sourceBgra;
     std::string m_sFailure;
+    bool m_bPassedBarrier;
 };

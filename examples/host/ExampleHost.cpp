@@ -1,18 +1,23 @@
-// The example video-effect host: it owns a GL context, loads Warden.dll and two effect plug-ins
-// (GaussianBlur and ColourGrade, built against the installed SDK from examples/plugins), and runs the
-// chain blur-then-grade over the frames of several clips at once, each clip on a thread of its own:
-// most on a context the manager makes for them, one on the host's own context lent through the
-// external-context operations. Each frame is read back and written as a PNG file; at the end a table
-// shows the time per frame and what came from the manager's cache.
+// The example video-effect host: it owns a GL context, loads Warden.dll and a chain of effect plug-ins
+// (those of its plug-in folder, or the ones named with --effects; GaussianBlur and ColourGrade are
+// built against the installed SDK from examples/plugins), and runs the chain over the frames of
+// several clips at once, each clip on a thread of its own: most on a context the manager makes for
+// them, one on the host's own context lent through the external-context operations. Each frame is read
+// back and written as a PNG file; at the end a table shows the time per frame and, from the manager's
+// statistics, what its cache made, served again and evicted.
 //
-// It is compiled against the public headers only, as a plug-in is.
+// It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
+// guard, which keeps an effect's fault inside its clip.
 #include "ClipRunner.h"
-#include "EffectLibrary.h"
+#include "EffectChain.h"
+#include "FirstFrameBarrier.h"
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
 #include "HostOptions.h"
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
+#include "ParameterSchedule.h"
+#include "RunLimits.h"
 #include "RunReport.h"
 #include "TestCard.h"
 #include "WardenConnection.h"
@@ -40,7 +45,7 @@ bool LoadSource(const HostOptions& options, RgbaImage& source)
     }
     if (!LoadImageFile(options.sInput, source))
     {
-        std::printf("cannot read the image %s\n", options.sInput.c_str());
+        std::fprintf(stderr, "cannot read the image %s\n", options.sInput.c_str());
         return false;
     }
     std::printf("source: %s, %dx%d\n", options.sInput.c_str(), source.nWidth, source.nHeight);
@@ -69,7 +74,7 @@ bool MakeOutputFolders(const HostOptions& options)
         std::filesystem::create_directories(ClipFolder(options, nClip), error);
         if (error)
         {
-            std::printf("cannot make %s: %s\n", ClipFolder(options, nClip).c_str(), error.message().c_str());
+            std::fprintf(stderr, "cannot make %s: %s\n", ClipFolder(options, nClip).c_str(), error.message().c_str());
             return false;
         }
     }
@@ -93,15 +98,15 @@ std::vector<std::unique_ptr<ClipContext>> MakeClipContexts(int nClips, IResource
 }
 
 std::vector<ClipResult> RunClips(const HostOptions& options, const RgbaImage& source, IResourceWarden* pWarden,
-                                 const EffectLibrary& blur, const EffectLibrary& grade,
-                                 const std::vector<std::unique_ptr<ClipContext>>& contexts)
+                                 const EffectChain& chain, const ParameterSchedule& schedule,
+                                 const std::vector<std::unique_ptr<ClipContext>>& contexts, FirstFrameBarrier& barrier)
 {
     std::vector<ClipResult> results(contexts.size());
     std::vector<std::thread> threads;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
     {
-        const ClipSetup setup = {nClip,   options.nFrames, &source, ClipFolder(options, nClip), pWarden,
-                                 &blur,   &grade,          contexts[nClip].get()};
+        const ClipSetup setup = {nClip,   options.nFrames, &source,  ClipFolder(options, nClip), pWarden,
+                                 &chain,  &schedule,       contexts[nClip].get(), &barrier};
         threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
     }
     for (std::thread& thread : threads)
@@ -117,12 +122,41 @@ bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
     return true;
 }
 
-void PrintGLStrings(const HiddenGLWindow& window, HGLRC hRC)
+// The host context's renderer and its largest texture side.
+int ProbeHostContext(const HiddenGLWindow& window, HGLRC hRC)
 {
     wglMakeCurrent(window.DeviceContext(), hRC);
-    std::printf("host context: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    GLint nMaxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxTextureSize);
+    std::printf("host context: %s, %s; largest texture %d pixels a side\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)), nMaxTextureSize);
     wglMakeCurrent(nullptr, nullptr);
+    return nMaxTextureSize;
+}
+
+bool Refuse(const std::string& sReason)
+{
+    if (!sReason.empty())
+        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
+    return sReason.empty();
+}
+
+// The effects and their schedule; false, with the reason on stderr, when either cannot be had.
+bool PrepareChain(const HostOptions& options, EffectChain& chain, ParameterSchedule& schedule)
+{
+    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
+    std::string sError;
+    if (!chain.Load(options.effects, sPlugins, sError) || !schedule.Build(chain.Descriptions(), options.settings, sError))
+        return Refuse(sError);
+    std::printf("effects: %s\n", chain.Names().c_str());
+    return true;
+}
+
+bool WriteSource(const HostOptions& options, const RgbaImage& source)
+{
+    const std::string sPath = options.sOutput + "/source.png";
+    return WritePngFile(sPath, source) || Refuse("cannot write " + sPath);
 }
 
 // Everything after the host's context exists; the context must not be current on this thread, since a
@@ -130,23 +164,29 @@ void PrintGLStrings(const HiddenGLWindow& window, HGLRC hRC)
 int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostContext)
 {
     WardenConnection warden;
-    if (!warden.Open())
+    EffectChain chain;
+    ParameterSchedule schedule;
+    if (!warden.Open() || !PrepareChain(options, chain, schedule))
         return EXIT_FAILED;
-    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
-    EffectLibrary blur("GaussianBlur");
-    EffectLibrary grade("ColourGrade");
-    if (!blur.Load(sPlugins) || !grade.Load(sPlugins) || !MakeOutputFolders(options))
+    if (!Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
+        return EXIT_USAGE;
+    if (!MakeOutputFolders(options) || !WriteSource(options, source))
         return EXIT_FAILED;
-    WritePngFile(options.sOutput + "/source.png", source);
 
+    CacheFigures cache;
+    cache.start = warden.Statistics();
+    FirstFrameBarrier barrier(options.nClips, warden);
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
-    const std::vector<ClipResult> results = RunClips(options, source, warden.Manager(), blur, grade, contexts);
+    const std::vector<ClipResult> results =
+        RunClips(options, source, warden.Manager(), chain, schedule, contexts, barrier);
+    cache.afterFirstFrames = barrier.Statistics();
+    cache.end = warden.Statistics();
 
     const std::string sTable = options.sOutput + "/frames.csv";
-    const bool bTableWritten = WriteFrameTable(sTable, results);
-    PrintSummary(results, options.nFrames);
-    std::printf("frames in %s/clip*/, their parameters and counts in %s\n", options.sOutput.c_str(),
+    const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
+    PrintSummary(results, options.nFrames, cache);
+    std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
     return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
 }
@@ -157,10 +197,17 @@ int main(int argc, char** argv)
     HostOptions options;
     if (!options.Parse(argc, argv))
     {
-        HostOptions::PrintUsage();
+        HostOptions::PrintUsage(stderr);
         return EXIT_USAGE;
     }
+    if (options.bHelp)
+    {
+        HostOptions::PrintUsage(stdout);
+        return EXIT_DONE;
+    }
     RgbaImage source;
+    if (!Refuse(CheckOutputFolder(options.sOutput)))
+        return EXIT_USAGE;
     if (!LoadSource(options, source))
         return EXIT_FAILED;
 
@@ -168,11 +215,13 @@ int main(int argc, char** argv)
     const HGLRC hHostRC = window.Create() ? window.CreateContext() : nullptr;
     if (!hHostRC)
     {
-        std::printf("the host could not make its own GL context (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "the host could not make its own GL context (error %lu)\n", GetLastError());
         return EXIT_FAILED;
     }
-    PrintGLStrings(window, hHostRC);
-    const int nExit = RunHost(options, source, GLContext(hHostRC, window.DeviceContext()));
+    const int nMaxTextureSize = ProbeHostContext(window, hHostRC);
+    const int nExit = Refuse(CheckPictureSize(source.nWidth, source.nHeight, nMaxTextureSize))
+                          ? RunHost(options, source, GLContext(hHostRC, window.DeviceContext()))
+                          : EXIT_USAGE;
     wglDeleteContext(hHostRC);
     return nExit;
 }

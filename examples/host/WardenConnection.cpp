@@ -1,14 +1,33 @@
 // Loading Warden.dll and holding the resource manager.
 #include "WardenConnection.h"
 
+#include "LoadFailure.h"
+
 #include <cstdio>
 
-WardenConnection::WardenConnection() : m_hModule(nullptr), m_pManager(nullptr)
+namespace
+{
+template <typename Interface>
+Interface* Query(IUnknown* pObject, REFIID riid, const char* pszName)
+{
+    void* pInterface = nullptr;
+    if (FAILED(pObject->QueryInterface(riid, &pInterface)) || !pInterface)
+    {
+        std::fprintf(stderr, "the resource manager does not answer %s\n", pszName);
+        return nullptr;
+    }
+    return static_cast<Interface*>(pInterface);
+}
+} // namespace
+
+WardenConnection::WardenConnection() : m_hModule(nullptr), m_pManager(nullptr), m_pStatistics(nullptr)
 {
 }
 
 WardenConnection::~WardenConnection()
 {
+    if (m_pStatistics)
+        m_pStatistics->Release();
     if (m_pManager)
         m_pManager->Release();
     if (m_hModule)
@@ -20,7 +39,7 @@ bool WardenConnection::Open()
     m_hModule = LoadLibraryA("Warden.dll");
     if (!m_hModule)
     {
-        std::printf("Warden.dll could not be loaded (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "Warden.dll cannot be loaded: %s\n", DescribeLoadFailure("Warden.dll", GetLastError()).c_str());
         return false;
     }
     const PFN_GetResourceWarden pfnGetResourceWarden = reinterpret_cast<PFN_GetResourceWarden>(
@@ -28,18 +47,25 @@ bool WardenConnection::Open()
     IResourceWarden* pWarden = pfnGetResourceWarden ? pfnGetResourceWarden() : nullptr;
     if (!pWarden)
     {
-        std::printf("Warden.dll gave no resource manager\n");
+        std::fprintf(stderr, "Warden.dll gave no resource manager\n");
         return false;
     }
-    // The interface with the host-context operations adds its own reference; the first one goes.
-    void* pManager = nullptr;
-    const HRESULT hr = pWarden->QueryInterface(IID_IResourceWardenExternalContext, &pManager);
+    // Each interface adds its own reference; the first one goes.
+    m_pManager = Query<IResourceWardenExternalContext>(pWarden, IID_IResourceWardenExternalContext,
+                                                       "IResourceWardenExternalContext");
+    m_pStatistics = Query<IResourceWardenStatistics>(pWarden, IID_IResourceWardenStatistics, "IResourceWardenStatistics");
     pWarden->Release();
-    if (FAILED(hr) || !pManager)
+    return m_pManager && m_pStatistics;
+}
+
+ResourceWardenStatistics WardenConnection::Statistics() const
+{
+    ResourceWardenStatistics statistics = {};
+    statistics.nStructBytes = sizeof(statistics);
+    if (!m_pStatistics || !m_pStatistics->GetStatistics(&statistics))
     {
-        std::printf("the resource manager does not answer IResourceWardenExternalContext\n");
-        return false;
+        statistics = {};
+        statistics.nStructBytes = sizeof(statistics);
     }
-    m_pManager = static_cast<IResourceWardenExternalContext*>(pManager);
-    return true;
+    return statistics;
 }

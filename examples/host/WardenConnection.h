@@ -1,8 +1,10 @@
 // Warden.dll as the host loads it, from the host's own folder, holding one reference on the resource
 // manager from start to end: the manager frees its cache when the last reference goes, and the
-// effects take theirs only for the length of a call.
+// effects take theirs only for the length of a call. What the cache did is read from the manager's
+// statistics interface.
 #pragma once
 
+#include "IResourceWardenStatistics.h"
 #include "Warden.h"
 
 class WardenConnection
@@ -13,13 +15,17 @@ public:
     WardenConnection(const WardenConnection&) = delete;
     WardenConnection& operator=(const WardenConnection&) = delete;
 
-    // False, with a message on stdout, when the DLL, its export or the manager's interface is missing.
+    // False, with a message on stderr, when the DLL, its export or an interface of the manager is missing.
     bool Open();
 
     // The manager with the operations on host contexts; null before Open.
     IResourceWardenExternalContext* Manager() const { return m_pManager; }
 
+    // The cache's figures now, all zero when they cannot be read.
+    ResourceWardenStatistics Statistics() const;
+
 private:
     HMODULE m_hModule;
     IResourceWardenExternalContext* m_pManager;
+    IResourceWardenStatistics* m_pStatistics;
 };

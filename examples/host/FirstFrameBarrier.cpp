@@ -1,0 +1,24 @@
+// The barrier after the clips' first frames.
+#include "FirstFrameBarrier.h"
+
+#include <cstdio>
+
+FirstFrameBarrier::FirstFrameBarrier(int nClips, const WardenConnection& warden)
+    : m_warden(warden), m_nWaiting(nClips), m_statistics(warden.Statistics())
+{
+}
+
+void FirstFrameBarrier::Arrive()
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (--m_nWaiting == 0)
+    {
+        m_statistics = m_warden.Statistics();
+        // The first context the manager initialised has sized the budget by now.
+        std::printf("first frames done; the cache's budget is %lld KB\n", m_statistics.nBudgetKilobytes);
+        std::fflush(stdout);
+        m_allArrived.notify_all();
+        return;
+    }
+    m_allArrived.wait(guard, [this] { return m_nWaiting == 0; });
+}
