@@ -10,7 +10,7 @@ warden_packages=(
     g++-mingw-w64-i686 cmake make googletest
     wine wine32:i386 xvfb xauth
     libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
-    libstb-dev
+    libstb-dev libz-mingw-w64-dev
 )
 
 warden_sudo() {

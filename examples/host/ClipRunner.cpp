@@ -1,8 +1,6 @@
 // Running one clip's frames.
 #include "ClipRunner.h"
 
-#include "ImageFile.h"
-
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -52,6 +50,7 @@ ClipResult ClipRunner::Run()
             if (!bDone)
                 break;
             result.frames.push_back(record);
+            m_setup.pProgress->FrameDone();
             ReportProgress(nFrame + 1);
         }
     }
@@ -87,13 +86,13 @@ bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
     const bool bRendered = Render(pContext, record, result);
     m_setup.pContext->EndFrame(pContext);
     record.fRenderMilliseconds = MillisecondsSince(renderStart);
-    if (!bRendered)
-        return false;
-
-    const auto writeStart = std::chrono::steady_clock::now();
-    if (!WritePngFile(record.sFile, result))
-        return Fail("cannot write " + record.sFile);
-    record.fWriteMilliseconds = MillisecondsSince(writeStart);
+    if (!bRendered || !m_setup.pWriter)
+        return bRendered;
+    // A file that could not be written stops the clip at its next frame.
+    const std::string sWriteFailure = m_setup.pWriter->Failure(m_setup.nClip);
+    if (!sWriteFailure.empty())
+        return Fail(sWriteFailure);
+    m_setup.pWriter->Write(m_setup.nClip, record.sFile, std::move(result));
     return true;
 }
 

@@ -1,6 +1,6 @@
 // One clip: on its own thread and context, every frame uploads the source picture, runs the chain of
-// effects on it, reads the result back with DumpTexture and writes it as a PNG file; every texture
-// the frame took goes back to the cache before the next.
+// effects on it, reads the result back with DumpTexture and hands it to the PNG writers; every
+// texture the frame took goes back to the cache before the next.
 #pragma once
 
 #include "ClipContext.h"
@@ -8,6 +8,8 @@
 #include "FirstFrameBarrier.h"
 #include "FrameRecord.h"
 #include "ParameterSchedule.h"
+#include "PngWriterPool.h"
+#include "ProgressMeter.h"
 #include "RgbaImage.h"
 
 #include <string>
@@ -24,6 +26,8 @@ struct ClipSetup
     const ParameterSchedule* pSchedule;
     ClipContext* pContext;
     FirstFrameBarrier* pBarrier;
+    PngWriterPool* pWriter; // null: the frames are not written
+    ProgressMeter* pProgress;
 };
 
 struct ClipResult
@@ -31,6 +35,7 @@ struct ClipResult
     std::string sContextKind;
     std::vector<FrameRecord> frames; // the frames done, in order
     std::string sFailure;            // empty when every frame was done
+    double fWriteMilliseconds = 0.0; // the writers' time on the clip's files
 };
 
 class ClipRunner

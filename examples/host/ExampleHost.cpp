@@ -17,6 +17,8 @@
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
 #include "ParameterSchedule.h"
+#include "PngWriterPool.h"
+#include "ProgressMeter.h"
 #include "RunLimits.h"
 #include "RunReport.h"
 #include "TestCard.h"
@@ -66,8 +68,37 @@ std::string ClipFolder(const HostOptions& options, int nClip)
     return options.sOutput + "/clip" + std::to_string(nClip);
 }
 
+bool IsFrameFile(const std::filesystem::path& file)
+{
+    const std::string sName = file.filename().string();
+    return sName.size() == 13 && sName.compare(0, 6, "frame_") == 0 && sName.compare(9, 4, ".png") == 0 &&
+           sName.find_first_not_of("0123456789", 6) == 9;
+}
+
+// What an earlier run wrote into the folder, and nothing else: the frames of every clipK folder (the
+// folder too once empty), source.png and frames.csv.
+void ClearEarlierRun(const std::string& sOutput)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sOutput, error))
+    {
+        const std::string sName = entry.path().filename().string();
+        if (!entry.is_directory() || sName.compare(0, 4, "clip") != 0 ||
+            sName.find_first_not_of("0123456789", 4) != std::string::npos)
+            continue;
+        for (const auto& file : std::filesystem::directory_iterator(entry.path(), error))
+            if (IsFrameFile(file.path()))
+                std::filesystem::remove(file.path(), error);
+        if (std::filesystem::is_empty(entry.path(), error))
+            std::filesystem::remove(entry.path(), error);
+    }
+    for (const char* pszFile : {"source.png", "frames.csv"})
+        std::filesystem::remove(std::filesystem::path(sOutput) / pszFile, error);
+}
+
 bool MakeOutputFolders(const HostOptions& options)
 {
+    ClearEarlierRun(options.sOutput);
     for (int nClip = 0; nClip < options.nClips; ++nClip)
     {
         std::error_code error;
@@ -97,21 +128,45 @@ std::vector<std::unique_ptr<ClipContext>> MakeClipContexts(int nClips, IResource
     return contexts;
 }
 
-std::vector<ClipResult> RunClips(const HostOptions& options, const RgbaImage& source, IResourceWarden* pWarden,
-                                 const EffectChain& chain, const ParameterSchedule& schedule,
-                                 const std::vector<std::unique_ptr<ClipContext>>& contexts, FirstFrameBarrier& barrier)
+// What every clip shares.
+struct RunParts
+{
+    const RgbaImage* pSource;
+    IResourceWarden* pWarden;
+    const EffectChain* pChain;
+    const ParameterSchedule* pSchedule;
+    FirstFrameBarrier* pBarrier;
+    PngWriterPool* pWriter;
+    ProgressMeter* pProgress;
+};
+
+std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& parts,
+                                 const std::vector<std::unique_ptr<ClipContext>>& contexts)
 {
     std::vector<ClipResult> results(contexts.size());
     std::vector<std::thread> threads;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
     {
-        const ClipSetup setup = {nClip,   options.nFrames, &source,  ClipFolder(options, nClip), pWarden,
-                                 &chain,  &schedule,       contexts[nClip].get(), &barrier};
+        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   ClipFolder(options, nClip),
+                                 parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
+                                 parts.pBarrier, parts.pWriter,   parts.pProgress};
         threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
     }
     for (std::thread& thread : threads)
         thread.join();
     return results;
+}
+
+// The writers' account of each clip, once every file is written.
+void CollectWrites(PngWriterPool& writer, std::vector<ClipResult>& results)
+{
+    writer.Finish();
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        results[i].fWriteMilliseconds = writer.WriteMilliseconds(static_cast<int>(i));
+        if (results[i].sFailure.empty())
+            results[i].sFailure = writer.Failure(static_cast<int>(i));
+    }
 }
 
 bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
@@ -176,16 +231,21 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     CacheFigures cache;
     cache.start = warden.Statistics();
     FirstFrameBarrier barrier(options.nClips, warden);
+    PngWriterPool writer(options.nClips);
+    ProgressMeter progress(options.nClips * options.nFrames);
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
-    const std::vector<ClipResult> results =
-        RunClips(options, source, warden.Manager(), chain, schedule, contexts, barrier);
+    std::vector<ClipResult> results = RunClips(
+        options, {&source, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
+        contexts);
+    CollectWrites(writer, results);
+    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
     cache.afterFirstFrames = barrier.Statistics();
     cache.end = warden.Statistics();
 
     const std::string sTable = options.sOutput + "/frames.csv";
     const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
-    PrintSummary(results, options.nFrames, cache);
+    PrintSummary(results, options.nFrames, cache, timing);
     std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
     return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
@@ -205,6 +265,7 @@ int main(int argc, char** argv)
         HostOptions::PrintUsage(stdout);
         return EXIT_DONE;
     }
+    SetPngCompression(options.nPngLevel);
     RgbaImage source;
     if (!Refuse(CheckOutputFolder(options.sOutput)))
         return EXIT_USAGE;

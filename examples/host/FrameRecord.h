@@ -1,5 +1,5 @@
 // What the host noted about one frame of one clip: the parameters it passed to each effect and its
-// times.
+// time to render.
 #pragma once
 
 #include <string>
@@ -11,6 +11,5 @@ struct FrameRecord
     int nFrame = 0;
     std::vector<std::vector<float>> values; // per effect of the chain, per parameter
     double fRenderMilliseconds = 0.0;       // the context's frame, from the source upload to the read-back
-    double fWriteMilliseconds = 0.0;        // the PNG file
     std::string sFile;
 };

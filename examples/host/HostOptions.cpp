@@ -2,6 +2,8 @@
 // script can pass defaults and still let its caller's arguments through.
 #include "HostOptions.h"
 
+#include "PngWriterPool.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +51,8 @@ void HostOptions::PrintUsage(std::FILE* pStream)
 {
     std::fprintf(pStream,
                  "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
-                 "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]... [-h|--help]\n"
+                 "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
+                 "                    [--png-level 0-9] [--no-write] [-h|--help]\n"
                  "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
                  "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
                  "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
@@ -58,8 +61,10 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  --plugins: the folder of the effect DLLs (default: the host's folder). --effects: the effects to\n"
                  "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: every\n"
                  "  effect of the folder, in the order of their file names). --param: a parameter's value, held\n"
-                 "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n",
-                 kMaxFrames, kMaxClips, kMaxSide);
+                 "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n"
+                 "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
+                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n",
+                 kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
 }
 
 bool HostOptions::Parse(int argc, char** argv)
@@ -67,9 +72,9 @@ bool HostOptions::Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string sOption = argv[i];
-        if (sOption == "-h" || sOption == "--help")
+        if (sOption == "-h" || sOption == "--help" || sOption == "--no-write")
         {
-            bHelp = true;
+            (sOption == "--no-write" ? bNoWrite : bHelp) = true;
             continue;
         }
         const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -102,6 +107,8 @@ bool HostOptions::ReadValue(const std::string& sOption, const char* pszValue)
         effects = SplitList(pszValue);
     else if (sOption == "--param")
         settings.push_back(pszValue);
+    else if (sOption == "--png-level")
+        return ReadInt(pszValue, 0, 9, nPngLevel);
     else
         return false;
     return true;

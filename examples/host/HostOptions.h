@@ -16,6 +16,8 @@ struct HostOptions
     std::string sPlugins;              // folder of the effect DLLs; empty: the host's own
     std::vector<std::string> effects;  // --effects, in order; empty: every effect of the folder
     std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
+    int nPngLevel = 1;                 // zlib's level for the PNG files
+    bool bNoWrite = false;             // render and read back, write no frames
     bool bHelp = false;
 
     // False, with a message on stderr, for an unknown option, a missing value or one out of range.

@@ -1,6 +1,8 @@
 // The checks before a run.
 #include "RunLimits.h"
 
+#include "PngWriterPool.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -8,10 +10,10 @@
 
 namespace
 {
-// Per clip, the host holds the source in the textures' order, the frame read back and the frame being
-// written; the source and the test card are held once.
-const int kHostImagesPerClip = 3;
-const int kSharedImages = 2;
+// Per clip, the host holds the source in the textures' order and the frame read back; the source, the
+// test card and the frames queued for the PNG writers or being written are held once.
+const int kHostImagesPerClip = 2;
+const int kSharedImages = 2 + PngWriterPool::kQueuedFrames + PngWriterPool::kThreads;
 // Per clip in the driver: the source texture, and per effect its output and one float (16 bytes per
 // pixel) intermediate.
 const int kTextureBytesPerPixelPerEffect = 4 + 16;

@@ -33,7 +33,8 @@ ClipTotals TotalsOf(const ClipResult& clip)
 {
     ClipTotals totals;
     for (const FrameRecord& frame : clip.frames)
-        totals.Add({1, frame.fRenderMilliseconds, frame.fWriteMilliseconds});
+        totals.Add({1, frame.fRenderMilliseconds, 0.0});
+    totals.fWriteMilliseconds = clip.fWriteMilliseconds;
     return totals;
 }
 
@@ -106,6 +107,19 @@ bool EveryClipHadASecondFrame(const std::vector<ClipResult>& clips)
             return false;
     return true;
 }
+
+void PrintTiming(const std::vector<ClipResult>& clips, const RunTiming& timing)
+{
+    size_t nFrames = 0;
+    for (const ClipResult& clip : clips)
+        nFrames += clip.frames.size();
+    std::printf("run: %d frames in %.2f s, %.1f frames per second; ", static_cast<int>(nFrames), timing.fSeconds,
+                timing.fSeconds > 0.0 ? nFrames / timing.fSeconds : 0.0);
+    if (timing.nPngLevel < 0)
+        std::printf("no PNG files written (--no-write)\n");
+    else
+        std::printf("PNG files written at level %d on %d threads\n", timing.nPngLevel, PngWriterPool::kThreads);
+}
 } // namespace
 
 bool WriteFrameTable(const std::string& sPath, const std::vector<std::string>& names,
@@ -124,9 +138,11 @@ bool WriteFrameTable(const std::string& sPath, const std::vector<std::string>& n
     return std::fclose(pFile) == 0;
 }
 
-void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache)
+void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache,
+                  const RunTiming& timing)
 {
     PrintClips(clips, nFramesPerClip);
+    PrintTiming(clips, timing);
     PrintCache(cache);
     for (const auto& kind : kKinds)
     {

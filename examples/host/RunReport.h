@@ -16,8 +16,16 @@ struct CacheFigures
     ResourceWardenStatistics end;
 };
 
+// How the run went as a whole.
+struct RunTiming
+{
+    double fSeconds;
+    int nPngLevel; // -1: the frames were not written
+};
+
 // names: "Effect.parameter" for each value of a frame, in order.
 bool WriteFrameTable(const std::string& sPath, const std::vector<std::string>& names,
                      const std::vector<ClipResult>& clips);
 
-void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache);
+void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache,
+                  const RunTiming& timing);
