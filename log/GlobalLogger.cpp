@@ -23,7 +23,7 @@ namespace
 // again at the same address clears it.
 std::atomic<const IGlobalLogger*> s_pDestroyedLogger{nullptr};
 
-const IID* const kLoggerIds[] = {&IID_IGlobalLogger};
+const IID* const kLoggerIds[] = {&IID_IGlobalLogger, &IID_IGlobalLoggerSink};
 
 const char* const kLevelPrefixes[] = {"INFO:   ", "WARNING:", "ERROR:  "};
 const char* const kKeyNames[] = {"Text", "SrcFile", "Timestamp", "GLContext"};
@@ -95,11 +95,42 @@ void WriteLine(std::ostream& stream, const std::string& line)
     try
     {
         stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+        stream.put('\n');
         stream.flush();
     }
     catch (...)
     {
     }
+}
+
+// Streams and sinks are registered once per level, and taken out of the lowest level that holds them.
+template <typename Output>
+bool AddOnce(std::vector<Output>& outputs, const Output& output)
+{
+    if (std::find(outputs.begin(), outputs.end(), output) != outputs.end())
+        return false;
+    outputs.push_back(output);
+    return true;
+}
+
+template <typename Output, size_t N>
+bool RemoveFromLowest(std::vector<Output> (&lists)[N], const Output& output)
+{
+    for (std::vector<Output>& outputs : lists)
+    {
+        const auto it = std::find(outputs.begin(), outputs.end(), output);
+        if (it != outputs.end())
+        {
+            outputs.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsMinLevel(int nLevel)
+{
+    return nLevel >= LOG_INFO && nLevel <= LOG_ERROR;
 }
 
 // Empty when the folder's path leaves no room for the file name within MAX_PATH: the file is then
@@ -238,10 +269,13 @@ bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues
         const std::string scopePath = state == m_threads.end() ? ScopePath({}) : ScopePath(state->second.scopes);
         const int nTopList = std::min(nLevel, static_cast<int>(LOG_ERROR));
         const std::string line = std::string(kLevelPrefixes[nTopList]) + "[" + thread + " : " + time + "] "
-            + scopePath + ": " + record + "\n";
+            + scopePath + ": " + record;
         for (int nList = LOG_INFO; nList <= nTopList; ++nList)
             for (std::ostream* pStream : m_streams[nList])
                 WriteLine(*pStream, line);
+        for (int nList = LOG_INFO; nList <= nTopList; ++nList)
+            for (const Sink& sink : m_sinks[nList])
+                sink.pfnSink(sink.pContext, nTopList, line.c_str());
         return true;
     });
 }
@@ -249,16 +283,14 @@ bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues
 bool GlobalLogger::AddStream(std::ostream* pStream, int nMinLevel)
 {
     return RunSlot([&] {
-        if (!pStream || nMinLevel < LOG_INFO || nMinLevel > LOG_ERROR)
+        if (!pStream || !IsMinLevel(nMinLevel))
             return false;
         CriticalSectionGuard guard(m_lock);
-        std::vector<std::ostream*>& streams = m_streams[nMinLevel];
-        if (std::find(streams.begin(), streams.end(), pStream) != streams.end())
+        if (!AddOnce(m_streams[nMinLevel], pStream))
             return false;
-        streams.push_back(pStream);
         SYSTEMTIME now;
         GetSystemTime(&now);
-        WriteLine(*pStream, "LOGGING STARTED [" + DateText(now) + TimeText(now) + "]\n");
+        WriteLine(*pStream, "LOGGING STARTED [" + DateText(now) + TimeText(now) + "]");
         return true;
     });
 }
@@ -267,16 +299,25 @@ bool GlobalLogger::RemoveStream(std::ostream* pStream)
 {
     return RunSlot([&] {
         CriticalSectionGuard guard(m_lock);
-        for (std::vector<std::ostream*>& streams : m_streams)
-        {
-            const auto it = std::find(streams.begin(), streams.end(), pStream);
-            if (it != streams.end())
-            {
-                streams.erase(it);
-                return true;
-            }
-        }
-        return false;
+        return RemoveFromLowest(m_streams, pStream);
+    });
+}
+
+bool GlobalLogger::AddSink(PFN_LogSink pfnSink, void* pContext, int nMinLevel)
+{
+    return RunSlot([&] {
+        if (!pfnSink || !IsMinLevel(nMinLevel))
+            return false;
+        CriticalSectionGuard guard(m_lock);
+        return AddOnce(m_sinks[nMinLevel], Sink{pfnSink, pContext});
+    });
+}
+
+bool GlobalLogger::RemoveSink(PFN_LogSink pfnSink, void* pContext)
+{
+    return RunSlot([&] {
+        CriticalSectionGuard guard(m_lock);
+        return RemoveFromLowest(m_sinks, Sink{pfnSink, pContext});
     });
 }
 

@@ -1,8 +1,8 @@
-// GlobalLogger: the process-wide diagnostic log behind IGlobalLogger, with a scope stack per thread
-// and three lists of output streams, one per minimum level.
+// GlobalLogger: the process-wide diagnostic log behind IGlobalLoggerSink, with a scope stack per
+// thread and, per minimum level, a list of output streams and a list of sinks.
 #pragma once
 
-#include "IGlobalLogger.h"
+#include "IGlobalLoggerSink.h"
 #include "platform/CriticalSection.h"
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-class GlobalLogger : public IGlobalLogger
+class GlobalLogger : public IGlobalLoggerSink
 {
 public:
     GlobalLogger();
@@ -30,6 +30,8 @@ public:
     bool STDMETHODCALLTYPE Log(int nLevel, const int* pKeys, const char* const* ppValues, int nCount) override;
     bool STDMETHODCALLTYPE AddStream(std::ostream* pStream, int nMinLevel) override;
     bool STDMETHODCALLTYPE RemoveStream(std::ostream* pStream) override;
+    bool STDMETHODCALLTYPE AddSink(PFN_LogSink pfnSink, void* pContext, int nMinLevel) override;
+    bool STDMETHODCALLTYPE RemoveSink(PFN_LogSink pfnSink, void* pContext) override;
 
     // The file stream that OpenLogFile opens attaches itself once it is constructed and detaches
     // before it is destroyed, which also takes it out of the stream lists.
@@ -54,6 +56,14 @@ private:
         std::vector<std::string> scopes;
     };
 
+    struct Sink
+    {
+        PFN_LogSink pfnSink;
+        void* pContext;
+
+        bool operator==(const Sink& other) const { return pfnSink == other.pfnSink && pContext == other.pContext; }
+    };
+
     // Checks that the logger is alive and keeps exceptions from crossing the slot.
     template <typename Work>
     bool RunSlot(Work work);
@@ -64,6 +74,7 @@ private:
 
     CriticalSection m_lock;
     std::vector<std::ostream*> m_streams[LOG_ERROR + 1];
+    std::vector<Sink> m_sinks[LOG_ERROR + 1];
     std::map<unsigned long long, ThreadLogState> m_threads;
     std::ofstream* m_pLogFile;
 };

@@ -27,6 +27,7 @@ warden_packages=(
     wine wine32:i386 xvfb xauth
     libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
     libstb-dev libz-mingw-w64-dev
+    clang lld llvm
 )
 
 warden_sudo() {

@@ -2,7 +2,12 @@
 // names a context across the interfaces. Two 32-bit handles (8 bytes), passed by value.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
+
+#pragma pack(push, 4)
 
 class GLContext
 {
@@ -26,3 +31,8 @@ private:
     HGLRC m_hRC;
     HDC m_hDC;
 };
+WARDEN_CHECK_SIZE(GLContext, 8);
+
+#pragma pack(pop)
+
+#endif // __cplusplus

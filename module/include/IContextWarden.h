@@ -5,11 +5,16 @@
 // 32-bit integers.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 
-// {6DC81A62-7F53-408D-B44C-8CCFE0324660}
-static const IID IID_IContextWarden = {0x6DC81A62, 0x7F53, 0x408D, {0xB4, 0x4C, 0x8C, 0xCF, 0xE0, 0x32, 0x46, 0x60}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IContextWarden, "6DC81A62-7F53-408D-B44C-8CCFE0324660",
+                    0x6DC81A62, 0x7F53, 0x408D, 0xB4, 0x4C, 0x8C, 0xCF, 0xE0, 0x32, 0x46, 0x60);
 
 struct IContextWarden : public IUnknown
 {
@@ -24,3 +29,7 @@ struct IContextWarden : public IUnknown
     // success.
     virtual BOOL STDMETHODCALLTYPE ClearCurrentContext() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

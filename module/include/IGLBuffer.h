@@ -5,12 +5,17 @@
 // thread where a context of the buffer's share group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
 
-// {20E92293-28F7-4F8B-A00B-0902F50AB168}
-static const IID IID_IGLBuffer = {0x20E92293, 0x28F7, 0x4F8B, {0xA0, 0x0B, 0x09, 0x02, 0xF5, 0x0A, 0xB1, 0x68}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IGLBuffer, "20E92293-28F7-4F8B-A00B-0902F50AB168",
+                    0x20E92293, 0x28F7, 0x4F8B, 0xA0, 0x0B, 0x09, 0x02, 0xF5, 0x0A, 0xB1, 0x68);
 
 struct IGLBuffer : public IUnknown
 {
@@ -43,3 +48,7 @@ struct IGLBuffer : public IUnknown
     // Slot 11: the buffer has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

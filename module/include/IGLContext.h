@@ -7,11 +7,16 @@
 // that has the context current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
 
 #include "GLContext.h"
+
+#pragma pack(push, 4)
 
 struct IGLBuffer;
 struct IGLShader;
@@ -63,3 +68,7 @@ struct IGLContext : public IUnknown
     // tell.
     virtual bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

@@ -5,9 +5,14 @@
 // (one byte); GLenum is 32-bit. Operations run on the thread that has the query's context current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
+
+#pragma pack(push, 4)
 
 struct IGLQueryObject : public IUnknown
 {
@@ -29,3 +34,7 @@ struct IGLQueryObject : public IUnknown
     // Slot 6: the query has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

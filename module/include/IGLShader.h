@@ -6,9 +6,14 @@
 // group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
+
+#pragma pack(push, 4)
 
 struct IGLTexture;
 
@@ -18,6 +23,7 @@ struct GLUniformInfo
     char szName[64]; // zero-terminated, cut to 63 characters
     GLenum nType;    // GL uniform type
 };
+WARDEN_CHECK_SIZE(GLUniformInfo, 68);
 
 struct IGLShader : public IUnknown
 {
@@ -59,3 +65,7 @@ struct IGLShader : public IUnknown
     // Slot 19: the program has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

@@ -5,14 +5,19 @@
 // texture's share group is current.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
 
 #include "PixelFormatCode.h"
 
-// {2F50E786-7AF8-4ACA-823C-170B18418914}
-static const IID IID_IGLTexture = {0x2F50E786, 0x7AF8, 0x4ACA, {0x82, 0x3C, 0x17, 0x0B, 0x18, 0x41, 0x89, 0x14}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IGLTexture, "2F50E786-7AF8-4ACA-823C-170B18418914",
+                    0x2F50E786, 0x7AF8, 0x4ACA, 0x82, 0x3C, 0x17, 0x0B, 0x18, 0x41, 0x89, 0x14);
 
 struct IGLTexture : public IUnknown
 {
@@ -41,3 +46,7 @@ struct IGLTexture : public IUnknown
     // Slot 9: the texture has a GL name and a context.
     virtual bool STDMETHODCALLTYPE IsValid() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

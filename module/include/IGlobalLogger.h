@@ -5,13 +5,18 @@
 // (one byte). Any thread may call any operation; lines of different threads never interleave.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 
 #include <iosfwd>
 
-// {531C7C08-3AE8-4AC0-9F44-8B70220F0F8D}
-static const IID IID_IGlobalLogger = {0x531C7C08, 0x3AE8, 0x4AC0, {0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IGlobalLogger, "531C7C08-3AE8-4AC0-9F44-8B70220F0F8D",
+                    0x531C7C08, 0x3AE8, 0x4AC0, 0x9F, 0x44, 0x8B, 0x70, 0x22, 0x0F, 0x0F, 0x8D);
 
 // Record levels. A stream registered at a minimum level receives records of that level and above.
 enum LogLevel
@@ -58,3 +63,7 @@ struct IGlobalLogger : public IUnknown
     // Slot 7: takes the stream out of the lowest level that holds it; false when no level holds it.
     virtual bool STDMETHODCALLTYPE RemoveStream(std::ostream* pStream) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

@@ -9,6 +9,9 @@
 // current on the calling thread, which must be that one.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 #include <unknwn.h>
 #include <GL/gl.h>
@@ -21,8 +24,10 @@
 #include "IGLTexture2.h"
 #include "TextureHandle.h"
 
-// {CA113F91-2E98-4266-BC38-6AB5C6E3CD43}
-static const IID IID_IResourceWarden = {0xCA113F91, 0x2E98, 0x4266, {0xBC, 0x38, 0x6A, 0xB5, 0xC6, 0xE3, 0xCD, 0x43}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IResourceWarden, "CA113F91-2E98-4266-BC38-6AB5C6E3CD43",
+                    0xCA113F91, 0x2E98, 0x4266, 0xBC, 0x38, 0x6A, 0xB5, 0xC6, 0xE3, 0xCD, 0x43);
 
 struct IResourceWarden : public IUnknown
 {
@@ -112,3 +117,7 @@ struct IResourceWarden : public IUnknown
     // last reference does; the reference count is not changed.
     virtual void STDMETHODCALLTYPE Free() = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

@@ -3,10 +3,15 @@
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IResourceWarden2.h"
 
-// {29D483B4-7008-4AB7-8543-04E2061A652C}
-static const IID IID_IResourceWarden3 = {0x29D483B4, 0x7008, 0x4AB7, {0x85, 0x43, 0x04, 0xE2, 0x06, 0x1A, 0x65, 0x2C}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IResourceWarden3, "29D483B4-7008-4AB7-8543-04E2061A652C",
+                    0x29D483B4, 0x7008, 0x4AB7, 0x85, 0x43, 0x04, 0xE2, 0x06, 0x1A, 0x65, 0x2C);
 
 struct IResourceWarden3 : public IResourceWarden2
 {
@@ -16,3 +21,7 @@ struct IResourceWarden3 : public IResourceWarden2
                                                             int nHeight, int nRowBytes, void* pRed, void* pGreen,
                                                             void* pBlue, void* pAlpha) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

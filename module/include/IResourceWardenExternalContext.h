@@ -8,10 +8,15 @@
 // ReleaseExternalContext pairs, FinishUsingExternalContext.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "IResourceWarden3.h"
 
-// {42257145-9A06-4C14-8A42-37777C7BE571}
-static const IID IID_IResourceWardenExternalContext = {0x42257145, 0x9A06, 0x4C14, {0x8A, 0x42, 0x37, 0x77, 0x7C, 0x7B, 0xE5, 0x71}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IResourceWardenExternalContext, "42257145-9A06-4C14-8A42-37777C7BE571",
+                    0x42257145, 0x9A06, 0x4C14, 0x8A, 0x42, 0x37, 0x77, 0x7C, 0x7B, 0xE5, 0x71);
 
 struct IResourceWardenExternalContext : public IResourceWarden3
 {
@@ -33,3 +38,7 @@ struct IResourceWardenExternalContext : public IResourceWarden3
     virtual void STDMETHODCALLTYPE LockExternalContext(GLContext context) = 0;
     virtual void STDMETHODCALLTYPE UnlockExternalContext(GLContext context) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus

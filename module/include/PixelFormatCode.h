@@ -2,6 +2,9 @@
 // back. The slots take them as int; codes 2 and 5 are not used.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 enum PixelFormatCode
 {
     PF_BGRA8 = 0,       // 8-bit BGRA, 4 bytes per pixel
@@ -13,3 +16,5 @@ enum PixelFormatCode
     PF_BGRA16 = 8,      // 16-bit float BGRA, 8 bytes per pixel; needs ARB_half_float_vertex
     PF_BGRA16_ALT = 9   // stored and read back as PF_BGRA16, but IGLTexture::SetData refuses it
 };
+
+#endif // __cplusplus

@@ -16,6 +16,9 @@
 // Only standard C headers are used, so that a plug-in built with any C++ compiler can include it.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <math.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -123,3 +126,5 @@ inline bool EncodeShaderSource(const char* pText, int nTextLength, void* pPixels
     return true;
 }
 } // namespace ShaderTransport
+
+#endif // __cplusplus

@@ -1,11 +1,16 @@
 // TextureHandle: a texture handed out by IResourceWarden::CreateTexture with its description and
 // valid region, the value the render-target and read-back operations take. 36 bytes: a 32-bit
-// pointer, seven 32-bit ints, two bytes, two bytes of padding.
+// pointer, seven 32-bit ints, two bytes, two bytes of padding, whatever the plug-in's packing.
 #pragma once
+
+#include "WardenContract.h"
+#ifdef __cplusplus
 
 #include <windows.h>
 
 #include "IGLTexture2.h"
+
+#pragma pack(push, 4)
 
 struct TextureHandle
 {
@@ -20,3 +25,8 @@ struct TextureHandle
     BYTE bUserFlag;        // the caller's flag, carried and never read
     BYTE bReserved;        // 0
 };
+WARDEN_CHECK_SIZE(TextureHandle, 36);
+
+#pragma pack(pop)
+
+#endif // __cplusplus

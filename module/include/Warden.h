@@ -2,8 +2,13 @@
 // type and code they hand out.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include "WardenExports.h"
 
 #include "IContextWarden.h"
-#include "IGlobalLogger.h"
+#include "IGlobalLoggerSink.h"
 #include "IResourceWardenExternalContext.h"
+
+#endif // __cplusplus

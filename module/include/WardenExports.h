@@ -1,6 +1,9 @@
 // The three functions Warden.dll exports, as a plug-in declares and looks them up.
 #pragma once
 
+#include "WardenContract.h"
+#ifdef __cplusplus
+
 #include <windows.h>
 
 struct IContextWarden;
@@ -19,3 +22,5 @@ IResourceWarden* WINAPI GetResourceWarden(void);
 typedef IContextWarden*(WINAPI* PFN_GetContextWarden)(void);
 typedef IGlobalLogger*(WINAPI* PFN_GetGlobalLogger)(void);
 typedef IResourceWarden*(WINAPI* PFN_GetResourceWarden)(void);
+
+#endif // __cplusplus

@@ -54,6 +54,8 @@ TEST(InterfaceSlots, EveryOperationSitsInItsSlot)
         SLOT(IGlobalLogger, Log, 5),
         SLOT(IGlobalLogger, AddStream, 6),
         SLOT(IGlobalLogger, RemoveStream, 7),
+        SLOT(IGlobalLoggerSink, AddSink, 8),
+        SLOT(IGlobalLoggerSink, RemoveSink, 9),
 
         SLOT(IGLContext, GetContext, 3),
         SLOT(IGLContext, MakeCurrent, 4),

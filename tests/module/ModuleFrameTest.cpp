@@ -153,7 +153,7 @@ TEST(ModuleFrame, QueryInterfaceAnswersEachClassesTableAndRefusesOthers)
           &IID_IResourceWardenExternalContext},
          &IID_IGLBuffer},
         {warden.ContextWarden(), {&IID_IUnknown, &IID_IContextWarden}, &IID_IResourceWarden},
-        {warden.Logger(), {&IID_IUnknown, &IID_IGlobalLogger}, &IID_IContextWarden},
+        {warden.Logger(), {&IID_IUnknown, &IID_IGlobalLogger, &IID_IGlobalLoggerSink}, &IID_IContextWarden},
     };
     for (const Case& c : cases)
     {
@@ -172,6 +172,24 @@ TEST(ModuleFrame, QueryInterfaceAnswersEachClassesTableAndRefusesOthers)
         EXPECT_EQ(E_NOINTERFACE, c.pObject->QueryInterface(*c.pRefused, &pOut));
         EXPECT_EQ(nullptr, pOut);
     }
+    EXPECT_EQ(0u, pManager->Release());
+}
+
+// What smart pointers and IID_PPV_ARGS do: the ID comes from the type the headers attach it to.
+TEST(ModuleFrame, QueryInterfaceByTypeFindsTheInterfacesId)
+{
+    WardenLibrary warden;
+    ASSERT_TRUE(warden.IsLoaded());
+    IResourceWarden* pManager = warden.ResourceWarden();
+    IResourceWardenExternalContext* pExternal = nullptr;
+    EXPECT_EQ(S_OK, pManager->QueryInterface(IID_PPV_ARGS(&pExternal)));
+    EXPECT_EQ(static_cast<IUnknown*>(pManager), pExternal);
+    IGlobalLoggerSink* pSink = nullptr;
+    EXPECT_EQ(S_OK, warden.Logger()->QueryInterface(&pSink));
+    EXPECT_EQ(static_cast<IUnknown*>(warden.Logger()), pSink);
+    IContextWarden* pContextWarden = nullptr;
+    EXPECT_EQ(E_NOINTERFACE, warden.Logger()->QueryInterface(&pContextWarden));
+    EXPECT_EQ(1u, pExternal->Release());
     EXPECT_EQ(0u, pManager->Release());
 }
 

@@ -6,7 +6,7 @@
 // no GL object, context or window of the manager's is left.
 #include "ReliabilityFixture.h"
 
-#include "IGlobalLogger.h"
+#include "IGlobalLoggerSink.h"
 #include "PixelFormatCode.h"
 #include "WardenExports.h"
 #include "support/PackedShaderSource.h"
@@ -23,6 +23,11 @@
 
 namespace
 {
+// A sink that reads nothing: the sink cases check the arguments alone.
+void CALLBACK IgnoreLine(void*, int, const char*)
+{
+}
+
 enum class Outcome
 {
     Fails,    // the slot must report failure (false, null, an empty handle, a failed HRESULT)
@@ -808,6 +813,23 @@ const std::vector<BadInput>& Cases()
              EXPECT_TRUE(pLogger->AddStream(&stream, LOG_WARNING));
              const bool bTwice = !pLogger->AddStream(&stream, LOG_WARNING);
              EXPECT_TRUE(pLogger->RemoveStream(&stream));
+             return bRefused && bTwice;
+         }},
+        {"Logger_SinkArguments", Outcome::Fails,
+         [](Objects&) {
+             IGlobalLoggerSink* pLogger = nullptr;
+             EXPECT_EQ(GetGlobalLogger()->QueryInterface(IID_IGlobalLoggerSink, reinterpret_cast<void**>(&pLogger)), S_OK);
+             if (!pLogger)
+                 return false;
+             const PFN_LogSink pfnSink = IgnoreLine;
+             int nContext = 0;
+             const bool bRefused = !pLogger->AddSink(nullptr, &nContext, LOG_INFO) &&
+                                   !pLogger->AddSink(pfnSink, &nContext, -1) &&
+                                   !pLogger->AddSink(pfnSink, &nContext, LOG_ERROR + 1) &&
+                                   !pLogger->RemoveSink(nullptr, nullptr) && !pLogger->RemoveSink(pfnSink, &nContext);
+             EXPECT_TRUE(pLogger->AddSink(pfnSink, &nContext, LOG_WARNING));
+             const bool bTwice = !pLogger->AddSink(pfnSink, &nContext, LOG_WARNING);
+             EXPECT_TRUE(pLogger->RemoveSink(pfnSink, &nContext));
              return bRefused && bTwice;
          }},
         {"Logger_LeaveWithoutEnter", Outcome::Fails,

@@ -1,8 +1,11 @@
-# Run as a script (cmake -P) by CTest: each import library in LIBRARIES (';'-separated) holds, for
-# every export of DEF ("Name = Name@n @ordinal"), the symbols a caller of the WINAPI declaration links
-# (_Name@n and __imp__Name@n), and imports it by its exported name with the ordinal as hint: dlltool
-# writes each imported name into a section .idata$6 of its own as a 16-bit little-endian hint, the
-# name and a terminating zero.
+# Run as a script (cmake -P) by CTest: both import libraries, MINGW_LIBRARY and MSVC_LIBRARY, hold,
+# for every export of DEF ("Name = Name@n @ordinal"), the symbols a caller of the WINAPI declaration
+# links (_Name@n and __imp__Name@n), and import it by its exported name with the ordinal as hint.
+# mingw's dlltool writes each imported name into a section .idata$6 of its own as a 16-bit
+# little-endian hint, the name and a terminating zero. The MSVC-style library must instead hold one
+# short import member per export, as Microsoft's linker wants under /SAFESEH and for delay-loading:
+# the signature 0000 FFFF, version 0, machine i386 (014C), time stamp and size, the hint, the type
+# word (code, name undecorated: 000C), the symbol _Name@n and the DLL's name, each zero-terminated.
 file(STRINGS ${DEF} exports REGEX "^[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*[A-Za-z_][A-Za-z0-9_]*@[0-9]+[ \t]+@[0-9]+")
 list(LENGTH exports count)
 if(count EQUAL 0)
@@ -39,7 +42,10 @@ function(hex_byte value out)
 endfunction()
 
 set(failures "")
-foreach(library ${LIBRARIES})
+string(HEX "Warden.dll" dll_hex)
+file(READ ${MSVC_LIBRARY} msvc_hex HEX)
+string(REPEAT "[0-9a-f]" 16 stamp_and_size)
+foreach(library ${MINGW_LIBRARY} ${MSVC_LIBRARY})
     execute_process(COMMAND ${NM} ${library} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
     imported_names(${library} names)
     foreach(export IN LISTS exports)
@@ -58,7 +64,12 @@ foreach(library ${LIBRARIES})
         hex_byte(${low} low)
         hex_byte(${high} high)
         string(HEX "${name}" name_hex)
-        if(NOT names MATCHES "\\|${low}${high}${name_hex}00")
+        if(library STREQUAL MSVC_LIBRARY)
+            string(HEX "_${decorated}" symbol_hex)
+            if(NOT msvc_hex MATCHES "0000ffff00004c01${stamp_and_size}${low}${high}0c00${symbol_hex}00${dll_hex}00")
+                string(APPEND failures "\n  ${library}: ${name} is no short import by name with hint ${ordinal}")
+            endif()
+        elseif(NOT names MATCHES "\\|${low}${high}${name_hex}00")
             string(APPEND failures "\n  ${library}: ${name} is not imported by name with hint ${ordinal}")
         endif()
     endforeach()
@@ -66,5 +77,4 @@ endforeach()
 if(failures)
     message(FATAL_ERROR "Import libraries that do not match ${DEF}:${failures}")
 endif()
-list(LENGTH LIBRARIES libraries)
-message(STATUS "${libraries} import libraries: ${count} exports each, by name with their ordinals")
+message(STATUS "Both import libraries: ${count} exports each, by name with their ordinals")

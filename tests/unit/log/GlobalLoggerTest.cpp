@@ -303,6 +303,76 @@ TEST_F(GlobalLoggerTest, LinesOfContendingThreadsNeverInterleave)
     }
 }
 
+// What a sink was called with, one entry per call.
+struct SinkCall
+{
+    int nLevel;
+    std::string line;
+};
+
+void CALLBACK RecordSinkCall(void* pContext, int nLevel, const char* pszLine)
+{
+    static_cast<std::vector<SinkCall>*>(pContext)->push_back(SinkCall{nLevel, pszLine});
+}
+
+TEST_F(GlobalLoggerTest, SinkGetsTheStreamsLinesAtItsLevelsWithItsContext)
+{
+    std::vector<SinkCall> infoCalls;
+    std::vector<SinkCall> errorCalls;
+    ASSERT_TRUE(m_logger.AddStream(&m_out, LOG_INFO));
+    ASSERT_TRUE(m_logger.AddSink(RecordSinkCall, &infoCalls, LOG_INFO));
+    ASSERT_TRUE(m_logger.AddSink(RecordSinkCall, &errorCalls, LOG_ERROR));
+    m_logger.EnterScope("Effect::Render");
+    ASSERT_TRUE(LogText(LOG_INFO, "info"));
+    ASSERT_TRUE(LogText(LOG_WARNING, "warning"));
+    ASSERT_TRUE(LogText(7, "above the top"));
+    m_logger.LeaveScope();
+
+    const std::vector<std::string> records = Records(m_out);
+    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(infoCalls.size(), 3u);
+    const int expectedLevels[] = {LOG_INFO, LOG_WARNING, LOG_ERROR};
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        EXPECT_EQ(infoCalls[i].line, records[i]);
+        EXPECT_EQ(infoCalls[i].nLevel, expectedLevels[i]) << records[i];
+    }
+    ASSERT_EQ(errorCalls.size(), 1u);
+    EXPECT_EQ(errorCalls[0].line, records[2]);
+    EXPECT_EQ(errorCalls[0].nLevel, LOG_ERROR);
+}
+
+TEST_F(GlobalLoggerTest, SinkIsOneFunctionAndContextOncePerLevelRemovedFromTheLowestFirst)
+{
+    std::vector<SinkCall> calls;
+    std::vector<SinkCall> otherCalls;
+    EXPECT_FALSE(m_logger.AddSink(nullptr, &calls, LOG_INFO));
+    EXPECT_FALSE(m_logger.AddSink(RecordSinkCall, &calls, -1));
+    EXPECT_FALSE(m_logger.AddSink(RecordSinkCall, &calls, LOG_ERROR + 1));
+    EXPECT_FALSE(m_logger.RemoveSink(RecordSinkCall, &calls));
+
+    ASSERT_TRUE(m_logger.AddSink(RecordSinkCall, &calls, LOG_INFO));
+    EXPECT_FALSE(m_logger.AddSink(RecordSinkCall, &calls, LOG_INFO));
+    ASSERT_TRUE(m_logger.AddSink(RecordSinkCall, &calls, LOG_WARNING));
+    ASSERT_TRUE(m_logger.AddSink(RecordSinkCall, &otherCalls, LOG_INFO));
+    ASSERT_TRUE(LogText(LOG_WARNING, "twice"));
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_EQ(otherCalls.size(), 1u);
+
+    EXPECT_TRUE(m_logger.RemoveSink(RecordSinkCall, &calls));
+    ASSERT_TRUE(LogText(LOG_INFO, "below the remaining level"));
+    ASSERT_TRUE(LogText(LOG_WARNING, "once"));
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_NE(calls[2].line.find("'once'"), std::string::npos) << calls[2].line;
+    EXPECT_EQ(otherCalls.size(), 3u);
+
+    EXPECT_TRUE(m_logger.RemoveSink(RecordSinkCall, &calls));
+    EXPECT_FALSE(m_logger.RemoveSink(RecordSinkCall, &calls));
+    ASSERT_TRUE(LogText(LOG_ERROR, "gone"));
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(otherCalls.size(), 4u);
+}
+
 // A buffer that refuses every character, so a stream over it fails on its first write.
 class FailingBuffer : public std::streambuf
 {

@@ -82,6 +82,29 @@ TEST_F(LogFileTest, FirstRecordWithTheSwitchOnCreatesTheFile)
     EXPECT_TRUE(std::regex_match(text, std::regex(started + record + "next run'\r\n"))) << text;
 }
 
+void CALLBACK CollectLine(void* pContext, int, const char* pszLine)
+{
+    *static_cast<std::string*>(pContext) += std::string(pszLine) + "\r\n";
+}
+
+// A plug-in's sink is an extra reader of the log: the file is opened as without it and holds the
+// same record lines.
+TEST_F(LogFileTest, SinkGetsTheFilesRecordsAndLeavesItOpened)
+{
+    ScopedDynamicLog on(true);
+    GlobalLogger logger;
+    LogFileStream file(logger);
+    std::string sinkText;
+    ASSERT_TRUE(logger.AddSink(CollectLine, &sinkText, LOG_INFO));
+    ASSERT_TRUE(LogText(logger, "first"));
+    ASSERT_TRUE(LogText(logger, "second"));
+    EXPECT_TRUE(file.is_open());
+    const std::string text = ReadFile(m_path);
+    const size_t nFirstRecord = text.find("\r\n") + 2;
+    EXPECT_EQ(text.substr(nFirstRecord), sinkText);
+    EXPECT_NE(sinkText.find("'second'"), std::string::npos) << sinkText;
+}
+
 TEST_F(LogFileTest, SwitchOffOrAStreamOfItsOwnKeepsTheFileClosed)
 {
     {

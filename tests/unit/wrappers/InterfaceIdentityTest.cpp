@@ -30,6 +30,7 @@ const NamedId kIds[] = {
     {"IGLTexture", &IID_IGLTexture},
     {"IGLTexture2", &IID_IGLTexture2},
     {"IGlobalLogger", &IID_IGlobalLogger},
+    {"IGlobalLoggerSink", &IID_IGlobalLoggerSink},
     {"IClassFactory", &IID_IClassFactory},
 };
 
@@ -67,7 +68,7 @@ const IdentityCase kCases[] = {
      {&IID_IUnknown, &IID_IGLTexture, &IID_IGLTexture2}},
     {"GlobalLogger",
      [](Objects& o) -> IUnknown* { return static_cast<IGlobalLogger*>(&o.logger); },
-     {&IID_IUnknown, &IID_IGlobalLogger}},
+     {&IID_IUnknown, &IID_IGlobalLogger, &IID_IGlobalLoggerSink}},
     {"GLShader", [](Objects& o) -> IUnknown* { return static_cast<IGLShader*>(&o.shader); }, {}},
     {"GLQueryObject", [](Objects& o) -> IUnknown* { return static_cast<IGLQueryObject*>(&o.query); }, {}},
     {"GLContextHolder", [](Objects& o) -> IUnknown* { return static_cast<IGLContext*>(&o.holder); }, {}},

@@ -1,0 +1,22 @@
+# Run as a script (cmake -P) by CTest: each public header in INCLUDE_DIR, included by a C file, stops
+# the C compiler CC with the one message of WardenContract.h and no other error.
+file(GLOB headers ${INCLUDE_DIR}/*.h)
+set(failures "")
+foreach(header ${headers})
+    get_filename_component(name ${header} NAME)
+    get_filename_component(stem ${header} NAME_WE)
+    set(source ${WORK_DIR}/${stem}.c)
+    file(WRITE ${source} "#include \"${name}\"\n")
+    execute_process(COMMAND ${CC} -fsyntax-only -I${INCLUDE_DIR} ${source}
+        RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE output)
+    string(REGEX MATCHALL "error:" errors "${output}")
+    list(LENGTH errors count)
+    if(result EQUAL 0 OR NOT count EQUAL 1 OR NOT output MATCHES "error: #error \"Warden's headers are C\\+\\+ only")
+        string(APPEND failures "\n  ${name} (${count} errors):\n${output}")
+    endif()
+endforeach()
+if(failures)
+    message(FATAL_ERROR "Public headers that do not stop a C compiler with the one message:${failures}")
+endif()
+list(LENGTH headers count)
+message(STATUS "${count} public headers: one message each from C")
