@@ -3,13 +3,18 @@
 // (any of its interfaces) with IID_IResourceWardenStatistics; its references are the manager's.
 //
 // Every operation after IUnknown's three is STDMETHODCALLTYPE (__stdcall), as COM; bool is C++ bool
-// (one byte).
+// (one byte). The structure is 132 bytes, whatever the plug-in's packing.
 #pragma once
+
+#include "WardenContract.h"
+#ifdef __cplusplus
 
 #include <unknwn.h>
 
-// {A99AB802-803F-432F-B61F-915FC3F92444}
-static const IID IID_IResourceWardenStatistics = {0xA99AB802, 0x803F, 0x432F, {0xB6, 0x1F, 0x91, 0x5F, 0xC3, 0xF9, 0x24, 0x44}};
+#pragma pack(push, 4)
+
+WARDEN_INTERFACE_ID(IResourceWardenStatistics, "A99AB802-803F-432F-B61F-915FC3F92444",
+                    0xA99AB802, 0x803F, 0x432F, 0xB6, 0x1F, 0x91, 0x5F, 0xC3, 0xF9, 0x24, 0x44);
 
 // The kinds of object the cache keeps; indexes into the per-kind figures.
 enum WardenObjectKind
@@ -44,6 +49,7 @@ struct ResourceWardenStatistics
     LONGLONG nBudgetKilobytes;           // -1 until the first context has sized the budget
     LONG anEvicted[WARDEN_EVICTION_COUNT]; // objects deleted by the cache, by reason
 };
+WARDEN_CHECK_SIZE(ResourceWardenStatistics, 132);
 
 struct IResourceWardenStatistics : public IUnknown
 {
@@ -51,3 +57,7 @@ struct IResourceWardenStatistics : public IUnknown
     // null pointer or an nStructBytes smaller than this header's structure.
     virtual bool STDMETHODCALLTYPE GetStatistics(ResourceWardenStatistics* pStatistics) = 0;
 };
+
+#pragma pack(pop)
+
+#endif // __cplusplus
