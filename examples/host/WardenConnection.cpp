@@ -13,19 +13,30 @@ Interface* Query(IUnknown* pObject, REFIID riid, const char* pszName)
     void* pInterface = nullptr;
     if (FAILED(pObject->QueryInterface(riid, &pInterface)) || !pInterface)
     {
-        std::fprintf(stderr, "the resource manager does not answer %s\n", pszName);
+        std::fprintf(stderr, "Warden.dll does not answer %s\n", pszName);
         return nullptr;
     }
     return static_cast<Interface*>(pInterface);
 }
+
+void CALLBACK PrintLogLine(void*, int, const char* pszLine)
+{
+    std::fprintf(stderr, "Warden: %s\n", pszLine);
+}
 } // namespace
 
-WardenConnection::WardenConnection() : m_hModule(nullptr), m_pManager(nullptr), m_pStatistics(nullptr)
+WardenConnection::WardenConnection()
+    : m_hModule(nullptr), m_pManager(nullptr), m_pStatistics(nullptr), m_pLogger(nullptr)
 {
 }
 
 WardenConnection::~WardenConnection()
 {
+    if (m_pLogger)
+    {
+        m_pLogger->RemoveSink(&PrintLogLine, nullptr);
+        m_pLogger->Release();
+    }
     if (m_pStatistics)
         m_pStatistics->Release();
     if (m_pManager)
@@ -55,7 +66,26 @@ bool WardenConnection::Open()
                                                        "IResourceWardenExternalContext");
     m_pStatistics = Query<IResourceWardenStatistics>(pWarden, IID_IResourceWardenStatistics, "IResourceWardenStatistics");
     pWarden->Release();
-    return m_pManager && m_pStatistics;
+    return m_pManager && m_pStatistics && OpenLog();
+}
+
+bool WardenConnection::OpenLog()
+{
+    const PFN_GetGlobalLogger pfnGetGlobalLogger = reinterpret_cast<PFN_GetGlobalLogger>(
+        reinterpret_cast<void*>(GetProcAddress(m_hModule, "GetGlobalLogger")));
+    IGlobalLogger* pLogger = pfnGetGlobalLogger ? pfnGetGlobalLogger() : nullptr;
+    if (!pLogger)
+    {
+        std::fprintf(stderr, "Warden.dll gave no logger\n");
+        return false;
+    }
+    m_pLogger = Query<IGlobalLoggerSink>(pLogger, IID_IGlobalLoggerSink, "IGlobalLoggerSink");
+    if (m_pLogger && !m_pLogger->AddSink(&PrintLogLine, nullptr, LOG_WARNING))
+    {
+        m_pLogger->Release();
+        m_pLogger = nullptr;
+    }
+    return m_pLogger != nullptr;
 }
 
 ResourceWardenStatistics WardenConnection::Statistics() const

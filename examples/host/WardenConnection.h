@@ -1,10 +1,10 @@
 // Warden.dll as the host loads it, from the host's own folder, holding one reference on the resource
 // manager from start to end: the manager frees its cache when the last reference goes, and the
 // effects take theirs only for the length of a call. What the cache did is read from the manager's
-// statistics interface.
+// statistics interface. The library's warnings and errors (a shader's compile or link log among them),
+// which it writes while its DynamicLog switch is on, go to the host's standard error through a sink.
 #pragma once
 
-#include "IResourceWardenStatistics.h"
 #include "Warden.h"
 
 class WardenConnection
@@ -25,7 +25,10 @@ public:
     ResourceWardenStatistics Statistics() const;
 
 private:
+    bool OpenLog();
+
     HMODULE m_hModule;
     IResourceWardenExternalContext* m_pManager;
     IResourceWardenStatistics* m_pStatistics;
+    IGlobalLoggerSink* m_pLogger;
 };

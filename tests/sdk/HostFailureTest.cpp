@@ -3,6 +3,7 @@
 // be, a faulting effect stops its own clip only, and the cache figures come from the manager, whatever
 // the effects do.
 #include "HostOutput.h"
+#include "support/ScopedDynamicLogValue.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,22 @@ TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
         EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
     }
+}
+
+// The library writes a shader's compile log while its DynamicLog switch is on, and the host passes
+// its warnings on.
+TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
+{
+    const ScopedDynamicLogValue logging("yes");
+    ASSERT_TRUE(logging.IsSet());
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=6", "--out",
+                                       kOutputFolder}),
+                             &sOutput),
+              1);
+    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
+    EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
+    EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
 }
 
 TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)

@@ -1,6 +1,7 @@
 // Troublemaker: copies its input, except on one call of the process (on_call), where it does what its
-// mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, or keeps a
-// texture it never gives back (mode 5 does that on every call).
+// mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, keeps a
+// texture it never gives back (mode 5 does that on every call), or asks for a program that does not
+// compile.
 #include "EffectCall.h"
 
 #include <atomic>
@@ -15,11 +16,12 @@ enum Mode
     THROWS,
     FAILS,
     WRONG_SIZE,
-    KEEPS_A_TEXTURE
+    KEEPS_A_TEXTURE,
+    BAD_SHADER
 };
 
 const EffectParameter kParameters[] = {
-    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, KEEPS_A_TEXTURE},
+    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, BAD_SHADER},
     {"on_call", EFFECT_PARAMETER_INT, 1.0f, 1.0f, 1000.0f},
 };
 const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "Troublemaker", kParameters, 2};
@@ -28,6 +30,9 @@ const char kCopyFragmentShader[] =
     "#version 120\n"
     "uniform sampler2D source;\n"
     "void main() { gl_FragColor = texture2D(source, gl_TexCoord[0].st); }\n";
+const char kBrokenFragmentShader[] =
+    "#version 120\n"
+    "void main() { gl_FragColor = troublemaker_is_not_declared; }\n";
 
 std::atomic<int> s_nCalls(0);
 volatile int* s_pNowhere = nullptr;
@@ -65,6 +70,9 @@ bool Render(EffectCall& call, const float* pValues)
         throw std::runtime_error("Troublemaker throws on purpose");
     case FAILS:
         return call.Fail("Troublemaker fails on purpose");
+    case BAD_SHADER:
+        return call.TakeProgram(ProgramSource::Plain(EffectCall::QUAD_VERTEX_SHADER),
+                                ProgramSource::Plain(kBrokenFragmentShader)) != nullptr;
     default:
         return Copy(call, call.TakeTexture("Troublemaker.small", PF_BGRA8, call.Frame().nWidth / 2 + 1, call.Frame().nHeight));
     }
