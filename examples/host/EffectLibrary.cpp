@@ -3,6 +3,7 @@
 #include "EffectLibrary.h"
 
 #include "LoadFailure.h"
+#include "ModuleExport.h"
 #include "platform/FaultGuard.h"
 
 #include <cctype>
@@ -12,12 +13,6 @@
 namespace
 {
 const int kMaxParameters = 64;
-
-template <typename Function>
-Function EntryPoint(HMODULE hModule, const char* pszName)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
-}
 
 // Names end up in options (Effect.parameter=...) and in frames.csv's header.
 bool IsName(const char* pszName)
@@ -63,8 +58,8 @@ EffectLibrary::LoadResult EffectLibrary::Load(std::string& sError)
         sError = m_sPath + " cannot be loaded: " + DescribeLoadFailure(m_sPath, GetLastError());
         return BROKEN;
     }
-    const PFN_DescribeEffect pfnDescribe = EntryPoint<PFN_DescribeEffect>(m_hModule, EFFECT_DESCRIBE_ENTRY_POINT);
-    m_pfnRender = EntryPoint<PFN_RenderEffect>(m_hModule, EFFECT_RENDER_ENTRY_POINT);
+    const PFN_DescribeEffect pfnDescribe = ModuleExport<PFN_DescribeEffect>(m_hModule, EFFECT_DESCRIBE_ENTRY_POINT);
+    m_pfnRender = ModuleExport<PFN_RenderEffect>(m_hModule, EFFECT_RENDER_ENTRY_POINT);
     if (!pfnDescribe || !m_pfnRender)
     {
         sError = m_sPath + " is not an effect: it does not export " EFFECT_DESCRIBE_ENTRY_POINT " and " EFFECT_RENDER_ENTRY_POINT;

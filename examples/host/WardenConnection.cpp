@@ -2,6 +2,7 @@
 #include "WardenConnection.h"
 
 #include "LoadFailure.h"
+#include "ModuleExport.h"
 
 #include <cstdio>
 
@@ -53,8 +54,7 @@ bool WardenConnection::Open()
         std::fprintf(stderr, "Warden.dll cannot be loaded: %s\n", DescribeLoadFailure("Warden.dll", GetLastError()).c_str());
         return false;
     }
-    const PFN_GetResourceWarden pfnGetResourceWarden = reinterpret_cast<PFN_GetResourceWarden>(
-        reinterpret_cast<void*>(GetProcAddress(m_hModule, "GetResourceWarden")));
+    const PFN_GetResourceWarden pfnGetResourceWarden = ModuleExport<PFN_GetResourceWarden>(m_hModule, "GetResourceWarden");
     IResourceWarden* pWarden = pfnGetResourceWarden ? pfnGetResourceWarden() : nullptr;
     if (!pWarden)
     {
@@ -71,8 +71,7 @@ bool WardenConnection::Open()
 
 bool WardenConnection::OpenLog()
 {
-    const PFN_GetGlobalLogger pfnGetGlobalLogger = reinterpret_cast<PFN_GetGlobalLogger>(
-        reinterpret_cast<void*>(GetProcAddress(m_hModule, "GetGlobalLogger")));
+    const PFN_GetGlobalLogger pfnGetGlobalLogger = ModuleExport<PFN_GetGlobalLogger>(m_hModule, "GetGlobalLogger");
     IGlobalLogger* pLogger = pfnGetGlobalLogger ? pfnGetGlobalLogger() : nullptr;
     if (!pLogger)
     {
