@@ -3,6 +3,7 @@
 
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -75,6 +76,8 @@ bool EffectCall::Finish(bool bRendered, TextureHandle* pOutput)
         return Fail("it failed and gave no reason");
     if (!m_pOutput)
         return Fail("it handed over no output texture");
+    if (std::find(m_drawnInto.begin(), m_drawnInto.end(), m_pOutput) == m_drawnInto.end())
+        return Fail("no pass drew into the output texture it handed over");
     *pOutput = *m_pOutput;
     *m_pOutput = TextureHandle();
     return true;
@@ -119,6 +122,7 @@ bool EffectCall::BeginPass(TextureHandle* pTarget, IGLShader* pProgram)
 {
     if (!m_pWarden->SetRenderTarget(m_frame.pContext, pTarget, 0, false, false))
         return Fail("SetRenderTarget failed");
+    m_drawnInto.push_back(pTarget);
     return pProgram->Use() || Fail("the program cannot be used");
 }
 

@@ -40,7 +40,8 @@ public:
     // Covers the target of the pass with one quad whose texture coordinates run from 0 to 1.
     void DrawQuad(const TextureHandle& target);
 
-    // Chooses a texture the call took as its output, handed to the host when render returns true.
+    // Chooses a texture the call took as its output, handed to the host when render returns true; one
+    // that no pass drew into is refused then, with the reason noted.
     void HandOver(TextureHandle* pTexture);
 
     // Notes the reason (the first one noted stays) and returns false.
@@ -67,6 +68,7 @@ private:
     std::deque<TextureHandle> m_textures;
     std::vector<IGLShader*> m_programs;
     TextureHandle* m_pOutput;
+    std::vector<const TextureHandle*> m_drawnInto;
 };
 
 // The two entry points of an effect DLL over its description and render function.

@@ -85,6 +85,15 @@ TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
     }
 }
 
+TEST_F(HostFailureTest, ASourcePictureThatCannotBeWrittenIsReported)
+{
+    // A folder in source.png's place, which a rerun's clean-up leaves alone since it is not empty.
+    std::filesystem::create_directories(kOutputFolder + "/source.png/occupied");
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--out", kOutputFolder}), &sOutput), 1);
+    EXPECT_EQ(CountOf(sOutput, "cannot write " + kOutputFolder + "/source.png"), 1) << sOutput;
+}
+
 TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
 {
     const struct
@@ -95,6 +104,7 @@ TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
         {2, "Troublemaker failed: exception: Troublemaker throws on purpose"},
         {3, "Troublemaker failed: Troublemaker fails on purpose"},
         {4, "Troublemaker handed over a 17x24 texture for a 32x24 frame"},
+        {7, "Troublemaker failed: no pass drew into the output texture it handed over"},
     };
     for (const auto& c : cases)
     {

@@ -1,7 +1,7 @@
 // Troublemaker: copies its input, except on one call of the process (on_call), where it does what its
 // mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, keeps a
-// texture it never gives back (mode 5 does that on every call), or asks for a program that does not
-// compile.
+// texture it never gives back (mode 5 does that on every call), asks for a program that does not
+// compile, or hands over a texture it never drew into.
 #include "EffectCall.h"
 
 #include <atomic>
@@ -17,11 +17,12 @@ enum Mode
     FAILS,
     WRONG_SIZE,
     KEEPS_A_TEXTURE,
-    BAD_SHADER
+    BAD_SHADER,
+    NEVER_DRAWS
 };
 
 const EffectParameter kParameters[] = {
-    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, BAD_SHADER},
+    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, NEVER_DRAWS},
     {"on_call", EFFECT_PARAMETER_INT, 1.0f, 1.0f, 1000.0f},
 };
 const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "Troublemaker", kParameters, 2};
@@ -70,6 +71,9 @@ bool Render(EffectCall& call, const float* pValues)
         throw std::runtime_error("Troublemaker throws on purpose");
     case FAILS:
         return call.Fail("Troublemaker fails on purpose");
+    case NEVER_DRAWS:
+        call.HandOver(call.TakeTexture("Troublemaker.out", PF_BGRA8));
+        return true;
     case BAD_SHADER:
         return call.TakeProgram(ProgramSource::Plain(EffectCall::QUAD_VERTEX_SHADER),
                                 ProgramSource::Plain(kBrokenFragmentShader)) != nullptr;
