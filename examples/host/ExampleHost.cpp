@@ -214,6 +214,17 @@ bool WriteSource(const HostOptions& options, const RgbaImage& source)
     return WritePngFile(sPath, source) || Refuse("cannot write " + sPath);
 }
 
+// The first context the manager initialises sizes the cache's budget from the card's memory: one is
+// asked for and given back, to be handed out again to the first clip that asks.
+void PrintBudget(const WardenConnection& warden)
+{
+    IGLContext* pContext = warden.Manager()->GetSharedContext(GLContext());
+    if (pContext)
+        warden.Manager()->ReleaseSharedContext(pContext);
+    wglMakeCurrent(nullptr, nullptr);
+    std::printf("cache budget: %lld KB\n", warden.Statistics().nBudgetKilobytes);
+}
+
 // Everything after the host's context exists; the context must not be current on this thread, since a
 // clip's thread borrows it.
 int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostContext)
@@ -228,6 +239,7 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     if (!MakeOutputFolders(options) || !WriteSource(options, source))
         return EXIT_FAILED;
 
+    PrintBudget(warden);
     CacheFigures cache;
     cache.start = warden.Statistics();
     FirstFrameBarrier barrier(options.nClips, warden);

@@ -1,8 +1,6 @@
 // The barrier after the clips' first frames.
 #include "FirstFrameBarrier.h"
 
-#include <cstdio>
-
 FirstFrameBarrier::FirstFrameBarrier(int nClips, const WardenConnection& warden)
     : m_warden(warden), m_nWaiting(nClips), m_statistics(warden.Statistics())
 {
@@ -14,9 +12,6 @@ void FirstFrameBarrier::Arrive()
     if (--m_nWaiting == 0)
     {
         m_statistics = m_warden.Statistics();
-        // The first context the manager initialised has sized the budget by now.
-        std::printf("first frames done; the cache's budget is %lld KB\n", m_statistics.nBudgetKilobytes);
-        std::fflush(stdout);
         m_allArrived.notify_all();
         return;
     }
