@@ -2,6 +2,7 @@
 // loaded.
 #include "EffectLibrary.h"
 
+#include "AbortAsFault.h"
 #include "LoadFailure.h"
 #include "ModuleExport.h"
 #include "platform/FaultGuard.h"
@@ -103,9 +104,11 @@ EffectLibrary::Outcome EffectLibrary::Render(const EffectFrame& frame, TextureHa
     char szReason[EFFECT_REASON_BYTES] = {};
     bool bRendered = false;
     const PFN_RenderEffect pfnRender = m_pfnRender;
+    const AbortAsFault abortAsFault;
     if (!RunFaultGuarded([&] { bRendered = pfnRender(&frame, pOutput, szReason); }))
     {
-        sReason = "it faulted (an access violation or another system exception)";
+        sReason = abortAsFault.Aborted() ? "it aborted (an exception escaped it, or it called abort())"
+                                         : "it faulted (an access violation or another system exception)";
         return FAULTED;
     }
     szReason[EFFECT_REASON_BYTES - 1] = '\0';

@@ -135,16 +135,30 @@ TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
     EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
 }
 
+// A fault inside the effect, and an exception its C++ runtime ends in abort().
 TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
 {
-    std::string sOutput;
-    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur," + kTroublemaker, "--param", "Troublemaker.mode=1",
-                                       "--param", "Troublemaker.on_call=5", "--out", kOutputFolder}),
-                             &sOutput),
-              1);
-    EXPECT_EQ(CountOf(sOutput, "Troublemaker faulted: it faulted"), 1) << sOutput;
-    EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
-    EXPECT_EQ(CountOf(sOutput, ": 4/4 frames"), 2) << sOutput;
+    const struct
+    {
+        int nMode;
+        std::string sReason;
+    } cases[] = {
+        {1, "Troublemaker faulted: it faulted (an access violation"},
+        {8, "Troublemaker faulted: it aborted (an exception escaped it"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nMode);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur," + kTroublemaker, "--param",
+                                           "Troublemaker.mode=" + std::to_string(c.nMode), "--param",
+                                           "Troublemaker.on_call=5", "--out", kOutputFolder}),
+                                 &sOutput),
+                  1);
+        EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, ": 4/4 frames"), 2) << sOutput;
+    }
 }
 
 // The effect keeps one texture on every call: the cache makes one anew for it each frame, which the

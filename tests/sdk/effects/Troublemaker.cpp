@@ -1,7 +1,8 @@
 // Troublemaker: copies its input, except on one call of the process (on_call), where it does what its
 // mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, keeps a
 // texture it never gives back (mode 5 does that on every call), asks for a program that does not
-// compile, or hands over a texture it never drew into.
+// compile, hands over a texture it never drew into, or lets an exception out past the kit (its C++
+// runtime then calls abort()).
 #include "EffectCall.h"
 
 #include <atomic>
@@ -18,11 +19,12 @@ enum Mode
     WRONG_SIZE,
     KEEPS_A_TEXTURE,
     BAD_SHADER,
-    NEVER_DRAWS
+    NEVER_DRAWS,
+    LETS_AN_EXCEPTION_OUT
 };
 
 const EffectParameter kParameters[] = {
-    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, NEVER_DRAWS},
+    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, LETS_AN_EXCEPTION_OUT},
     {"on_call", EFFECT_PARAMETER_INT, 1.0f, 1.0f, 1000.0f},
 };
 const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "Troublemaker", kParameters, 2};
@@ -36,6 +38,12 @@ const char kBrokenFragmentShader[] =
     "void main() { gl_FragColor = troublemaker_is_not_declared; }\n";
 
 std::atomic<int> s_nCalls(0);
+
+// What an effect without the kit's catch does: the exception leaves a function that may not throw.
+void ThrowPastTheKit() noexcept
+{
+    throw std::runtime_error("Troublemaker lets this one out");
+}
 volatile int* s_pNowhere = nullptr;
 
 bool Copy(EffectCall& call, TextureHandle* pTarget)
@@ -71,6 +79,9 @@ bool Render(EffectCall& call, const float* pValues)
         throw std::runtime_error("Troublemaker throws on purpose");
     case FAILS:
         return call.Fail("Troublemaker fails on purpose");
+    case LETS_AN_EXCEPTION_OUT:
+        ThrowPastTheKit();
+        return false;
     case NEVER_DRAWS:
         call.HandOver(call.TakeTexture("Troublemaker.out", PF_BGRA8));
         return true;
