@@ -98,12 +98,11 @@ bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
 
 bool ClipRunner::Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result)
 {
-    // The picture is the same in every frame, so a source texture the cache serves under the clip's
-    // name keeps it, and pbNeedsData says the upload was skipped.
+    // The picture is the same in every frame, so a source texture the cache serves again under its
+    // name still holds it, and the manager skips the upload.
     const RgbaImage& source = *m_setup.pSource;
-    bool bNeedsData = true;
     TextureHandle input = m_setup.pWarden->CreateTexture(pContext, "host.source", source.nWidth, source.nHeight,
-                                                         PF_BGRA8, m_sourceBgra.data(), 0, 0, &bNeedsData);
+                                                         PF_BGRA8, m_sourceBgra.data(), 0, 0, nullptr);
     if (!input.pTexture)
         return Fail("CreateTexture for the source");
     std::vector<TextureHandle> textures(1, input);
