@@ -197,15 +197,21 @@ bool Refuse(const std::string& sReason)
     return sReason.empty();
 }
 
-// The effects and their schedule; false, with the reason on stderr, when either cannot be had.
-bool PrepareChain(const HostOptions& options, EffectChain& chain, ParameterSchedule& schedule)
+// The effects, found or named; false, with the reason on stderr, when one cannot be had.
+bool LoadChain(const HostOptions& options, EffectChain& chain)
 {
     const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
     std::string sError;
-    if (!chain.Load(options.effects, sPlugins, sError) || !schedule.Build(chain.Descriptions(), options.settings, sError))
+    if (!chain.Load(options.effects, sPlugins, sError))
         return Refuse(sError);
     std::printf("effects: %s\n", chain.Names().c_str());
     return true;
+}
+
+bool BuildSchedule(const HostOptions& options, const EffectChain& chain, ParameterSchedule& schedule)
+{
+    std::string sError;
+    return schedule.Build(chain.Descriptions(), options.settings, sError) || Refuse(sError);
 }
 
 bool WriteSource(const HostOptions& options, const RgbaImage& source)
@@ -232,9 +238,10 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     WardenConnection warden;
     EffectChain chain;
     ParameterSchedule schedule;
-    if (!warden.Open() || !PrepareChain(options, chain, schedule))
+    if (!warden.Open() || !LoadChain(options, chain))
         return EXIT_FAILED;
-    if (!Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
+    if (!BuildSchedule(options, chain, schedule) ||
+        !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
         return EXIT_USAGE;
     if (!MakeOutputFolders(options) || !WriteSource(options, source))
         return EXIT_FAILED;

@@ -19,7 +19,6 @@ const std::string kPluginFolder = EXAMPLE_PLUGIN_DIR;
 const std::string kTroublemaker = std::string(TEST_EFFECT_DIR) + "/Troublemaker.dll";
 const std::string kWorkFolder = "host_failure_test";
 const std::string kOutputFolder = kWorkFolder + "/out";
-const int kExitUsage = 2;
 
 std::vector<std::string> SmallRun(std::vector<std::string> arguments)
 {
@@ -54,32 +53,34 @@ protected:
 TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
 {
     const std::string sMissingImport = WriteTroublemakerWithMissingImport();
+    // Exit status 2 for the run's own settings, 1 for an effect that cannot be had.
     const struct
     {
         const char* pszCase;
         std::vector<std::string> arguments;
         std::string sReason;
+        int nExit;
     } cases[] = {
-        {"empty output folder", {"--out", ""}, "an empty one is refused"},
-        {"root output folder", {"--out", "/"}, "is the root of a file system"},
-        {"more than the memory", {"--size", "8192x8192", "--out", kOutputFolder}, "use fewer clips or a smaller picture"},
+        {"empty output folder", {"--out", ""}, "an empty one is refused", 2},
+        {"root output folder", {"--out", "/"}, "is the root of a file system", 2},
+        {"more than the memory", {"--size", "8192x8192", "--out", kOutputFolder}, "use fewer clips or a smaller picture", 2},
         {"value out of range", {"--param", "GaussianBlur.sigma=99", "--out", kOutputFolder},
-         "GaussianBlur.sigma takes a number from 0.1 to 10"},
+         "GaussianBlur.sigma takes a number from 0.1 to 10", 2},
         {"not a whole number", {"--param", "GaussianBlur.radius=1.5", "--out", kOutputFolder},
-         "takes a whole number from 0 to 32"},
+         "takes a whole number from 0 to 32", 2},
         {"unknown parameter", {"--param", "Nothing.at_all=1", "--out", kOutputFolder},
-         "no effect of the chain has a parameter Nothing.at_all"},
-        {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder}, "(there is no such file)"},
+         "no effect of the chain has a parameter Nothing.at_all", 2},
+        {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder}, "(there is no such file)", 1},
         {"missing import", {"--effects", sMissingImport, "--out", kOutputFolder},
-         "it imports Wardex.dll, which cannot be found"},
+         "it imports Wardex.dll, which cannot be found", 1},
         {"two effects of one name", {"--effects", "GaussianBlur,ColourGrade,GaussianBlur", "--out", kOutputFolder},
-         "are both effects named GaussianBlur"},
+         "are both effects named GaussianBlur", 1},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.pszCase);
         std::string sOutput;
-        EXPECT_NE(RunExampleHost(SmallRun(c.arguments), &sOutput), 0);
+        EXPECT_EQ(RunExampleHost(SmallRun(c.arguments), &sOutput), c.nExit);
         EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
         EXPECT_FALSE(std::filesystem::exists(kOutputFolder + "/clip0"));
     }
