@@ -1,6 +1,7 @@
 // The context manager's two operations.
 #include "Common/OpenGLHelpers/ContextWarden.h"
 
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "platform/InterfaceTable.h"
 
@@ -29,5 +30,5 @@ int STDMETHODCALLTYPE ContextWarden::EnsureHiddenWindow() noexcept
 
 BOOL STDMETHODCALLTYPE ContextWarden::ClearCurrentContext() noexcept
 {
-    return wglMakeCurrent(nullptr, nullptr);
+    return ContextSwitch::MakeCurrent(GLContext()) ? TRUE : FALSE;
 }

@@ -35,11 +35,8 @@ bool GLBuffer::DeleteGLObject()
 {
     if (m_nId == 0)
         return true;
-    Unbind();
-    glDeleteBuffersARB(1, &m_nId);
-    // GL has unbound the name from every target of the current context; the holder's record
-    // follows, so no target keeps pointing at this wrapper.
-    m_pContext->ForgetBuffer(this);
+    m_pContext->DeleteBuffer(*this);
+    m_nTarget = 0;
     m_nId = 0;
     m_pContext = nullptr;
     return true;

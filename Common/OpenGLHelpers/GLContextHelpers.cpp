@@ -2,16 +2,17 @@
 // in GLContextHelpersBindings.cpp.
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 
+#include "Common/OpenGLHelpers/ContextSwitch.h"
+#include "Common/OpenGLHelpers/ShareGroup.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
-#include "platform/CriticalSectionGuard.h"
 
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <map>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 namespace
@@ -25,22 +26,6 @@ const char* GLStringForLog(GLenum name)
     return pszValue ? pszValue : "(null)";
 }
 
-// The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
-// with the "English" numeric locale rather than the process's.
-// Every holder by the context it wraps, for the objects of a share group used with another of its
-// contexts current.
-struct HolderTable
-{
-    CriticalSection lock;
-    std::map<HGLRC, GLContextHolder*> holders;
-};
-
-HolderTable& Holders()
-{
-    static HolderTable s_table;
-    return s_table;
-}
-
 GLint ReadLimit(GLenum name)
 {
     GLint nValue = 0;
@@ -48,6 +33,8 @@ GLint ReadLimit(GLenum name)
     return nValue;
 }
 
+// The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
+// with the "English" numeric locale rather than the process's.
 double ReadGLVersion()
 {
     const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -76,7 +63,7 @@ GLContext* STDMETHODCALLTYPE GLContextHolder::GetContext() noexcept
 bool STDMETHODCALLTYPE GLContextHolder::MakeCurrent() noexcept
 {
     // Plug-ins were promised a call that cannot fail; Initialize looks at WGL's answer itself.
-    wglMakeCurrent(m_context.GetDC(), m_context.GetRC());
+    ContextSwitch::MakeCurrent(m_context);
     return true;
 }
 
@@ -103,54 +90,39 @@ bool STDMETHODCALLTYPE GLContextHolder::Disable(GLenum capability) noexcept
 
 GLContextHolder::~GLContextHolder()
 {
-    HolderTable& table = Holders();
-    CriticalSectionGuard guard(table.lock);
-    const auto found = table.holders.find(m_context.GetRC());
-    if (found != table.holders.end() && found->second == this)
-        table.holders.erase(found);
+    if (m_pShareGroup)
+        m_pShareGroup->Remove(this);
 }
 
 bool GLContextHolder::SetContext(const GLContext& context)
 {
     if (!context.GetRC())
         return false;
-    HolderTable& table = Holders();
-    CriticalSectionGuard guard(table.lock);
-    const auto found = table.holders.find(m_context.GetRC());
-    if (found != table.holders.end() && found->second == this)
-        table.holders.erase(found);
+    try
+    {
+        JoinShareGroup(std::make_shared<ShareGroup>(context.GetRC()));
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
     m_context = context;
-    m_hShareGroup = context.GetRC();
-    table.holders[context.GetRC()] = this;
     return true;
 }
 
-void GLContextHolder::JoinShareGroup(HGLRC hShareWith)
+void GLContextHolder::JoinShareGroup(const std::shared_ptr<ShareGroup>& pGroup)
 {
-    HolderTable& table = Holders();
-    CriticalSectionGuard guard(table.lock);
-    const auto found = table.holders.find(hShareWith);
-    m_hShareGroup = found != table.holders.end() ? found->second->m_hShareGroup : hShareWith;
+    pGroup->Add(this);
+    if (m_pShareGroup)
+        m_pShareGroup->Remove(this);
+    m_pShareGroup = pGroup;
 }
 
-GLContextHolder* GLContextHolder::OfCurrentContext()
+GLContextHolder* GLContextHolder::CurrentHolderOfGroup() const
 {
-    const HGLRC hCurrent = wglGetCurrentContext();
-    if (!hCurrent)
-        return nullptr;
-    HolderTable& table = Holders();
-    CriticalSectionGuard guard(table.lock);
-    const auto found = table.holders.find(hCurrent);
-    return found != table.holders.end() ? found->second : nullptr;
-}
-
-void GLContextHolder::ForgetTextureInShareGroup(const GLContextHolder& member, GLuint texture)
-{
-    HolderTable& table = Holders();
-    CriticalSectionGuard guard(table.lock);
-    for (const auto& entry : table.holders)
-        if (entry.second->SharesNamesWith(member))
-            entry.second->ForgetTexture(texture);
+    if (wglGetCurrentContext() == m_context.GetRC())
+        return const_cast<GLContextHolder*>(this);
+    return m_pShareGroup ? m_pShareGroup->HolderOfCurrentContext() : nullptr;
 }
 
 int GLContextHolder::VersionFromBuildDate(const char* pszDate)
@@ -182,7 +154,7 @@ bool GLContextHolder::Initialize(bool bExternal)
     m_bExternal = bExternal;
     // Loading the table with some other context still current would describe that context, so a
     // refused make-current ends the initialisation; a later Initialize can try again.
-    if (!bExternal && !wglMakeCurrent(m_context.GetDC(), m_context.GetRC()))
+    if (!bExternal && !ContextSwitch::MakeCurrent(m_context))
         return false;
 
     if (g_bDynamicLog)

@@ -10,13 +10,16 @@
 #include "log/DynamicLog.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class GLBuffer;
 class GLFrameBufferObject;
 class GLQueryObject;
 class GLShader;
 class LogScope;
+class ShareGroup;
 
 // One cached GL state value. The integer and float copies are filled independently, each by its own
 // first read, and each setter refreshes only the copy it is given.
@@ -99,20 +102,35 @@ public:
     bool STDMETHODCALLTYPE BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept override;
     bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) noexcept override;
 
-    // False, changing nothing, for a context without an HGLRC. The holder is then the one the table of
-    // holders names for its context, alone in a share group of its own.
+    // False, changing nothing, for a context without an HGLRC or when memory runs out. The holder is
+    // then alone in a share group of its own, until it joins another one.
     bool SetContext(const GLContext& context);
     GLContext GetGLContext() const { return m_context; }
 
-    // Share groups: a context made to share the names of hShareWith joins that context's group. An
-    // object of the group may be used with any of its contexts current, through that context's holder.
-    void JoinShareGroup(HGLRC hShareWith);
-    bool SharesNamesWith(const GLContextHolder& other) const { return m_hShareGroup == other.m_hShareGroup; }
-    // The holder of the context current on this thread; null when it has none.
-    static GLContextHolder* OfCurrentContext();
-    // After a texture of the group was deleted: no holder of the group may record the name as bound,
-    // since GL gives the name out again while the other contexts still bind the old object.
-    static void ForgetTextureInShareGroup(const GLContextHolder& member, GLuint texture);
+    // Share groups: the registry of contexts joins a context made to share another's names to that
+    // context's group. Throws std::bad_alloc with nothing changed.
+    void JoinShareGroup(const std::shared_ptr<ShareGroup>& pGroup);
+    const std::shared_ptr<ShareGroup>& GetShareGroup() const { return m_pShareGroup; }
+    bool SharesNamesWith(const GLContextHolder& other) const { return m_pShareGroup == other.m_pShareGroup; }
+    // The holder of the context current on this thread when it is of this holder's group; null
+    // otherwise (no GL call may then touch an object of the group).
+    GLContextHolder* CurrentHolderOfGroup() const;
+
+    // The one road by which a GL name is deleted, with this holder's context current: unbound where
+    // this context binds it, deleted, and forgotten by every record that could still name it, in
+    // every holder of the share group for the kinds GL shares (GL gives the name out again while
+    // another context still binds the old object), in this holder alone for the others.
+    // nBoundStage: the stage this holder was last asked to bind the texture on, or -1.
+    void DeleteTexture(GLuint texture, int nBoundStage);
+    void DeleteBuffer(const GLBuffer& buffer);
+    void DeleteProgram(const GLShader& shader);
+    void DeleteQuery(const GLQueryObject& query);
+    void DeleteFramebuffer(const GLFrameBufferObject& framebuffer);
+    void DeleteRenderbuffer(GLuint renderbuffer);
+    // The framebuffers made on this context, whose attachment records a deleted texture leaves.
+    // Added is false when memory runs out.
+    bool AddFramebuffer(GLFrameBufferObject* pFramebuffer);
+    void RemoveFramebuffer(const GLFrameBufferObject* pFramebuffer);
 
     // Makes our own context current (an external one must be current already), loads the extension
     // table, resets the binding record, finds the stage limit and the video memory, and decides
@@ -142,8 +160,8 @@ public:
     bool BindTexture(int nStage, GLuint texture);
     // The first empty stage, else the least recently bound one. Binds nothing.
     int GetUnusedTextureStage();
-    // After glDeleteTextures with this context current: GL has unbound the texture from every unit,
-    // so the record drops it too, without a GL call.
+    // After glDeleteTextures on a context of the group: GL has unbound the texture from every unit of
+    // the deleting context and gives the name out again, so the records drop it, without a GL call.
     void ForgetTexture(GLuint texture);
 
     // Framebuffers (null: the default framebuffer). Draw and read targets are recorded apart when the
@@ -157,12 +175,15 @@ public:
     // GL_PIXEL_UNPACK_BUFFER. Does not look at the holder's validity.
     bool BindBuffer(GLenum target, GLBuffer* pBuffer);
     GLBuffer* GetCurrentBuffer(GLenum target);
-    // After the buffer's GL name was deleted with this context current (GL falls back to 0).
+    // After the buffer's GL name was deleted on a context of the group (GL falls back to 0 there).
     void ForgetBuffer(const GLBuffer* pBuffer);
 
-    // The current program (null: none). Does not look at the holder's validity; always true.
+    // The current program (null: none). Does not look at the holder's validity; false on a context
+    // without the shader-object entry points.
     bool UseShader(GLShader* pShader);
     GLShader* GetCurrentShader() const { return m_pCurrentShader; }
+    // After the program was deleted on a context of the group.
+    void ForgetShader(const GLShader* pShader);
 
     // At most one running query per target, GL_SAMPLES_PASSED or GL_TIME_ELAPSED.
     bool BeginQuery(GLQueryObject* pQuery, GLenum target);
@@ -305,8 +326,8 @@ private:
     int m_anStateIndex[kIndexedStates];
     int nMaxTextureStageCount;
     GLint m_nMaxTextureSize = 0;
-    // The context whose names this one shares: its own, or the first of the group.
-    HGLRC m_hShareGroup = nullptr;
+    std::shared_ptr<ShareGroup> m_pShareGroup;
+    std::vector<GLFrameBufferObject*> m_framebuffers;
     GLint m_nMaxRenderbufferSize = 0;
     int m_nActiveStage;
     GLTextureStage m_stages[kMaxStages];

@@ -393,6 +393,11 @@ bool GLContextHolder::EndQuery(GLenum target)
     return true;
 }
 
+void GLContextHolder::ForgetShader(const GLShader* pShader)
+{
+    DropBinding(m_pCurrentShader, pShader);
+}
+
 void GLContextHolder::ForgetQuery(const GLQueryObject* pQuery)
 {
     DropBinding(m_pSamplesQuery, pQuery);

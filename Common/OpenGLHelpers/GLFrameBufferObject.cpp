@@ -2,6 +2,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/GLTexture.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -19,7 +20,9 @@ bool GLFrameBufferObject::Attachment::operator==(const Attachment& other) const
 
 bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint height, bool bFloat)
 {
-    if (!BeginCreation(pHolder))
+    // The holder lists its framebuffers, so that a texture deleted on any context of its share group
+    // leaves their attachment records.
+    if (!BeginCreation(pHolder) || !pHolder->AddFramebuffer(this))
     {
         m_bCreated = true;
         return false;
@@ -34,10 +37,7 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
     pHolder->BindTexture(-1, texture);
     glTexImage2D(GL_TEXTURE_2D, 0, bFloat ? GL_RGBA32F_ARB : GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                  nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GLTexture::SendDefaultParameters();
 
     // Some drivers settle a framebuffer's kind at its first bind with a colour attachment; the
     // object is then left with no attachment at all.
@@ -47,7 +47,7 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
     glFramebufferTexture2DEXT(workTarget, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     pHolder->BindFramebuffer(nullptr, workTarget);
 
-    glDeleteTextures(1, &texture);
+    pHolder->DeleteTexture(texture, -1);
     pHolder->BindTexture(-1, previousTexture);
     pHolder->BindFramebuffer(pPreviousFramebuffer, workTarget);
 
@@ -176,14 +176,18 @@ bool GLFrameBufferObject::CheckCompleatness()
 
 bool GLFrameBufferObject::DeleteGLObject()
 {
+    // A creation that made no name has still been listed by its holder.
     if (m_nId == 0)
+    {
+        if (m_pContext)
+            m_pContext->RemoveFramebuffer(this);
+        m_pContext = nullptr;
         return true;
+    }
     // Teardown may run with another context current, one that may lack the extension.
     if (!wglGetProcAddress("glDeleteFramebuffersEXT"))
         return false;
-    glDeleteFramebuffersEXT(1, &m_nId);
-    // GL falls back to the default framebuffer wherever the name was bound on the current context.
-    m_pContext->ForgetFramebuffer(this);
+    m_pContext->DeleteFramebuffer(*this);
     m_nId = 0;
     m_pContext = nullptr;
     return true;
@@ -224,7 +228,7 @@ bool GLRenderBufferImage::DeleteGLObject()
 {
     if (m_nId != 0)
     {
-        glDeleteRenderbuffersEXT(1, &m_nId);
+        m_pContext->DeleteRenderbuffer(m_nId);
         m_nId = 0;
         m_pContext = nullptr;
     }

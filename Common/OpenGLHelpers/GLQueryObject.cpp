@@ -17,12 +17,7 @@ bool GLQueryObject::DeleteGLObject()
 {
     if (m_nId == 0)
         return true;
-    if (m_pContext && m_nTarget != 0 && m_pContext->GetRunningQuery(m_nTarget) == this)
-        m_pContext->EndQuery(m_nTarget);
-    glDeleteQueriesARB(1, &m_nId);
-    // GL ends a running query whose name is deleted; no slot may go on naming this one.
-    if (m_pContext)
-        m_pContext->ForgetQuery(this);
+    m_pContext->DeleteQuery(*this);
     m_nId = 0;
     m_pContext = nullptr;
     return true;

@@ -45,10 +45,5 @@ bool GLResource::CheckErrors()
 
 GLContextHolder* GLResource::CurrentHolder() const
 {
-    if (!m_pContext)
-        return nullptr;
-    if (wglGetCurrentContext() == m_pContext->GetGLContext().GetRC())
-        return m_pContext;
-    GLContextHolder* pCurrent = GLContextHolder::OfCurrentContext();
-    return pCurrent && pCurrent->SharesNamesWith(*m_pContext) ? pCurrent : nullptr;
+    return m_pContext ? m_pContext->CurrentHolderOfGroup() : nullptr;
 }

@@ -189,15 +189,10 @@ bool GLShader::DeleteGLObject() noexcept
 {
     if (m_nId == 0)
         return true;
-    const auto pfnDeleteObject =
-        reinterpret_cast<PFNGLDELETEOBJECTARBPROC>(reinterpret_cast<void*>(wglGetProcAddress("glDeleteObjectARB")));
-    if (!pfnDeleteObject)
+    // Teardown may run with another context current, one that may lack the entry point.
+    if (!wglGetProcAddress("glDeleteObjectARB"))
         return false;
-    // A program deleted while current lives on in GL; giving it up first frees it now and keeps the
-    // holder from recording a shader that no longer has a program.
-    if (m_pContext && m_pContext->GetCurrentShader() == this)
-        m_pContext->UseShader(static_cast<GLShader*>(nullptr));
-    pfnDeleteObject(m_nId);
+    m_pContext->DeleteProgram(*this);
     std::vector<GLUniformRecord>().swap(m_uniforms);
     std::string().swap(m_infoLog);
     m_nId = 0;

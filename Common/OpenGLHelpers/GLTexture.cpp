@@ -75,16 +75,13 @@ bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint wid
     const bool bAllocated = CheckedAllocation([&] {
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_BGRA, uploadType, nullptr);
     });
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    SendDefaultParameters();
 
     m_nFormat = internalFormat;
     m_nWidth = width;
     m_nHeight = height;
-    m_nFilter = GL_NEAREST;
-    m_nWrap = GL_CLAMP_TO_EDGE;
+    m_nFilter = kDefaultFilter;
+    m_nWrap = kDefaultWrap;
     m_bWrapped = false;
     m_bCreated = true;
     return CheckErrors() && bAllocated;
@@ -165,7 +162,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
     const PixelFormatInfo& upload = PixelFormatTable::Of(nPixelFormat);
     if (upload.uploadFormat == 0)
         return false;
-    if (upload.bNeedsHalfFloat && !m_bHalfFloatVertex)
+    if (!upload.IsTransferableWith(*this))
     {
         LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16");
         return false;
@@ -211,6 +208,21 @@ bool GLTexture::SetParameterPair(GLint value, GLint acceptedA, GLint acceptedB, 
     return true;
 }
 
+void GLTexture::SendDefaultParameters()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, kDefaultWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, kDefaultWrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, kDefaultFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, kDefaultFilter);
+}
+
+bool GLTexture::SetDefaultParameters() noexcept
+{
+    const bool bFiltered = SetFilter(kDefaultFilter);
+    const bool bWrapped = SetWrap(kDefaultWrap);
+    return bFiltered && bWrapped;
+}
+
 bool GLTexture::SetFilter(GLint filter) noexcept
 {
     return SetParameterPair(filter, GL_NEAREST, GL_LINEAR, m_nFilter, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER);
@@ -242,17 +254,15 @@ bool GLTexture::DeleteGLObject() noexcept
     // is touched, and the owner keeps the wrapper for a later try.
     if (m_pContext && !pHolder)
         return false;
-    if (pHolder)
+    if (pHolder && m_bWrapped)
     {
-        if (m_bWrapped)
-            RestoreHostParameters(*pHolder);
+        RestoreHostParameters(*pHolder);
         if (pHolder == m_pContext && m_nStage >= 0 && m_pContext->GetActiveTextureId(m_nStage) == m_nId)
             m_pContext->BindTexture(m_nStage, 0);
-        if (!m_bWrapped)
-        {
-            glDeleteTextures(1, &m_nId);
-            GLContextHolder::ForgetTextureInShareGroup(*pHolder, m_nId);
-        }
+    }
+    else if (pHolder)
+    {
+        pHolder->DeleteTexture(m_nId, pHolder == m_pContext ? m_nStage : -1);
     }
     m_nId = 0;
     m_pContext = nullptr;

@@ -31,8 +31,16 @@ public:
     bool STDMETHODCALLTYPE IsValid() noexcept override { return m_nId != 0 && m_pContext != nullptr; }
     GLuint STDMETHODCALLTYPE GetId() noexcept override { return m_nId; }
 
-    // A new texture with storage of the internal format, clamped to the edge and not filtered, left
-    // bound on a stage of the holder. A holder that is not valid counts as none: false, no GL call.
+    // What every texture the library makes starts with, and gets back when it is handed out again:
+    // clamped to the edge and not filtered.
+    static constexpr GLint kDefaultFilter = GL_NEAREST;
+    static constexpr GLint kDefaultWrap = GL_CLAMP_TO_EDGE;
+    // The default parameters for the texture bound on the active stage.
+    static void SendDefaultParameters();
+    bool SetDefaultParameters() noexcept;
+
+    // A new texture with storage of the internal format and the default parameters, left bound on a
+    // stage of the holder. A holder that is not valid counts as none: false, no GL call.
     bool Create(GLContextHolder* pHolder, GLint internalFormat, GLint width, GLint height) noexcept;
     // Adopts the host's texture: its size, format and parameters are read from GL. False for a null
     // or invalid holder and for texture name 0.

@@ -25,6 +25,9 @@ struct PixelFormatInfo
     // ReadRenderTargetChannels: the type and size of one channel value; a zero type marks a refused code.
     GLenum planeType;
     unsigned nPlaneBytesPerValue;
+
+    // Whether a context with this extension table can upload and read back pixels of the code.
+    bool IsTransferableWith(const ARBHelper& table) const { return !bNeedsHalfFloat || table.m_bHalfFloatVertex; }
 };
 
 class PixelFormatTable

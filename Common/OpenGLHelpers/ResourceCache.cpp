@@ -69,7 +69,7 @@ std::string ResourceCache::CheckInvariants()
     std::string failure;
     long long nChargedKB = 0;
     const DWORD dwNow = Now();
-    ForEachList(0xFF, [&](const auto& list) {
+    ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) {
         if (failure.empty())
             failure = list.Validate(dwNow);
         list.ForEach([&](const auto& record) {

@@ -128,6 +128,8 @@ public:
         RESOURCE_TYPE_FBOS = 0x08,
         RESOURCE_TYPE_SHADERS = 0x20,
         RESOURCE_TYPE_QUERY_OBJECTS = 0x40,
+        // Every kind, and every public kind of ClearUnusedResourcesFromCache too.
+        RESOURCE_TYPE_ALL = 0xFF,
     };
 
     // The clock of the cache's times, GetTickCount unless a test sets its own.
@@ -152,7 +154,7 @@ public:
     template <typename Visit>
     void ForEachRecordOf(HGLRC hRC, Visit visit)
     {
-        ForEachList(0xFF, [&](const auto& list) {
+        ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) {
             list.ForEach([&](const auto& record) {
                 if (record.hRC == hRC)
                     visit(record);

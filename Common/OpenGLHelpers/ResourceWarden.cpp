@@ -2,11 +2,12 @@
 // interface table and teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "platform/CriticalSectionGuard.h"
 #include "platform/FaultGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
@@ -59,8 +60,8 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
 {
     if (!m_lock.Get())
         return;
-    CriticalSectionGuard guard(m_lock);
-    if (!m_externalContexts.empty() && m_refCount <= 0)
+    CacheOperation operation(*this, nullptr);
+    if (m_contexts.HasExternal() && m_refCount <= 0)
     {
         LogScope scope("ResourceWarden::Free");
         LOG_MESSAGE(scope, LOG_ERROR,
@@ -78,12 +79,11 @@ template <typename Work>
 void ResourceWarden::RunTeardownGuarded(Work work)
 {
     const size_t nScopeDepth = LogScope::OpenDepth();
-    const GLContext saved(wglGetCurrentContext(), wglGetCurrentDC());
+    ContextSwitch callers;
     if (RunFaultGuarded(work))
         return;
     LogScope::CloseDownTo(nScopeDepth);
-    if (wglGetCurrentContext() != saved.GetRC())
-        wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    callers.Restore();
     LogCrashFreeResources();
 }
 
@@ -105,43 +105,35 @@ bool ResourceWarden::IsHeld(const BaseContextState& record)
 // driver call in between, so a fault inside the driver leaves no record pointing at a deleted holder.
 // A context the driver refuses to delete (current on another thread) keeps its record and holder, and
 // the next Free tries again.
-template <typename Record>
-void ResourceWarden::DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld)
+void ResourceWarden::DeleteFreeContexts(bool bEvenHeld)
 {
-    for (size_t i = 0; i < records.size();)
-    {
-        GLContextHolder* pHolder = records[i].m_pHolder;
-        if (!bEvenHeld && IsHeld(records[i]))
-        {
-            ++i;
-        }
-        else if (!wglDeleteContext(pHolder->GetGLContext().GetRC()))
+    m_contexts.EraseMadeIf([this, bEvenHeld](BaseContextState& record) {
+        GLContextHolder* pHolder = record.m_pHolder;
+        if (!bEvenHeld && IsHeld(record))
+            return false;
+        if (!wglDeleteContext(pHolder->GetGLContext().GetRC()))
         {
             const DWORD dwError = GetLastError();
             LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
             LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)",
                         static_cast<void*>(pHolder->GetGLContext().GetRC()), dwError);
-            ++i;
+            return false;
         }
-        else
-        {
-            records.erase(records.begin() + i);
-            delete pHolder;
-        }
-    }
+        delete pHolder;
+        return true;
+    });
 }
 
 void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
 {
-    if ((!m_contexts.empty() || !m_sharedContexts.empty()) && m_window.Exists())
+    if (m_contexts.HasMade() && m_window.Exists())
     {
         ClearCacheForTeardown(target);
-        DeleteFreeContexts(m_contexts, false);
-        DeleteFreeContexts(m_sharedContexts, false);
+        DeleteFreeContexts(false);
         if (m_refCount <= 0)
             m_contextLocks.RetireAll();
     }
-    const bool bContextsLeft = !m_contexts.empty() || !m_sharedContexts.empty();
+    const bool bContextsLeft = m_contexts.HasMade();
     if (m_refCount <= 0 && bContextsLeft)
     {
         LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
@@ -156,7 +148,7 @@ void ResourceWarden::Unload() noexcept
 {
     if (!m_lock.Get())
         return;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     ReportHeldAtUnload();
     const ClearTarget target = {nullptr, m_window.GetDC()};
     RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
@@ -166,15 +158,10 @@ void ResourceWarden::Unload() noexcept
 void ResourceWarden::ReportHeldAtUnload()
 {
     int nObjects = static_cast<int>(m_wrappedTextures.size());
-    m_cache.ForEachList(0xFF, [&nObjects](const auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&nObjects](const auto& list) {
         list.ForEach([&nObjects](const auto& record) { nObjects += record.nRef; });
     });
-    const auto countHeld = [](const auto& records) {
-        return static_cast<int>(std::count_if(records.begin(), records.end(), [](const BaseContextState& record) {
-            return record.IsUsed();
-        }));
-    };
-    const int nContexts = countHeld(m_contexts) + countHeld(m_sharedContexts) + countHeld(m_externalContexts);
+    const int nContexts = m_contexts.CountHeld();
     if (nObjects == 0 && nContexts == 0)
         return;
     LogScope scope("ResourceWarden::Unload");
@@ -186,37 +173,24 @@ void ResourceWarden::ReportHeldAtUnload()
 // contexts go after them.
 void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 {
-    for (ContextState& record : m_contexts)
-        record.m_bUsed = false;
-    for (SharedContextState& record : m_sharedContexts)
-        record.m_bUsed = false;
-    for (ExternalContextState& record : m_externalContexts)
-        record.m_bUsed = false;
+    m_contexts.ForgetUses();
     ClearEverythingForUnloadStrategy everything;
-    m_cache.ForEachList(0xFF, [&](auto& list) { ClearListByStrategy(list, everything, target); });
-    DeleteFreeContexts(m_contexts, true);
-    DeleteFreeContexts(m_sharedContexts, true);
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    DeleteFreeContexts(true);
 }
 
 // What could not be deleted on its context (a context current on another thread, a caught fault) is
 // let go without GL: the wrappers and holders are freed, the GL names die with their contexts.
 void ResourceWarden::ForgetEverything()
 {
-    m_cache.ForEachList(0xFF, [this](auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
         for (auto position = list.begin(); position != list.end();)
             position = ForgetRecord(list, position);
     });
     for (GLTexture* pTexture : m_wrappedTextures)
         delete pTexture;
     m_wrappedTextures.clear();
-    const auto deleteHolders = [](auto& records) {
-        for (const BaseContextState& record : records)
-            delete record.m_pHolder;
-        records.clear();
-    };
-    deleteHolders(m_contexts);
-    deleteHolders(m_sharedContexts);
-    deleteHolders(m_externalContexts);
+    m_contexts.DeleteAll();
     m_contextLocks.DeleteAll();
     m_window.Release();
 }

@@ -6,6 +6,7 @@
 #include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/CacheStatistics.h"
 #include "Common/OpenGLHelpers/ContextLockTable.h"
+#include "Common/OpenGLHelpers/ContextRecords.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
 #include "Common/OpenGLHelpers/ResourceCache.h"
 #include "GLContext.h"
@@ -20,6 +21,8 @@
 #include <vector>
 
 class BaseClearResourceStrategy;
+class CacheOperation;
+class ContextSwitch;
 class GLBuffer;
 class GLContextHolder;
 class GLFrameBufferObject;
@@ -35,36 +38,14 @@ class LogScope;
 // holder's table over it before their first GL call, so it always describes the calling context.
 class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, public GLGuard
 {
+    friend class CacheOperation;
+
 public:
-    // One record per context the manager made or borrowed; it owns the holder, which only the
-    // context teardown deletes.
-    struct BaseContextState
-    {
-        bool m_bUsed = false; // a caller holds the context
-        GLContextHolder* m_pHolder = nullptr;
-
-        virtual bool IsUsed() const { return m_bUsed; }
-    };
-
-    // A context made to share objects with m_globalContext, the argument exactly as it was passed.
-    struct SharedContextState : BaseContextState
-    {
-        GLContext m_globalContext;
-    };
-
-    // A context made without one to share with.
-    struct ContextState : BaseContextState
-    {
-    };
-
-    // A borrowed host context.
-    struct ExternalContextState : BaseContextState
-    {
-        GLContext m_previousContext;
-        int m_useCount = 1;
-        // Between a GetExternalContext and its ReleaseExternalContext.
-        bool m_bHandedOut = false;
-    };
+    // The records of the contexts the manager made or borrowed, by their old names.
+    using BaseContextState = ContextRecords::BaseContextState;
+    using SharedContextState = ContextRecords::SharedContextState;
+    using ContextState = ContextRecords::ContextState;
+    using ExternalContextState = ContextRecords::ExternalContextState;
 
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
     // table the manager takes back when the pass puts the caller's context back (whatever was current
@@ -169,12 +150,8 @@ public:
     bool HasContextLock(const GLContext& context);
 
 private:
-    // Shared contexts: the record a request can take over, the making of a new context when there is
-    // none, and the record that owns a holder (null when none does).
-    BaseContextState* FindReusableRecord(const GLContext& globalContext);
+    // Shared contexts: the making of a new context when no record can be taken over.
     GLContextHolder* MakeContext(const GLContext& globalContext, const LogScope& scope);
-    void AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder);
-    BaseContextState* FindRecordByHolder(const IGLContext* pContext);
     // Unbinds the framebuffers still bound on the holder and gives them back to the cache.
     void HandBackFramebuffers(GLContextHolder* pHolder);
 
@@ -234,16 +211,12 @@ private:
     template <typename Record>
     void ClearCandidate(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position,
                         BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target);
-    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                              const GLContext& saved, const ClearTarget& target);
-    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current, const GLContext& saved,
-                                  HDC hTargetDC);
+    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+                              const ClearTarget& target);
+    bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
     // After a pass that switched contexts: the saved one current again, with its extension table.
-    void ReturnToContext(const GLContext& saved, GLContextHolder* pHolder);
-    bool IsContextBusy(const GLContext& context) const;
-    // Render targets: the end of an operation's GL work (the error check while logging), the
-    // framebuffers fitted to a handle and what is attached to them.
-    bool FinishGLWork();
+    void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
+    // Render targets: the framebuffers fitted to a handle and what is attached to them.
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
     GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
@@ -257,11 +230,8 @@ private:
                      int nSamples);
     void AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
                      int nSamples, bool bDepth);
-    bool AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle);
-    bool BeginReadBack(GLContextHolder* pHolder, const TextureHandle& handle, int* pnWidth, int* pnHeight);
-    // After the cache deleted a texture: no framebuffer may take a later texture of the same name
-    // for the one it had attached.
-    void ForgetTextureInFramebuffers(GLuint texture);
+    bool AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle);
+    bool BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight);
 
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);
@@ -274,26 +244,24 @@ private:
     // External contexts: the record of a host context, a use added (registering the context at its
     // first), the steps around one use, the clean-up at the last use, and making a context current
     // while WGL reports it busy on another thread.
-    ExternalContextState* FindExternalRecord(const GLContext& context);
     ExternalContextState* AddExternalUse(const GLContext& context);
     ExternalContextState* RegisterExternalContext(const GLContext& context, const LogScope& scope);
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
                                    const LogScope& scope);
     void EndExternalUse(GLContextHolder* pHolder);
-    void EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope);
+    void EndLastUse(const GLContext& context, const LogScope& scope);
     bool TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope);
     void FinishDeferredCleanUp(const GLContext& context);
-    bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const GLContext& current,
-                              const LogScope& scope);
-    bool SafeMakeCurrent(const GLContext& context);
+    bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const LogScope& scope);
+    // Through pSwitch, when given, so that its end puts the caller's context back.
+    bool SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch = nullptr);
     void OrphanObjectsOf(const GLContextHolder* pHolder);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
     bool IsHeld(const BaseContextState& record);
     // bEvenHeld: at unload, when nobody can hold a context any more.
-    template <typename Record>
-    void DeleteFreeContexts(std::vector<Record>& records, bool bEvenHeld);
+    void DeleteFreeContexts(bool bEvenHeld);
     template <typename Work>
     void RunTeardownGuarded(Work work);
     void ReportHeldAtUnload();
@@ -305,9 +273,7 @@ private:
     // Host textures handed out by WrapTexture: never cached, but known, so that only a texture of
     // these is ever deleted by ReleaseTexture.
     std::set<GLTexture*> m_wrappedTextures;
-    std::vector<SharedContextState> m_sharedContexts;
-    std::vector<ContextState> m_contexts;
-    std::vector<ExternalContextState> m_externalContexts;
+    ContextRecords m_contexts;
     ContextLockTable m_contextLocks;
     // Last uses left at no use until their context's lock is left.
     LONG m_nDeferredCleanUps = 0;

@@ -2,9 +2,9 @@
 // reports it, and enforced by the trim that every request and release runs.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -17,7 +17,6 @@ constexpr double kTotalMemoryShare = 0.25;
 constexpr int kFallbackCacheSizeKB = 131072;
 // Below this much free video memory every idle texture, render buffer and buffer object goes.
 constexpr int kLowFreeMemoryKB = 80000;
-constexpr int kAllPublicKinds = 0xFF;
 // Programs and queries cost nothing against the budget and are only deleted with their context.
 constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
                                    ResourceCache::RESOURCE_TYPE_BUFFERS | ResourceCache::RESOURCE_TYPE_TEXTURES |
@@ -26,10 +25,10 @@ constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
 
 void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::InitCacheSize");
     if (!pHolder)
         return;
-    LogScope scope("ResourceWarden::InitCacheSize");
+    const LogScope& scope = operation.Scope();
 
     long long nMaxKB = m_cache.GetMaxSize();
     int nFreeKB = -1;
@@ -64,7 +63,7 @@ void ResourceWarden::TrimCache(GLContextHolder* pHolder)
     if (pHolder && pHolder->GetAvailableVideoMemory(&nFreeKB) && nFreeKB < kLowFreeMemoryKB)
     {
         PrintMemoryInfo();
-        ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+        ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
     }
 }
 
@@ -72,8 +71,8 @@ void ResourceWarden::PrintMemoryInfo()
 {
     if (!g_bDynamicLog)
         return;
-    LogScope scope("ResourceWarden::PrintMemoryInfo");
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::PrintMemoryInfo");
+    const LogScope& scope = operation.Scope();
     LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %lld, Max cache size = %lld", m_cache.GetSize(), m_cache.GetMaxSize());
     LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %lld KB, Count = %d", m_cache.Textures().SumOfSizes(),
                 m_cache.Textures().Count());

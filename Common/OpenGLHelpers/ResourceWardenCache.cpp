@@ -2,8 +2,8 @@
 // table of the calling context, a new record's common part, and the invariant check under the lock.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "platform/CriticalSectionGuard.h"
 
 GLContextHolder* ResourceWarden::HolderOf(IGLContext* pContext)
 {
@@ -28,6 +28,6 @@ void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& co
 
 std::string ResourceWarden::CheckCacheInvariants()
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     return m_cache.CheckInvariants();
 }

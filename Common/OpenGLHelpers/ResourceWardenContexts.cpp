@@ -2,31 +2,19 @@
 // can be taken over) and taking it back.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
+#include "Common/OpenGLHelpers/CacheOperation.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "platform/CriticalSectionGuard.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
 namespace
 {
-// Handles are written with %x, as 32-bit numbers.
-unsigned HandleValue(const void* hHandle)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
-}
-
-template <typename Record, typename Match>
-ResourceWarden::BaseContextState* FindFirst(std::vector<Record>& records, Match match)
-{
-    const auto found = std::find_if(records.begin(), records.end(), match);
-    return found != records.end() ? &*found : nullptr;
-}
 
 // A rendering context while it is being made: unless Keep is called it is deleted again, and the
 // thread gets back the context that was current before, so a failed request leaves nothing behind.
@@ -34,9 +22,7 @@ ResourceWarden::BaseContextState* FindFirst(std::vector<Record>& records, Match 
 class ContextInTheMaking
 {
 public:
-    ContextInTheMaking() : m_previous(wglGetCurrentContext(), wglGetCurrentDC()), m_hContext(nullptr), m_hDC(nullptr)
-    {
-    }
+    ContextInTheMaking() : m_hContext(nullptr), m_hDC(nullptr) {}
 
     ~ContextInTheMaking()
     {
@@ -44,8 +30,7 @@ public:
             return;
         // Made current by the holder's initialisation; put back first, so that the deletion never
         // concerns a context current on this thread.
-        if (wglGetCurrentContext() != m_previous.GetRC())
-            wglMakeCurrent(m_previous.GetDC(), m_previous.GetRC());
+        m_previous.Restore();
         wglDeleteContext(m_hContext);
     }
 
@@ -79,7 +64,7 @@ public:
     void Keep() { m_hContext = nullptr; }
 
 private:
-    GLContext m_previous;
+    ContextSwitch m_previous;
     HGLRC m_hContext;
     HDC m_hDC;
 };
@@ -87,11 +72,12 @@ private:
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::GetSharedContext");
-    if (BaseContextState* pRecord = FindReusableRecord(globalContext))
+    CacheOperation operation(*this, "ResourceWarden::GetSharedContext");
+    const LogScope& scope = operation.Scope();
+    // Every caller that names the same context to share with gets the same record, in use or not.
+    if (BaseContextState* pRecord = m_contexts.FindReusable(globalContext))
     {
-        pRecord->m_bUsed = true;
+        pRecord->Take();
         return pRecord->m_pHolder;
     }
     try
@@ -107,34 +93,22 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalC
 
 void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::ReleaseSharedContext");
+    CacheOperation operation(*this, "ResourceWarden::ReleaseSharedContext");
+    const LogScope& scope = operation.Scope();
     // Only a holder that a record owns is touched: any other pointer may be anything at all.
-    BaseContextState* pRecord = pContext ? FindRecordByHolder(pContext) : nullptr;
+    BaseContextState* pRecord = pContext ? m_contexts.FindByHolder(pContext) : nullptr;
     if (!pRecord)
     {
         LOG_MESSAGE(scope, LOG_INFO, "Context was not released");
         return;
     }
     // Giving the framebuffers back makes GL calls, which must reach this context even when the caller
-    // made it not current first; the caller's own current context is put back afterwards.
-    {
-        const CurrentContextScope current(pRecord->m_pHolder->GetGLContext());
-        if (current.IsCurrent())
-            HandBackFramebuffers(pRecord->m_pHolder);
-        else
-            LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
-    }
-    pRecord->m_bUsed = false;
-}
-
-ResourceWarden::BaseContextState* ResourceWarden::FindReusableRecord(const GLContext& globalContext)
-{
-    // Every caller that names the same context to share with gets the same record, in use or not.
-    if (globalContext.GetRC())
-        return FindFirst(m_sharedContexts,
-                         [&](const SharedContextState& record) { return record.m_globalContext == globalContext; });
-    return FindFirst(m_contexts, [](const ContextState& record) { return !record.IsUsed(); });
+    // made it not current first; the caller's own current context is put back when the frame closes.
+    if (operation.EnterContext(pRecord->m_pHolder->GetGLContext()))
+        HandBackFramebuffers(pRecord->m_pHolder);
+    else
+        LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
+    pRecord->GiveBack();
 }
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
@@ -142,7 +116,7 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     m_window.Ensure();
     const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_window.GetDC();
     LOG_MESSAGE(scope, LOG_INFO, "Creating new context. globalContext.GetDC() = %x, m_hDestructDC = %x, hDC = %x",
-                HandleValue(globalContext.GetDC()), HandleValue(m_window.GetDC()), HandleValue(hDC));
+                LogHandle(globalContext.GetDC()), LogHandle(m_window.GetDC()), LogHandle(hDC));
 
     ContextInTheMaking making;
     if (!making.Create(hDC, scope))
@@ -154,49 +128,16 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     LOG_MESSAGE(scope, LOG_INFO, "GLContext(hNewContext, hDC) = %p", static_cast<const void*>(&context));
     std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
     pHolder->SetContext(context);
-    if (globalContext.GetRC())
-        pHolder->JoinShareGroup(globalContext.GetRC());
     if (!InitContextHolder(pHolder.get(), false))
     {
         LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");
         return nullptr;
     }
-    AppendRecord(globalContext, pHolder.get());
+    m_contexts.AddMade(globalContext, pHolder.get());
     making.Keep();
     if (g_bDynamicLog)
         ARBHelper::CheckGLErrors();
     return pHolder.release();
-}
-
-void ResourceWarden::AppendRecord(const GLContext& globalContext, GLContextHolder* pHolder)
-{
-    if (globalContext.GetRC())
-    {
-        SharedContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder;
-        record.m_globalContext = globalContext;
-        m_sharedContexts.push_back(record);
-    }
-    else
-    {
-        ContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder;
-        m_contexts.push_back(record);
-    }
-}
-
-ResourceWarden::BaseContextState* ResourceWarden::FindRecordByHolder(const IGLContext* pContext)
-{
-    const auto owns = [pContext](const BaseContextState& record) {
-        return static_cast<const IGLContext*>(record.m_pHolder) == pContext;
-    };
-    if (BaseContextState* pRecord = FindFirst(m_contexts, owns))
-        return pRecord;
-    if (BaseContextState* pRecord = FindFirst(m_sharedContexts, owns))
-        return pRecord;
-    return FindFirst(m_externalContexts, owns);
 }
 
 void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)

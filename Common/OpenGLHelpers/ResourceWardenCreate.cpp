@@ -3,8 +3,9 @@
 // and recorded. Objects given back stay cached until an eviction deletes them.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/CallerRows.h"
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -13,7 +14,6 @@
 #include "Common/OpenGLHelpers/GLShaderSource.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
-#include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -23,7 +23,6 @@
 
 namespace
 {
-constexpr int kAllPublicKinds = 0xFF;
 constexpr int kShaderStages = 3;
 
 const char* NameOrEmpty(const char* pszName)
@@ -154,7 +153,7 @@ Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create
     if (!pWrapper || create(*pWrapper))
         return pWrapper.release();
     pWrapper->DeleteGLObject();
-    ClearUnusedResourcesFromCache(pHolder, kAllPublicKinds);
+    ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
     if (create(*pWrapper))
         return pWrapper.release();
     pWrapper->DeleteGLObject();
@@ -185,13 +184,9 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
 template <typename Record>
 bool ResourceWarden::GiveBackClean(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
 {
-    CriticalSectionGuard guard(m_lock);
-    if (pWrapper && list.Holds(pWrapper))
-    {
-        const CurrentContextScope onItsContext(OwnContextOf(*pWrapper));
-        if (onItsContext.IsCurrent())
-            pWrapper->PrepareForReuse();
-    }
+    CacheOperation operation(*this, nullptr);
+    if (pWrapper && list.Holds(pWrapper) && operation.EnterContext(OwnContextOf(*pWrapper)))
+        pWrapper->PrepareForReuse();
     return GiveBack(list, pWrapper);
 }
 
@@ -203,7 +198,7 @@ bool ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::
 {
     if (!pWrapper)
         return false;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     GLContextHolder* pHolder = nullptr;
     const auto position = list.FindByWrapper(pWrapper);
     // A pointer the list does not hold, or an object already given back, is a release that matches
@@ -236,7 +231,7 @@ void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
     m_cache.ForEachRecordOf(pHolder->GetGLContext().GetRC(), [&](auto& record) { cutLoose(record.Resource()); });
     for (GLTexture* pTexture : m_wrappedTextures)
         cutLoose(pTexture);
-    m_cache.ForEachList(0xFF, [this](auto& list) {
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
         for (auto position = list.begin(); position != list.end();)
             position = position->nRef == 0 && !IsUsable(*position->Resource()) ? ForgetRecord(list, position)
                                                                                : ++position;
@@ -247,14 +242,11 @@ void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
 
 IGLTexture2* STDMETHODCALLTYPE ResourceWarden::WrapTexture(IGLContext* pContext, GLuint texture) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    if (!pContext || texture == 0)
-        return nullptr;
-    const CurrentContextScope onItsContext(HolderOf(pContext)->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    CacheOperation operation(*this, nullptr);
+    if (texture == 0 || !operation.Enter(HolderOf(pContext)))
         return nullptr;
     std::unique_ptr<GLTexture> pTexture(new (std::nothrow) GLTexture());
-    if (!pTexture || !pTexture->Wrap(HolderOf(pContext), texture))
+    if (!pTexture || !pTexture->Wrap(operation.Holder(), texture))
         return nullptr;
     try
     {
@@ -276,21 +268,14 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     if (!pResult)
         return pResult;
     *pResult = TextureHandle();
-    CriticalSectionGuard guard(m_lock);
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
+    CacheOperation operation(*this, "ResourceWarden::CreateTexture");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder)
-        return pResult;
-    LogScope scope("ResourceWarden::CreateTexture");
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
+    if (!operation.Enter(pHolder))
         return pResult;
     if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
         (pPixels && !AreRowsUsable(nPixelFormat, nWidth, nHeight, nRowBytes)))
         return pResult;
     const char* pszKeyName = NameOrEmpty(pszName);
-    AdoptExtensionTable(pHolder);
 
     TextureData prototype;
     prototype.nWidth = nWidth;
@@ -308,13 +293,11 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
         // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
         if (pPixels && !(bReused && pszKeyName[0] != '\0'))
             pTexture->SetData(PixelFormatTable::Of(nPixelFormat).nUploadCode, pPixels, nRowBytes);
-        pTexture->SetFilter(GL_NEAREST);
-        pTexture->SetWrap(GL_CLAMP_TO_EDGE);
+        pTexture->SetDefaultParameters();
         *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
         SetNeedsData(pbNeedsData, bReused, pszKeyName);
     }
-    if (g_bDynamicLog)
-        ARBHelper::CheckGLErrors();
+    operation.Finish();
     return pResult;
 }
 
@@ -322,12 +305,11 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
 {
     if (!pHandle)
         return;
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
     const bool bKnown = bWrapped || (pTexture && m_cache.Textures().Holds(pTexture));
-    const CurrentContextScope onItsContext(bKnown ? OwnContextOf(*pTexture) : GLContext());
-    if (bKnown && onItsContext.IsCurrent())
+    if (bKnown && operation.EnterContext(OwnContextOf(*pTexture)))
         DetachFromBoundFramebuffers(pTexture);
     if (bWrapped)
     {
@@ -365,14 +347,10 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
 IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext, const char* pszName, int nBytes,
                                                            GLenum usage, int, bool* pbNeedsData) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !IsRequestUsable(pszName, nBytes, 0))
+    if (!pHolder || !IsRequestUsable(pszName, nBytes, 0) || !operation.Enter(pHolder))
         return nullptr;
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return nullptr;
-    AdoptExtensionTable(pHolder);
     BufferData prototype;
     prototype.nBytes = nBytes;
     prototype.nUsage = usage;
@@ -393,14 +371,10 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexce
 IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* pContext, const char* pszName,
                                                                     bool* pbNeedsData) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !IsRequestUsable(pszName, 0, 0))
+    if (!pHolder || !IsRequestUsable(pszName, 0, 0) || !operation.Enter(pHolder))
         return nullptr;
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return nullptr;
-    AdoptExtensionTable(pHolder);
     bool bReused = false;
     GLQueryObject* pQuery =
         ObtainResource(m_cache.QueryObjects(), pHolder, QueryObjectData(), NameOrEmpty(pszName),
@@ -425,15 +399,11 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
                                                           UINT64 nFragmentChecksum, UINT64 nGeometryChecksum, int,
                                                           int) noexcept
 {
+    CacheOperation operation(*this, "ResourceWarden::CreateShader");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder)
+    if (!operation.Enter(pHolder))
         return nullptr;
-    LogScope scope("ResourceWarden::CreateShader");
-    CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return nullptr;
-    AdoptExtensionTable(pHolder);
+    const LogScope& scope = operation.Scope();
     ShaderData prototype;
     try
     {
@@ -514,11 +484,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcep
 GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder, GLenum format, int nWidth,
                                                         int nHeight, int nSamples)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0 ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
-    AdoptExtensionTable(pHolder);
+    operation.Adopt(pHolder);
     if (nSamples != 0 && !m_bFramebufferMultisample)
         return nullptr;
     RenderBufferData prototype;
@@ -542,7 +512,7 @@ bool ResourceWarden::ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer)
 GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pHolder, int nWidth, int nHeight,
                                                              int nPixelFormat)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight))
         return nullptr;
     FBOData prototype;
@@ -569,9 +539,8 @@ bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLCont
 {
     if (!pFramebuffer || !pHolder)
         return false;
-    CriticalSectionGuard guard(m_lock);
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
+    CacheOperation operation(*this, nullptr);
+    operation.BeginGLWork();
     GLRenderBufferImage* apDetached[2] = {};
     int nDetached = 0;
     for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)})
@@ -586,7 +555,7 @@ bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLCont
             pFramebuffer->AttachTexture(0, attachment);
         }
     }
-    const bool bDetached = g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
+    const bool bDetached = operation.Finish();
     for (int i = 0; i < nDetached; ++i)
         ReleaseRenderBuffer(apDetached[i]);
     return bDetached;

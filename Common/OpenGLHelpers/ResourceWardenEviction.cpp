@@ -2,72 +2,42 @@
 // context that made it, and the operations that clear the cache by kind, by context and at teardown.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/GLShader.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
-#include "platform/CriticalSectionGuard.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
 #include <algorithm>
+#include <optional>
 
-namespace
-{
-constexpr unsigned kAllKinds = 0xFF;
-
-// Handles are written with %x, as 32-bit numbers.
-unsigned HandleValue(const void* hHandle)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hHandle));
-}
-
-// The name a deleted texture leaves behind, which framebuffers must forget; 0 for the other kinds.
-GLuint TextureNameOf(const ResourceCache::GLResourceBasicInfo&)
-{
-    return 0;
-}
-
-GLuint TextureNameOf(const ResourceCache::TextureData& record)
-{
-    return record.pTexture ? record.pTexture->GetId() : 0;
-}
-
-template <typename Record>
-const ResourceWarden::BaseContextState* FindByRenderingContext(const std::vector<Record>& records, HGLRC hRC)
-{
-    const auto found = std::find_if(records.begin(), records.end(), [hRC](const Record& record) {
-        return record.m_pHolder && record.m_pHolder->GetGLContext().GetRC() == hRC;
-    });
-    return found != records.end() ? &*found : nullptr;
-}
-} // namespace
-
-// The context current when a pass began and the one current now; read at the pass's first deletion,
-// so that a pass with nothing to delete makes no WGL call.
+// The switch that saved the context current when a pass began, and the one current now; both read at
+// the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
 struct ResourceWarden::ClearPass
 {
-    GLContext saved;
+    std::optional<ContextSwitch> contextSwitch;
     GLContext current;
-    bool bStarted = false;
 
     void Start()
     {
-        if (bStarted)
+        if (contextSwitch)
             return;
-        saved = GLContext(wglGetCurrentContext(), wglGetCurrentDC());
-        current = saved;
-        bStarted = true;
+        contextSwitch.emplace();
+        current = contextSwitch->Saved();
     }
 };
 
 void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
                                              unsigned nMask)
 {
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, nullptr);
     m_cache.ForEachList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
 }
 
@@ -115,8 +85,8 @@ void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseCl
             ClearCandidate(list, candidate, strategy, pass, target);
         break;
     }
-    if (pass.bStarted && pass.current.GetRC() != pass.saved.GetRC())
-        ReturnToContext(pass.saved, target.pContext);
+    if (pass.contextSwitch && pass.contextSwitch->HasSwitched())
+        ReturnToContext(*pass.contextSwitch, target.pContext);
 }
 
 template <typename Record>
@@ -128,33 +98,30 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     if (!strategy.NeedClearResource(&record))
         return;
     pass.Start();
-    const GLuint nTexture = TextureNameOf(record);
-    if (ClearOneResourceType(record, record.Resource(), pass.current, pass.saved, target))
+    if (ClearOneResourceType(record, record.Resource(), pass, target))
     {
         m_cache.Remove(list, position);
         m_statistics.CountEviction(strategy.EvictionReason());
-        if (nTexture != 0)
-            ForgetTextureInFramebuffers(nTexture);
         return;
     }
     LogScope scope("ResourceWarden::ClearResourceByStrategy");
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
 }
 
-void ResourceWarden::ReturnToContext(const GLContext& saved, GLContextHolder* pHolder)
+void ResourceWarden::ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder)
 {
-    wglMakeCurrent(saved.GetDC(), saved.GetRC());
+    contextSwitch.Restore();
+    const GLContext& saved = contextSwitch.Saved();
     if (pHolder && pHolder->GetGLContext() == saved)
         AdoptExtensionTable(pHolder);
     else if (saved.GetRC())
         ARBHelper::Update(nullptr);
 }
 
-bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, GLContext& current,
-                                          const GLContext& saved, const ClearTarget& target)
+bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+                                          const ClearTarget& target)
 {
-    const bool bOnItsContext =
-        current.GetRC() == record.hRC || MakeRecordContextCurrent(record, current, saved, target.hDC);
+    const bool bOnItsContext = pass.current.GetRC() == record.hRC || MakeRecordContextCurrent(record, pass, target.hDC);
     // A wrapper whose GL name cannot be deleted here keeps its record, so that neither the name nor a
     // binding recorded for the wrapper outlives it.
     if (bOnItsContext && pWrapper && pWrapper->DeleteGLObject())
@@ -167,7 +134,7 @@ bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLR
         LogScope scope("ResourceWarden::ClearOneResourceType");
         LOG_MESSAGE(scope, LOG_WARNING,
                     "Cannot clear resource. Maybe master context %x is using in another thread (size %lld KB)",
-                    HandleValue(record.hRC), record.nSize);
+                    LogHandle(record.hRC), record.nSize);
     }
     return false;
 }
@@ -176,12 +143,11 @@ bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLR
 // take it away from that thread. A failed switch deletes nothing: the names would be looked up in
 // whatever context is current, and another context's objects deleted. Windows leaves no context
 // current after a failed wglMakeCurrent, so the pass then puts its saved context back.
-bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, GLContext& current,
-                                              const GLContext& saved, HDC hTargetDC)
+bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC)
 {
     // The context that was current here when the pass began is held by this very caller: going back
     // to it takes it from no other thread.
-    if (record.hRC != saved.GetRC() && IsContextBusy(GLContext(record.hRC, record.hDC)))
+    if (record.hRC != pass.contextSwitch->Saved().GetRC() && m_contexts.IsBusy(record.hRC))
         return false;
     HDC hDC = record.hDC;
     if (hTargetDC)
@@ -189,38 +155,24 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
         ARBHelper::Update(nullptr);
         hDC = hTargetDC;
     }
-    if (!wglMakeCurrent(hDC, record.hRC))
+    if (!pass.contextSwitch->ToNotCurrent(GLContext(record.hRC, hDC)))
     {
         const DWORD dwError = GetLastError();
         LogScope scope("ResourceWarden::ClearOneResourceType");
-        LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", HandleValue(record.hRC),
+        LOG_MESSAGE(scope, LOG_WARNING, "Cannot make context %x current (LastError = %lu)", LogHandle(record.hRC),
                     dwError);
-        current = GLContext();
+        pass.current = GLContext();
         return false;
     }
-    current = GLContext(record.hRC, hDC);
+    pass.current = GLContext(record.hRC, hDC);
     return true;
-}
-
-// The first list that knows the context decides; the device context is not compared.
-bool ResourceWarden::IsContextBusy(const GLContext& context) const
-{
-    const HGLRC hRC = context.GetRC();
-    const BaseContextState* pRecord = FindByRenderingContext(m_contexts, hRC);
-    if (!pRecord)
-        pRecord = FindByRenderingContext(m_sharedContexts, hRC);
-    if (!pRecord)
-        pRecord = FindByRenderingContext(m_externalContexts, hRC);
-    return pRecord && pRecord->IsUsed();
 }
 
 void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext* pContext, int nKinds) noexcept
 {
-    LogScope scope("ResourceWarden::ClearUnusedResourcesFromCache");
-    CriticalSectionGuard guard(m_lock);
+    CacheOperation operation(*this, "ResourceWarden::ClearUnusedResourcesFromCache");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (pHolder)
-        AdoptExtensionTable(pHolder);
+    operation.Adopt(pHolder);
     unsigned nMask = 0;
     if (nKinds & RESOURCE_KIND_TEXTURES)
         nMask |= ResourceCache::RESOURCE_TYPE_TEXTURES;
@@ -237,12 +189,12 @@ void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
     if (!pHolder)
         return;
     ClearResourceByContextStrategy ofContext(pHolder);
-    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, kAllKinds);
+    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, ResourceCache::RESOURCE_TYPE_ALL);
 }
 
 // Free holds m_lock; see ClearListByStrategy.
 void ResourceWarden::ClearCacheForTeardown(const ClearTarget& target)
 {
     FinalClearAllResourceStrategy everything;
-    m_cache.ForEachList(static_cast<BYTE>(kAllKinds), [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
 }

@@ -3,52 +3,15 @@
 // one lock per host context for work that other threads must not interleave with.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
+#include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "platform/CriticalSectionGuard.h"
+#include "Common/OpenGLHelpers/LogHandle.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
-
-namespace
-{
-// WGL reports ERROR_BUSY while the context is current on another thread, which the host's own thread
-// usually gives up within a few milliseconds.
-constexpr int kMaxBusyRetries = 20;
-constexpr DWORD kBusyRetryWaitMs = 1;
-
-// "0x%d" is how these records have always shown a rendering context: its decimal value after 0x.
-int HandleAsDecimal(HGLRC hRC)
-{
-    return static_cast<int>(reinterpret_cast<INT_PTR>(hRC));
-}
-
-unsigned HandleAsHex(HGLRC hRC)
-{
-    return static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hRC));
-}
-
-GLContext CurrentContext()
-{
-    return GLContext(wglGetCurrentContext(), wglGetCurrentDC());
-}
-
-// Records are matched by the holder pointer alone, so a pointer that no record owns is never touched.
-auto OwnsHolder(const IGLContext* pContext)
-{
-    return [pContext](const ResourceWarden::ExternalContextState& record) { return record.m_pHolder == pContext; };
-}
-
-template <typename Match>
-ResourceWarden::ExternalContextState* FindFirstExternal(std::vector<ResourceWarden::ExternalContextState>& records,
-                                                        Match match)
-{
-    const auto found = std::find_if(records.begin(), records.end(), match);
-    return found != records.end() ? &*found : nullptr;
-}
-} // namespace
 
 bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext context) noexcept
 {
@@ -57,10 +20,9 @@ bool STDMETHODCALLTYPE ResourceWarden::StartUsingExternalContext(GLContext conte
 
 bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext context) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::FinishUsingExternalContext");
-    const GLContext current = CurrentContext();
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
+    const LogScope& scope = operation.Scope();
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     // A record left at no use (its clean-up could not run) is registered again only by a new start.
     if (!pRecord || pRecord->m_useCount <= 0)
     {
@@ -71,32 +33,32 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
         return false;
     }
     --pRecord->m_useCount;
-    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", HandleAsDecimal(context.GetRC()), pRecord->m_useCount);
+    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_useCount);
     if (pRecord->m_useCount == 0)
-        EndLastUse(context, current, scope);
+        EndLastUse(context, scope);
     return true;
 }
 
 // The record goes with what the cache made on the context; an initialised holder's clean-up runs
 // under the context's lock, so that no plug-in working under it sees its objects deleted.
-void ResourceWarden::EndLastUse(const GLContext& context, const GLContext& current, const LogScope& scope)
+void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
 {
-    GLContextHolder* pHolder = FindExternalRecord(context)->m_pHolder;
+    GLContextHolder* pHolder = m_contexts.FindExternal(context)->m_pHolder;
     if (pHolder->IsInitialized())
     {
         if (!TakeContextLockForCleanUp(context, scope))
             return;
         // m_lock may have been let go for the wait: the context may be in use again, or gone.
-        ExternalContextState* pRecord = FindExternalRecord(context);
+        ExternalContextState* pRecord = m_contexts.FindExternal(context);
         const bool bStillLast = pRecord && pRecord->m_useCount == 0;
-        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, current, scope);
+        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, scope);
         m_contextLocks.Leave(context);
         if (!bCleared)
             return;
         pHolder = pRecord->m_pHolder;
     }
     OrphanObjectsOf(pHolder);
-    m_externalContexts.erase(std::find_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)));
+    m_contexts.EraseExternal(pHolder);
     delete pHolder;
     m_contextLocks.Retire(context);
 }
@@ -111,7 +73,7 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
     if (!m_lock.IsHeldOnceByThisThread())
     {
         LOG_MESSAGE(scope, LOG_INFO, "External context 0x%d is cleaned up once its lock is left",
-                    HandleAsDecimal(context.GetRC()));
+                    LogHandleDecimal(context.GetRC()));
         InterlockedIncrement(&m_nDeferredCleanUps);
         return false;
     }
@@ -129,20 +91,19 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
 {
     if (InterlockedCompareExchange(&m_nDeferredCleanUps, 0, 0) == 0)
         return;
-    CriticalSectionGuard guard(m_lock);
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     if (!pRecord || pRecord->m_useCount != 0)
         return;
     InterlockedDecrement(&m_nDeferredCleanUps);
-    LogScope scope("ResourceWarden::FinishUsingExternalContext");
-    EndLastUse(context, CurrentContext(), scope);
+    EndLastUse(context, operation.Scope());
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::GetExternalContext");
-    const GLContext previous = CurrentContext();
+    CacheOperation operation(*this, "ResourceWarden::GetExternalContext");
+    const LogScope& scope = operation.Scope();
+    const GLContext previous = ContextSwitch::Current();
     ExternalContextState* pRecord = AddExternalUse(context);
     if (!pRecord)
         return nullptr;
@@ -156,17 +117,17 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
     }
     pRecord->m_pHolder->SaveHostState();
     pRecord->m_previousContext = previous;
-    pRecord->m_bUsed = true;
+    pRecord->Take();
     pRecord->m_bHandedOut = true;
     return pRecord->m_pHolder;
 }
 
 void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pContext) noexcept
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::ReleaseExternalContext");
+    CacheOperation operation(*this, "ResourceWarden::ReleaseExternalContext");
+    const LogScope& scope = operation.Scope();
     const HGLRC hCurrent = wglGetCurrentContext();
-    ExternalContextState* pRecord = FindFirstExternal(m_externalContexts, OwnsHolder(pContext));
+    ExternalContextState* pRecord = m_contexts.FindExternalByHolder(pContext);
     // A release that matches no get would pop the host's state a second time and end a use of the
     // host's own.
     if (!pRecord || !pRecord->m_bHandedOut)
@@ -193,8 +154,8 @@ void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) no
 {
     CRITICAL_SECTION* pSection = nullptr;
     {
-        CriticalSectionGuard guard(m_lock);
-        pSection = m_contextLocks.Join(context, FindExternalRecord(context) != nullptr);
+        CacheOperation operation(*this, nullptr);
+        pSection = m_contextLocks.Join(context, m_contexts.FindExternal(context) != nullptr);
     }
     if (pSection)
         EnterCriticalSection(pSection);
@@ -209,8 +170,8 @@ void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) 
 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
 {
-    CriticalSectionGuard guard(m_lock);
-    const ExternalContextState* pRecord = FindExternalRecord(context);
+    CacheOperation operation(*this, nullptr);
+    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
     return pRecord ? pRecord->m_useCount : -1;
 }
 
@@ -219,25 +180,18 @@ bool ResourceWarden::HasContextLock(const GLContext& context)
     return m_contextLocks.Has(context);
 }
 
-ResourceWarden::ExternalContextState* ResourceWarden::FindExternalRecord(const GLContext& context)
-{
-    return FindFirstExternal(m_externalContexts, [&context](const ExternalContextState& record) {
-        return record.m_pHolder->GetGLContext() == context;
-    });
-}
-
 ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLContext& context)
 {
-    CriticalSectionGuard guard(m_lock);
-    LogScope scope("ResourceWarden::StartUsingExternalContext");
-    ExternalContextState* pRecord = FindExternalRecord(context);
+    CacheOperation operation(*this, "ResourceWarden::StartUsingExternalContext");
+    const LogScope& scope = operation.Scope();
+    ExternalContextState* pRecord = m_contexts.FindExternal(context);
     if (pRecord)
         ++pRecord->m_useCount;
     else if (!context.GetRC())
         LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on start");
     else
         pRecord = RegisterExternalContext(context, scope);
-    LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", HandleAsDecimal(context.GetRC()),
+    LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", LogHandleDecimal(context.GetRC()),
                 pRecord ? pRecord->m_useCount : 0);
     return pRecord;
 }
@@ -256,12 +210,9 @@ ResourceWarden::ExternalContextState* ResourceWarden::RegisterExternalContext(co
             LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
             return nullptr;
         }
-        ExternalContextState record;
-        record.m_bUsed = true;
-        record.m_pHolder = pHolder.get();
-        m_externalContexts.push_back(record);
+        ExternalContextState& record = m_contexts.AddExternal(pHolder.get());
         pHolder.release();
-        return &m_externalContexts.back();
+        return &record;
     }
     catch (const std::bad_alloc&)
     {
@@ -298,11 +249,10 @@ void ResourceWarden::EndExternalUse(GLContextHolder* pHolder)
 // Deletes what the cache made on the host context, with that context current here. When it cannot be
 // made current nothing is deleted and the result is false: the cache's records of the context still
 // point to the holder, so the record and its holder have to stay.
-bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context,
-                                          const GLContext& current, const LogScope& scope)
+bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const LogScope& scope)
 {
-    const bool bSwitch = context.GetRC() != current.GetRC();
-    const bool bCurrent = !bSwitch || SafeMakeCurrent(context);
+    ContextSwitch toContext;
+    const bool bCurrent = SafeMakeCurrent(context, &toContext);
     if (bCurrent)
     {
         ClearResourcesOfContext(pHolder);
@@ -314,29 +264,19 @@ bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLCont
         LOG_MESSAGE(scope, LOG_WARNING,
                     "Cannot make current in FinishUsingExternalContext. Maybe we have memory leaks.");
         LOG_MESSAGE(scope, LOG_WARNING, "External context 0x%d is kept until a later finish can clean it up",
-                    HandleAsDecimal(context.GetRC()));
+                    LogHandleDecimal(context.GetRC()));
     }
-    if (bSwitch)
-        wglMakeCurrent(current.GetDC(), current.GetRC());
     return bCurrent;
 }
 
-bool ResourceWarden::SafeMakeCurrent(const GLContext& context)
+// A host context is waited for while WGL reports it busy: the host's own thread gives it up soon.
+bool ResourceWarden::SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch)
 {
     LogScope scope("ResourceWarden::SafeMakeCurrent");
-    // The last error is read only after a failed call: a successful one leaves an older error in place.
-    bool bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
-    DWORD dwError = bMade ? ERROR_SUCCESS : GetLastError();
-    for (int nRetries = 0; !bMade && dwError == ERROR_BUSY && nRetries < kMaxBusyRetries; ++nRetries)
-    {
-        LOG_MESSAGE(scope, LOG_WARNING, "Cannot change context (LastError = %d)", static_cast<int>(dwError));
-        Sleep(kBusyRetryWaitMs);
-        bMade = wglMakeCurrent(context.GetDC(), context.GetRC()) != FALSE;
-        dwError = bMade ? ERROR_SUCCESS : GetLastError();
-    }
-    if (wglGetCurrentContext() == context.GetRC())
+    constexpr ContextSwitch::WhenBusy kRetry = ContextSwitch::WhenBusy::Retry;
+    if (pSwitch ? pSwitch->To(context, kRetry, &scope) : ContextSwitch::MakeCurrent(context, kRetry, &scope))
         return true;
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot MakeCurrent context in FinishUsingExternalContext (context = 0x%x)",
-                HandleAsHex(context.GetRC()));
+                LogHandle(context.GetRC()));
     return false;
 }

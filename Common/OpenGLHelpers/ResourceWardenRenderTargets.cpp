@@ -4,8 +4,8 @@
 // channel planes. Framebuffers and render buffers taken from the cache go back to it when replaced.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/CallerRows.h"
-#include "Common/OpenGLHelpers/CurrentContextScope.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
@@ -13,7 +13,6 @@
 #include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
-#include "platform/CriticalSectionGuard.h"
 
 #include <algorithm>
 
@@ -26,25 +25,13 @@ GLuint TextureNameOf(const TextureHandle& handle)
 
 } // namespace
 
-bool ResourceWarden::FinishGLWork()
-{
-    return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
-}
-
 bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, TextureHandle* pHandle, int nSamples,
                                                        bool bDepth, bool bRead) noexcept
 {
+    CacheOperation operation(*this, "ResourceWarden::SetRenderTarget");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder)
+    if (!operation.Enter(pHolder))
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
-    LogScope scope("ResourceWarden::SetRenderTarget");
-    CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return false;
-    AdoptExtensionTable(pHolder);
     if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
         return false;
     if (pHandle && !IsKnownTexture(pHandle->pTexture))
@@ -59,7 +46,7 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
     }
     pFramebuffer = FitRenderFramebuffer(pHolder, pFramebuffer, target, pHandle);
     if (!pHandle)
-        return FinishGLWork();
+        return operation.Finish();
     if (!pFramebuffer)
         return false;
     AttachColor(pHolder, *pFramebuffer, *pHandle, nSamples);
@@ -68,7 +55,7 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
         return false;
     if (bDepth)
         glClear(GL_DEPTH_BUFFER_BIT);
-    return FinishGLWork();
+    return operation.Finish();
 }
 
 // A separate read framebuffer is emptied and given back, and the draw framebuffer is bound for
@@ -95,11 +82,6 @@ bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
 {
     const GLTexture* pWrapper = static_cast<const GLTexture*>(pTexture);
     return pTexture && (m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper)));
-}
-
-void ResourceWarden::ForgetTextureInFramebuffers(GLuint texture)
-{
-    m_cache.Fbos().ForEach([texture](const FBOData& record) { record.pFBO->ForgetTexture(texture); });
 }
 
 // The framebuffer bound on target is kept when it has the handle's size and kind; otherwise a fitting
@@ -161,17 +143,10 @@ void ResourceWarden::AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& 
 
 bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, TextureHandle* pHandle) noexcept
 {
+    CacheOperation operation(*this, "ResourceWarden::DumpMultisampledRT");
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder)
+    if (!operation.Enter(pHolder))
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
-    LogScope scope("ResourceWarden::DumpMultisampledRT");
-    CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return false;
-    AdoptExtensionTable(pHolder);
     if (!m_bFramebufferMultisample || !pHandle || !IsKnownTexture(pHandle->pTexture))
         return false;
     GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
@@ -195,7 +170,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
     ReleaseRenderBuffer(pDepth);
     glBlitFramebufferEXT(0, 0, pDraw->GetWidth(), pDraw->GetHeight(), 0, 0, pHandle->nWidth, pHandle->nHeight,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    return FinishGLWork();
+    return operation.Finish();
 }
 
 // The framebuffer bound on target (one apart from the draw framebuffer, or none) is emptied and kept
@@ -212,53 +187,44 @@ GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder
     return pFitting && pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
 }
 
-bool ResourceWarden::AttachTextureForReading(GLContextHolder* pHolder, const TextureHandle* pHandle)
+bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle)
 {
-    if (!pHolder || !pHandle || !IsKnownTexture(pHandle->pTexture))
+    GLContextHolder* pHolder = operation.Holder();
+    if (!pHandle || !IsKnownTexture(pHandle->pTexture))
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
     GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadFramebufferTarget()), ReadFramebufferTarget(),
                                                     *pHandle);
     if (!pRead)
         return false;
     pRead->AttachTexture(TextureNameOf(*pHandle), GL_COLOR_ATTACHMENT0);
-    return FinishGLWork();
+    return operation.Finish();
 }
 
 // A read-back's common start: a size and a region to read, the request clipped to the region, and the
 // texture attached to the read framebuffer.
-bool ResourceWarden::BeginReadBack(GLContextHolder* pHolder, const TextureHandle& handle, int* pnWidth, int* pnHeight)
+bool ResourceWarden::BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight)
 {
     if (*pnWidth <= 0 || *pnHeight <= 0 || handle.nRegionWidth <= 0 || handle.nRegionHeight <= 0)
         return false;
-    if (g_bDynamicLog)
-        ARBHelper::ClearGLErrors();
     *pnWidth = std::min(*pnWidth, handle.nRegionWidth);
     *pnHeight = std::min(*pnHeight, handle.nRegionHeight);
-    return AttachTextureForReading(pHolder, &handle);
+    return AttachTextureForReading(operation, &handle);
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                    int nHeight, int nRowBytes, void* pPixels) noexcept
 {
-    GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !pHandle)
+    CacheOperation operation(*this, "ResourceWarden::DumpTexture");
+    if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
-    LogScope scope("ResourceWarden::DumpTexture");
-    CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return false;
-    AdoptExtensionTable(pHolder);
-    if (!pPixels || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
+    if (!pPixels || !BeginReadBack(operation, *pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     if (format.dumpFormat == 0)
         return false;
-    if (format.bNeedsHalfFloat && !m_bHalfFloatVertex)
+    if (!format.IsTransferableWith(*this))
     {
-        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
+        LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
@@ -267,24 +233,19 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
     glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                  rows.First(pPixels));
-    return FinishGLWork();
+    return operation.Finish();
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle,
                                                                 int nWidth, int nHeight, int nRowBytes, void* pRed,
                                                                 void* pGreen, void* pBlue, void* pAlpha) noexcept
 {
-    GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !pHandle)
+    CacheOperation operation(*this, nullptr);
+    if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
-    CriticalSectionGuard guard(m_lock);
-    const CurrentContextScope onItsContext(pHolder->GetGLContext());
-    if (!onItsContext.IsCurrent())
-        return false;
-    AdoptExtensionTable(pHolder);
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
-    if (!bAnyPlane || !BeginReadBack(pHolder, *pHandle, &nWidth, &nHeight))
+    if (!bAnyPlane || !BeginReadBack(operation, *pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
@@ -296,5 +257,5 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
         if (apPlanes[i])
             glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
                          rows.First(apPlanes[i]));
-    return FinishGLWork();
+    return operation.Finish();
 }

@@ -272,6 +272,29 @@ TEST_F(RenderTargetTest, FramebufferForgetsATextureTheCacheDeletedWhoseNameCameB
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// Two unshared contexts give out the same texture names, each from its own namespace: deleting one
+// context's texture must leave the other context's framebuffer records alone, or the other's release
+// would skip the detach and its framebuffer would go on drawing into the texture's next user.
+TEST_F(RenderTargetTest, DeletedTextureIsForgottenOnlyByFramebuffersOfItsShareGroup)
+{
+    IGLContext* pOther = NewContext();
+    ASSERT_NE(pOther, nullptr);
+    TextureHandle others = Texture(pOther, "", 16, 16);
+    TextureHandle target = Texture(m_pContext, "", 16, 16);
+    ASSERT_EQ(NameOf(others), NameOf(target)) << "the fixture needs the same name in both namespaces";
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, false, false));
+
+    Release(others);
+    m_pWarden->ClearUnusedResourcesFromCache(pOther, RESOURCE_KIND_TEXTURES);
+    ASSERT_EQ(Bound(GL_DRAW_FRAMEBUFFER)->GetColorTexture(), NameOf(target)) << "still attached here";
+
+    GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+    Release(target);
+    EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0), 0u) << "the release detached it";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    m_pWarden->ReleaseSharedContext(pOther);
+}
+
 TEST_F(RenderTargetTest, EvictionDuringADetachDeletesNothingStillInUse)
 {
     // A budget so small that every give-back trims: each render buffer given back by a detach is

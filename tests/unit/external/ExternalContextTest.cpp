@@ -8,6 +8,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "PixelFormatCode.h"
 #include "support/HostStateSnapshot.h"
+#include "support/GLTestWindow.h"
 #include "support/LogCapture.h"
 
 #include <functional>
@@ -143,6 +144,46 @@ TEST_F(ExternalContextTest, EachUseLeavesTheThreadWithTheContextItHadBefore)
         EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(host)) << c.pszName;
         EXPECT_EQ(wglGetCurrentContext(), before.GetRC()) << c.pszName;
         EXPECT_EQ(UseCount(host), -1) << c.pszName;
+    }
+}
+
+// A host context is often current on several windows in turn. A pass that deletes objects of the
+// manager's contexts and of the host's own goes back to the host's context on the window it was current
+// on, not on the device context its record was made with (a clear) or the library's window (teardown).
+TEST_F(ExternalContextTest, ClearAndTeardownLeaveTheHostContextOnTheCallersWindow)
+{
+    GLTestWindow second;
+    ASSERT_TRUE(second.Create());
+    const struct
+    {
+        const char* pszName;
+        std::function<void()> pass;
+    } cases[] = {
+        {"clear", [this] { m_pWarden->ClearUnusedResourcesFromCache(nullptr, 0xFF); }},
+        {"teardown", [this] { m_pWarden->Free(); }},
+    };
+    for (const auto& c : cases)
+    {
+        MakeManager();
+        IGLContext* pMade = m_pWarden->GetSharedContext(GLContext());
+        ASSERT_NE(pMade, nullptr) << c.pszName;
+        TextureHandle made = m_pWarden->CreateTexture(pMade, "", 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr);
+        m_pWarden->ReleaseTexture(&made);
+        m_pWarden->ReleaseSharedContext(pMade);
+        ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+        IGLContext* pHost = m_pWarden->GetExternalContext(m_host);
+        ASSERT_NE(pHost, nullptr) << c.pszName;
+        TextureHandle host = m_pWarden->CreateTexture(pHost, "", 8, 8, PF_BGRA8, nullptr, 0, 0, nullptr);
+        m_pWarden->ReleaseTexture(&host);
+        m_pWarden->ReleaseExternalContext(pHost);
+
+        ASSERT_TRUE(wglMakeCurrent(second.DeviceContext(), m_host.GetRC()));
+        c.pass();
+        EXPECT_EQ(wglGetCurrentContext(), m_host.GetRC()) << c.pszName;
+        EXPECT_EQ(wglGetCurrentDC(), second.DeviceContext()) << c.pszName;
+
+        ASSERT_TRUE(wglMakeCurrent(m_plugin.GetDC(), m_plugin.GetRC()));
+        EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host)) << c.pszName;
     }
 }
 

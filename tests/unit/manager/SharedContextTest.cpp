@@ -59,6 +59,28 @@ TEST_F(SharedContextTest, CallersDeviceContextCarriesTheContextAndTheWindowIsMad
     m_pWarden->ReleaseSharedContext(pContext);
 }
 
+// Plug-ins that name the same host context share one record, and each one's use counts: one caller's
+// release must not let Free delete the context under the other.
+TEST_F(SharedContextTest, ContextNamedByTwoCallersStaysUntilBothGaveItBack)
+{
+    const GLContext plugin = PluginContext();
+    IGLContext* pFirst = m_pWarden->GetSharedContext(GLContext(plugin.GetRC(), nullptr));
+    IGLContext* pSecond = m_pWarden->GetSharedContext(GLContext(plugin.GetRC(), nullptr));
+    ASSERT_NE(pFirst, nullptr);
+    ASSERT_EQ(pSecond, pFirst);
+    const int nContexts = m_sim.LiveContexts();
+
+    m_pWarden->ReleaseSharedContext(pFirst);
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), nContexts) << "the second caller still holds it";
+    EXPECT_TRUE(wglMakeCurrent(pSecond->GetContext()->GetDC(), ContextOf(pSecond)));
+
+    m_pWarden->ReleaseSharedContext(pSecond);
+    ASSERT_TRUE(wglMakeCurrent(plugin.GetDC(), plugin.GetRC()));
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveContexts(), nContexts - 1);
+}
+
 TEST_F(SharedContextTest, ReleasedContextIsHandedOutAgainWithoutBeingMadeCurrent)
 {
     IGLContext* pFirst = m_pWarden->GetSharedContext(GLContext());

@@ -1,0 +1,7 @@
+// CacheChecks: whether the resource manager checks its cache's invariants around every outermost
+// operation. The library only asks; each executable links one answer, warden_cache_checked (the
+// reliability suite, the cache fuzz target, and everything built with WARDEN_CHECK_INVARIANTS on) or
+// warden_cache_unchecked (the product), so that the library is compiled once for both.
+#pragma once
+
+bool AreCacheChecksOn();

@@ -1,0 +1,82 @@
+// The resource manager's operation frame.
+#include "Common/OpenGLHelpers/CacheOperation.h"
+
+#include "Common/OpenGLHelpers/CacheChecks.h"
+#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "log/DynamicLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope)
+    : m_warden(warden), m_lock(warden.m_lock), m_pszScope(pszScope), m_pHolder(nullptr)
+{
+    CheckInvariants("before");
+    if (pszScope)
+        m_scope.emplace(pszScope);
+}
+
+CacheOperation::~CacheOperation()
+{
+    CheckInvariants("after");
+}
+
+// An operation that another one runs from inside sees the cache between two steps of the outer one;
+// the lock held once tells the outermost frame. The check allocates only for a failure to report.
+void CacheOperation::CheckInvariants(const char* pszWhen) const
+{
+    if (!AreCacheChecksOn() || !m_warden.m_lock.IsHeldOnceByThisThread())
+        return;
+    std::string failure;
+    try
+    {
+        failure = m_warden.m_cache.CheckInvariants();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return;
+    }
+    if (failure.empty())
+        return;
+    std::fprintf(stderr, "Cache invariant broken %s %s: %s\n", pszWhen, m_pszScope ? m_pszScope : "an operation",
+                 failure.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+bool CacheOperation::Enter(GLContextHolder* pHolder)
+{
+    if (!pHolder || !EnterContext(pHolder->GetGLContext()))
+        return false;
+    Adopt(pHolder);
+    BeginGLWork();
+    return true;
+}
+
+bool CacheOperation::EnterContext(const GLContext& context)
+{
+    // Made only here, so that an operation that switches nothing makes no WGL call.
+    m_contextSwitch.emplace();
+    return m_contextSwitch->To(context);
+}
+
+void CacheOperation::Adopt(GLContextHolder* pHolder)
+{
+    m_pHolder = pHolder;
+    if (pHolder)
+        m_warden.AdoptExtensionTable(pHolder);
+}
+
+void CacheOperation::BeginGLWork()
+{
+    if (g_bDynamicLog)
+        m_warden.ClearGLErrors();
+}
+
+bool CacheOperation::Finish()
+{
+    return g_bDynamicLog ? m_warden.CheckGLErrors() : true;
+}
