@@ -14,10 +14,18 @@ warden_expanded() {
     done
     printf '%s' "$text"
 }
+# Called with the status, the command and the arguments of the script or function it failed in, which
+# stand for its "$@".
 warden_failed() {
-    echo "failed (exit $1): $(warden_expanded "$2")" >&2
+    local status=$1 text
+    text=$(warden_expanded "$2")
+    shift 2
+    local arguments=""
+    [ $# -eq 0 ] || arguments=$(printf '%q ' "$@")
+    text=${text//'"$@"'/${arguments% }}
+    echo "failed (exit $status): $text" >&2
 }
-trap 'warden_failed $? "$BASH_COMMAND"' ERR
+trap 'warden_failed $? "$BASH_COMMAND" "$@"' ERR
 
 WARDEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
