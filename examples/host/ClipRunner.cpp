@@ -1,6 +1,8 @@
 // Running one clip's frames.
 #include "ClipRunner.h"
 
+#include "OutputFolder.h"
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -17,13 +19,6 @@ void SwapRedAndBlue(std::vector<unsigned char>& pixels)
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string FrameFile(int nFrame)
-{
-    char szName[32];
-    std::snprintf(szName, sizeof(szName), "frame_%03d.png", nFrame);
-    return szName;
 }
 
 // The clips print from their own threads; one line at a time.
@@ -76,7 +71,7 @@ bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
     record.values = m_setup.pSchedule->ValuesAt(m_setup.nClip, nFrame, m_setup.nFrames);
-    record.sFile = m_setup.sFolder + "/" + FrameFile(nFrame);
+    record.sFile = m_setup.sFolder + "/" + OutputFolder::FrameFileName(nFrame);
 
     const auto renderStart = std::chrono::steady_clock::now();
     IGLContext* pContext = m_setup.pContext->BeginFrame();

@@ -16,6 +16,7 @@
 #include "HostOptions.h"
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
+#include "OutputFolder.h"
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
@@ -25,9 +26,7 @@
 #include "WardenConnection.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,55 +62,6 @@ std::string HostFolder()
     return nSlash == std::string::npos ? std::string(".") : sPath.substr(0, nSlash);
 }
 
-std::string ClipFolder(const HostOptions& options, int nClip)
-{
-    return options.sOutput + "/clip" + std::to_string(nClip);
-}
-
-bool IsFrameFile(const std::filesystem::path& file)
-{
-    const std::string sName = file.filename().string();
-    return sName.size() == 13 && sName.compare(0, 6, "frame_") == 0 && sName.compare(9, 4, ".png") == 0 &&
-           sName.find_first_not_of("0123456789", 6) == 9;
-}
-
-// What an earlier run wrote into the folder, and nothing else: the frames of every clipK folder (the
-// folder too once empty), source.png and frames.csv.
-void ClearEarlierRun(const std::string& sOutput)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(sOutput, error))
-    {
-        const std::string sName = entry.path().filename().string();
-        if (!entry.is_directory() || sName.compare(0, 4, "clip") != 0 ||
-            sName.find_first_not_of("0123456789", 4) != std::string::npos)
-            continue;
-        for (const auto& file : std::filesystem::directory_iterator(entry.path(), error))
-            if (IsFrameFile(file.path()))
-                std::filesystem::remove(file.path(), error);
-        if (std::filesystem::is_empty(entry.path(), error))
-            std::filesystem::remove(entry.path(), error);
-    }
-    for (const char* pszFile : {"source.png", "frames.csv"})
-        std::filesystem::remove(std::filesystem::path(sOutput) / pszFile, error);
-}
-
-bool MakeOutputFolders(const HostOptions& options)
-{
-    ClearEarlierRun(options.sOutput);
-    for (int nClip = 0; nClip < options.nClips; ++nClip)
-    {
-        std::error_code error;
-        std::filesystem::create_directories(ClipFolder(options, nClip), error);
-        if (error)
-        {
-            std::fprintf(stderr, "cannot make %s: %s\n", ClipFolder(options, nClip).c_str(), error.message().c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
 // With two clips or more, the last one runs on the host's own context; the others on contexts of
 // their own that the manager makes.
 std::vector<std::unique_ptr<ClipContext>> MakeClipContexts(int nClips, IResourceWardenExternalContext* pManager,
@@ -132,6 +82,7 @@ std::vector<std::unique_ptr<ClipContext>> MakeClipContexts(int nClips, IResource
 struct RunParts
 {
     const RgbaImage* pSource;
+    const OutputFolder* pOutput;
     IResourceWarden* pWarden;
     const EffectChain* pChain;
     const ParameterSchedule* pSchedule;
@@ -147,7 +98,7 @@ std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& par
     std::vector<std::thread> threads;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
     {
-        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   ClipFolder(options, nClip),
+        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   parts.pOutput->ClipFolder(nClip),
                                  parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
                                  parts.pBarrier, parts.pWriter,   parts.pProgress};
         threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
@@ -214,9 +165,9 @@ bool BuildSchedule(const HostOptions& options, const EffectChain& chain, Paramet
     return schedule.Build(chain.Descriptions(), options.settings, sError) || Refuse(sError);
 }
 
-bool WriteSource(const HostOptions& options, const RgbaImage& source)
+bool WriteSource(const OutputFolder& output, const RgbaImage& source)
 {
-    const std::string sPath = options.sOutput + "/source.png";
+    const std::string sPath = output.File("source.png");
     return WritePngFile(sPath, source) || Refuse("cannot write " + sPath);
 }
 
@@ -243,7 +194,8 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     if (!BuildSchedule(options, chain, schedule) ||
         !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
         return EXIT_USAGE;
-    if (!MakeOutputFolders(options) || !WriteSource(options, source))
+    const OutputFolder output(options.sOutput);
+    if (!output.Prepare(options.nClips) || !WriteSource(output, source))
         return EXIT_FAILED;
 
     PrintBudget(warden);
@@ -255,14 +207,15 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
     std::vector<ClipResult> results = RunClips(
-        options, {&source, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
+        options,
+        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
         contexts);
     CollectWrites(writer, results);
     const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
     cache.afterFirstFrames = barrier.Statistics();
     cache.end = warden.Statistics();
 
-    const std::string sTable = options.sOutput + "/frames.csv";
+    const std::string sTable = output.File("frames.csv");
     const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
     PrintSummary(results, options.nFrames, cache, timing);
     std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
