@@ -1,4 +1,5 @@
 // Driving the example host: its help, a rerun into the same folder, the PNG levels and --no-write.
+#include "FrameTable.h"
 #include "HostOutput.h"
 #include "ImageFile.h"
 
@@ -83,6 +84,31 @@ TEST_F(HostRunTest, EveryPngLevelDecodesToTheSamePixels)
     }
     for (const RgbaImage& frame : firstFrames)
         EXPECT_TRUE(frame.pixels == firstFrames.front().pixels);
+}
+
+// A held value takes the place of the host's own animation, a ramp runs from its first value at the
+// first frame to its last at the last, and an int parameter's ramp is rounded to whole numbers.
+TEST_F(HostRunTest, ParametersAreHeldOrRampedOverEachClip)
+{
+    const std::string sOutput = kWorkFolder + "/out";
+    std::string sLog;
+    ASSERT_EQ(RunExampleHost(Arguments(sOutput, 4, 2,
+                                       {"--effects", "GaussianBlur,ColourGrade", "--param", "GaussianBlur.sigma=3",
+                                        "--param", "GaussianBlur.radius=0:5", "--param", "ColourGrade.vignette=0:1"}),
+                             &sLog),
+              0)
+        << sLog;
+    std::vector<FrameRow> rows;
+    ASSERT_TRUE(ReadFrameTable(sOutput + "/frames.csv", rows));
+    ASSERT_EQ(rows.size(), 8u);
+    const int anRadius[] = {0, 2, 3, 5};
+    for (const FrameRow& row : rows)
+    {
+        SCOPED_TRACE("clip " + std::to_string(row.nClip) + " frame " + std::to_string(row.nFrame));
+        EXPECT_EQ(row.blur.fSigma, 3.0f);
+        EXPECT_EQ(row.blur.nRadius, anRadius[row.nFrame]);
+        EXPECT_FLOAT_EQ(row.grade.fVignette, row.nFrame / 3.0f);
+    }
 }
 
 TEST_F(HostRunTest, NoWriteRendersEveryFrameAndWritesNone)
