@@ -273,9 +273,14 @@ bool GlobalLogger::Log(int nLevel, const int* pKeys, const char* const* ppValues
         for (int nList = LOG_INFO; nList <= nTopList; ++nList)
             for (std::ostream* pStream : m_streams[nList])
                 WriteLine(*pStream, line);
+        // By index: a sink that breaks its contract and registers or removes one from inside the
+        // call must not invalidate the walk.
         for (int nList = LOG_INFO; nList <= nTopList; ++nList)
-            for (const Sink& sink : m_sinks[nList])
+            for (size_t i = 0; i < m_sinks[nList].size(); ++i)
+            {
+                const Sink sink = m_sinks[nList][i];
                 sink.pfnSink(sink.pContext, nTopList, line.c_str());
+            }
         return true;
     });
 }

@@ -37,8 +37,8 @@ enum LogKey
 
 struct IGlobalLogger : public IUnknown
 {
-    // Slots 0-2: QueryInterface answers IUnknown and IGlobalLogger; AddRef and Release return 1 and
-    // count nothing (the object lives as long as the library).
+    // Slots 0-2: QueryInterface answers IUnknown, IGlobalLogger and IGlobalLoggerSink; AddRef and
+    // Release return 1 and count nothing (the object lives as long as the library).
 
     // Slot 3: pushes a copy of the name (null counts as empty) on the calling thread's scope stack;
     // true.
@@ -57,7 +57,7 @@ struct IGlobalLogger : public IUnknown
     // "LOGGING STARTED" line to it; false for a null stream, a level out of range, or a stream already
     // at that level. The logger does not own the stream. It must be a std::ostream of the same C++
     // runtime as Warden.dll: a plug-in built with another compiler or standard library cannot pass
-    // its streams.
+    // its streams, and registers a sink (IGlobalLoggerSink) instead.
     virtual bool STDMETHODCALLTYPE AddStream(std::ostream* pStream, int nMinLevel) = 0;
 
     // Slot 7: takes the stream out of the lowest level that holds it; false when no level holds it.

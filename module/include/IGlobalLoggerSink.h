@@ -36,7 +36,8 @@ struct IGlobalLoggerSink : public IGlobalLogger
     virtual bool STDMETHODCALLTYPE AddSink(PFN_LogSink pfnSink, void* pContext, int nMinLevel) = 0;
 
     // Slot 9: takes the sink with that context out of the lowest level that holds it; false when no
-    // level holds it. Once it returns, the sink is not called again for that registration.
+    // level holds it. Once it returns, the sink is not called again for that registration. A plug-in
+    // removes its sinks before the function or the context goes away (before its DLL is unloaded).
     virtual bool STDMETHODCALLTYPE RemoveSink(PFN_LogSink pfnSink, void* pContext) = 0;
 };
 
