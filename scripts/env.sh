@@ -1,7 +1,31 @@
 # Shared set-up for the project's commands: installs what is missing, configures and builds, and keeps
 # an X display and one wineserver up for the run. Sourced by scripts/main, scripts/test and scripts/fuzz.
-set -euo pipefail
-trap 'echo "failed: $BASH_COMMAND" >&2' ERR
+# -E: the ERR trap fires inside functions too, where most of the work runs.
+set -Eeuo pipefail
+
+# The failed command with its variable references ($NAME, ${NAME}) replaced by their values, longest
+# names first so that one name's value never lands inside another's.
+warden_expanded() {
+    local text=$1 name
+    for name in $(grep -oE '\$\{?[A-Za-z_][A-Za-z0-9_]*' <<<"$text" | tr -d '${' | awk '{ print length, $0 }' |
+        sort -rn | cut -d' ' -f2 | uniq); do
+        text=${text//"\${$name}"/${!name-}}
+        text=${text//"\$$name"/${!name-}}
+    done
+    printf '%s' "$text"
+}
+# Called with the status, the command and the arguments of the script or function it failed in, which
+# stand for its "$@".
+warden_failed() {
+    local status=$1 text
+    text=$(warden_expanded "$2")
+    shift 2
+    local arguments=""
+    [ $# -eq 0 ] || arguments=$(printf '%q ' "$@")
+    text=${text//'"$@"'/${arguments% }}
+    echo "failed (exit $status): $text" >&2
+}
+trap 'warden_failed $? "$BASH_COMMAND" "$@"' ERR
 
 WARDEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
@@ -10,7 +34,7 @@ warden_packages=(
     g++-mingw-w64-i686 cmake make googletest
     wine wine32:i386 xvfb xauth
     libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
-    libstb-dev
+    libstb-dev libz-mingw-w64-dev
     clang lld llvm
 )
 
@@ -63,7 +87,7 @@ warden_start_display() {
     local fifo display
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 9>&- &
     warden_xvfb_pid=$!
     read -r display <"$fifo"
     rm -f "$fifo"
@@ -80,10 +104,10 @@ warden_start_wine() {
     # The persistent server comes first: once any other Wine process has started one for this
     # prefix, "wineserver -p" refuses.
     mkdir -p "$WINEPREFIX"
-    wineserver -p
+    wineserver -p 9>&-
     warden_wine_started=1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wineboot -i >/dev/null 2>&1
+        wineboot -i >/dev/null 2>&1 9>&-
         # A new prefix links the user's folders (Documents among them) to $HOME: make them folders of
         # their own, so that Warden.log stays inside this build. A crashing test exits at once
         # instead of waiting at Wine's crash dialog.
@@ -92,10 +116,23 @@ warden_start_wine() {
     fi
     # Start Wine's own services now, detached from our output: a service started by the first test
     # process would inherit CTest's pipes and keep CTest waiting after the test has ended.
-    wine cmd /c exit >/dev/null 2>&1 </dev/null
+    wine cmd /c exit >/dev/null 2>&1 </dev/null 9>&-
+}
+
+# One command at a time per clone: they share build/, its Wine prefix and one persistent wineserver,
+# which a second one would refuse to start. The servers started for the run do not inherit the lock,
+# so that one outliving the run does not hold it.
+warden_lock() {
+    mkdir -p "$WARDEN_BUILD"
+    exec 9>"$WARDEN_BUILD/.command.lock"
+    if ! flock -n 9; then
+        echo "another of the project's commands is running in this clone (it holds $WARDEN_BUILD/.command.lock); wait for it to end" >&2
+        exit 1
+    fi
 }
 
 warden_prepare() {
+    warden_lock
     trap warden_stop EXIT
     warden_install
     warden_build

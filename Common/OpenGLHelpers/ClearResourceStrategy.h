@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/ResourceCache.h"
+#include "IResourceWardenStatistics.h"
 #include "log/DynamicLog.h"
 
 // A strategy names the walk that brings its candidates in its order, so that a pass visits only the
@@ -25,6 +26,7 @@ public:
     // Asked before each candidate.
     virtual bool CanContinue() { return true; }
     virtual const char* GetName() = 0;
+    virtual WardenEvictionReason EvictionReason() const = 0;
     virtual bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) = 0;
 
 protected:
@@ -40,6 +42,7 @@ public:
 
     Walk GetWalk() const override { return WALK_IDLE_NEWEST_MADE; }
     bool CanContinue() override { return !m_cache.IsBelowHalf(); }
+    WardenEvictionReason EvictionReason() const override { return WARDEN_EVICTED_BY_BUDGET; }
     const char* GetName() override { return "Clear resources MRU class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override { return pRecord->nRef == 0; }
 
@@ -59,6 +62,7 @@ public:
 
     Walk GetWalk() const override { return WALK_AGED_IDLE_BY_CREATION; }
     void Prepare() override { m_dwNow = m_cache.Now(); }
+    WardenEvictionReason EvictionReason() const override { return WARDEN_EVICTED_BY_AGE; }
     const char* GetName() override { return "Clear resources by time class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override
     {
@@ -74,6 +78,7 @@ private:
 class ClearEverythingForUnloadStrategy final : public BaseClearResourceStrategy
 {
 public:
+    WardenEvictionReason EvictionReason() const override { return WARDEN_EVICTED_ALL; }
     const char* GetName() override { return "Unload clear resources class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo*) override { return true; }
 };
@@ -86,6 +91,7 @@ public:
     explicit ClearResourceByContextStrategy(GLContextHolder* pHolder) : m_pHolder(pHolder) {}
 
     Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
+    WardenEvictionReason EvictionReason() const override { return WARDEN_EVICTED_BY_CONTEXT; }
     const char* GetName() override { return "Clear resources by context class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 
@@ -99,6 +105,7 @@ class FinalClearAllResourceStrategy final : public BaseClearResourceStrategy
 {
 public:
     Walk GetWalk() const override { return g_bDynamicLog ? WALK_ALL_BY_CREATION : WALK_IDLE_BY_CREATION; }
+    WardenEvictionReason EvictionReason() const override { return WARDEN_EVICTED_ALL; }
     const char* GetName() override { return "Final clear resources class"; }
     bool NeedClearResource(const ResourceCache::GLResourceBasicInfo* pRecord) override;
 };

@@ -17,7 +17,7 @@
 
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
-    : m_lock(kLockSpinCount), m_window(window), m_refCount(0)
+    : m_lock(kLockSpinCount), m_window(window), m_refCount(0), m_statistics(*this, m_lock, m_cache)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
     // the switch is fixed for the life of this copy of the library before anything could log.
@@ -33,6 +33,13 @@ HRESULT STDMETHODCALLTYPE ResourceWarden::QueryInterface(REFIID riid, void** ppv
 {
     static const IID* const kIds[] = {&IID_IResourceWarden, &IID_IResourceWarden2, &IID_IResourceWarden3,
                                       &IID_IResourceWardenExternalContext};
+    // The statistics are an object of their own, whose references are the manager's.
+    if (ppv && IsEqualIID(riid, IID_IResourceWardenStatistics))
+    {
+        *ppv = static_cast<IResourceWardenStatistics*>(&m_statistics);
+        AddRef();
+        return S_OK;
+    }
     return QueryInterfaceByTable(this, riid, ppv, kIds);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/ARBHelper.h"
+#include "Common/OpenGLHelpers/CacheStatistics.h"
 #include "Common/OpenGLHelpers/ContextLockTable.h"
 #include "Common/OpenGLHelpers/ContextRecords.h"
 #include "Common/OpenGLHelpers/GLGuard.h"
@@ -282,6 +283,7 @@ private:
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;
+    CacheStatistics m_statistics;
 };
 
 extern ResourceWarden g_resourceWarden;

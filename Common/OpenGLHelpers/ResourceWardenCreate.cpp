@@ -114,6 +114,7 @@ typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& l
             continue;
         }
         list.HandOut(position, m_cache.Now());
+        m_statistics.CountReused(prototype);
         return position->Resource();
     }
     return nullptr;
@@ -168,6 +169,7 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
     try
     {
         m_cache.Add(list, record);
+        m_statistics.CountMade(record);
     }
     catch (const std::bad_alloc&)
     {

@@ -101,6 +101,7 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     if (ClearOneResourceType(record, record.Resource(), pass, target))
     {
         m_cache.Remove(list, position);
+        m_statistics.CountEviction(strategy.EvictionReason());
         return;
     }
     LogScope scope("ResourceWarden::ClearResourceByStrategy");

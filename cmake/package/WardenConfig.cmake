@@ -1,6 +1,7 @@
 # Warden's plug-in SDK for find_package(Warden): the imported target Warden::Warden (the public headers,
-# Warden.dll and its import library), the imported executable Warden::shaderpack, and
-# warden_pack_shader from WardenShaders.cmake. Every path is found from this file's place, so the
+# Warden.dll and its import library), the imported executable Warden::shaderpack, warden_pack_shader
+# from WardenShaders.cmake and warden_add_effect from WardenEffects.cmake. The cross toolchain file
+# the SDK was built with lies beside this file (mingw-w64-i686.cmake). Every path is found from this file's place, so the
 # installed folder may be moved.
 get_filename_component(_warden_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 
@@ -26,3 +27,4 @@ endif()
 
 unset(_warden_prefix)
 include("${CMAKE_CURRENT_LIST_DIR}/WardenShaders.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/WardenEffects.cmake")

@@ -1,7 +1,7 @@
 // Running one clip's frames.
 #include "ClipRunner.h"
 
-#include "ImageFile.h"
+#include "OutputFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,18 +21,12 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::string FrameFile(int nFrame)
-{
-    char szName[32];
-    std::snprintf(szName, sizeof(szName), "frame_%03d.png", nFrame);
-    return szName;
-}
-
 // The clips print from their own threads; one line at a time.
 std::mutex s_consoleLock;
 } // namespace
 
-ClipRunner::ClipRunner(const ClipSetup& setup) : m_setup(setup), m_sourceBgra(setup.pSource->pixels)
+ClipRunner::ClipRunner(const ClipSetup& setup)
+    : m_setup(setup), m_sourceBgra(setup.pSource->pixels), m_bPassedBarrier(false)
 {
     SwapRedAndBlue(m_sourceBgra);
 }
@@ -46,75 +40,98 @@ ClipResult ClipRunner::Run()
         for (int nFrame = 0; nFrame < m_setup.nFrames; ++nFrame)
         {
             FrameRecord record;
-            if (!RunFrame(nFrame, record))
+            const bool bDone = RunFrame(nFrame, record);
+            PassBarrier();
+            if (!bDone)
                 break;
             result.frames.push_back(record);
+            m_setup.pProgress->FrameDone();
             ReportProgress(nFrame + 1);
         }
     }
     else
         Fail(std::string("no context (") + m_setup.pContext->Kind() + ")");
     m_setup.pContext->Close();
+    PassBarrier();
     result.sFailure = m_sFailure;
     return result;
+}
+
+// The first call after the first frame, done or not, waits for the other clips.
+void ClipRunner::PassBarrier()
+{
+    if (m_bPassedBarrier)
+        return;
+    m_bPassedBarrier = true;
+    m_setup.pBarrier->Arrive();
 }
 
 bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
 {
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
-    record.parameters = FrameParameters::For(m_setup.nClip, nFrame, m_setup.nFrames);
-    record.sFile = m_setup.sFolder + "/" + FrameFile(nFrame);
+    record.values = m_setup.pSchedule->ValuesAt(m_setup.nClip, nFrame, m_setup.nFrames);
+    record.sFile = m_setup.sFolder + "/" + OutputFolder::FrameFileName(nFrame);
 
     const auto renderStart = std::chrono::steady_clock::now();
     IGLContext* pContext = m_setup.pContext->BeginFrame();
     if (!pContext)
         return Fail("no context for frame " + std::to_string(nFrame));
     RgbaImage result;
-    const bool bRendered = Render(pContext, record.parameters, record.counts, result);
+    const bool bRendered = Render(pContext, record, result);
     m_setup.pContext->EndFrame(pContext);
     record.fRenderMilliseconds = MillisecondsSince(renderStart);
-    if (!bRendered)
-        return false;
-
-    const auto writeStart = std::chrono::steady_clock::now();
-    if (!WritePngFile(record.sFile, result))
-        return Fail("cannot write " + record.sFile);
-    record.fWriteMilliseconds = MillisecondsSince(writeStart);
+    if (!bRendered || !m_setup.pWriter)
+        return bRendered;
+    // A file that could not be written stops the clip at its next frame.
+    const std::string sWriteFailure = m_setup.pWriter->Failure(m_setup.nClip);
+    if (!sWriteFailure.empty())
+        return Fail(sWriteFailure);
+    m_setup.pWriter->Write(m_setup.nClip, record.sFile, std::move(result));
     return true;
 }
 
-bool ClipRunner::Render(IGLContext* pContext, const FrameParameters& parameters, EffectCounts& counts,
-                        RgbaImage& result)
+bool ClipRunner::Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result)
 {
-    // The picture is the same in every frame, so a source texture the cache serves under the clip's
-    // name keeps it, and pbNeedsData says the upload was skipped.
+    // The picture is the same in every frame, so a source texture the cache serves again under its
+    // name still holds it, and the manager skips the upload.
     const RgbaImage& source = *m_setup.pSource;
-    bool bNeedsData = true;
     TextureHandle input = m_setup.pWarden->CreateTexture(pContext, "host.source", source.nWidth, source.nHeight,
-                                                         PF_BGRA8, m_sourceBgra.data(), 0, 0, &bNeedsData);
+                                                         PF_BGRA8, m_sourceBgra.data(), 0, 0, nullptr);
     if (!input.pTexture)
         return Fail("CreateTexture for the source");
-    ++(bNeedsData ? counts.nTexturesMade : counts.nTexturesReused);
-
-    TextureHandle blurred;
-    TextureHandle graded;
-    const bool bDone = Apply(*m_setup.pBlur, pContext, input, &parameters.blur, sizeof(parameters.blur), counts,
-                             blurred) &&
-                       Apply(*m_setup.pGrade, pContext, blurred, &parameters.grade, sizeof(parameters.grade), counts,
-                             graded) &&
-                       ReadBack(pContext, graded, result);
-    for (TextureHandle* pTexture : {&input, &blurred, &graded})
-        if (pTexture->pTexture)
-            m_setup.pWarden->ReleaseTexture(pTexture);
+    std::vector<TextureHandle> textures(1, input);
+    bool bDone = true;
+    const auto& effects = m_setup.pChain->Effects();
+    for (size_t i = 0; bDone && i < effects.size(); ++i)
+    {
+        TextureHandle output;
+        bDone = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
+        if (output.pTexture)
+            textures.push_back(output);
+    }
+    bDone = bDone && ReadBack(pContext, textures.back(), result);
+    for (TextureHandle& texture : textures)
+        m_setup.pWarden->ReleaseTexture(&texture);
     return bDone;
 }
 
 bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
-                       const void* pParameters, int nParameterBytes, EffectCounts& counts, TextureHandle& output)
+                       const std::vector<float>& values, TextureHandle& output)
 {
-    const EffectFrame frame = {pContext, &input, input.nWidth, input.nHeight, pParameters, nParameterBytes};
-    return effect.Render(frame, &output, &counts) || Fail(effect.Name() + " failed");
+    const EffectFrame frame = {pContext,      &input, input.nWidth, input.nHeight, values.data(),
+                               static_cast<int>(values.size())};
+    std::string sReason;
+    const EffectLibrary::Outcome outcome = effect.Render(frame, &output, sReason);
+    if (outcome != EffectLibrary::RENDERED)
+        return Fail(effect.Name() + (outcome == EffectLibrary::FAULTED ? " faulted: " : " failed: ") + sReason);
+    if (!output.pTexture)
+        return Fail(effect.Name() + " reported success but handed over no texture");
+    if (output.nWidth != frame.nWidth || output.nHeight != frame.nHeight)
+        return Fail(effect.Name() + " handed over a " + std::to_string(output.nWidth) + "x" +
+                    std::to_string(output.nHeight) + " texture for a " + std::to_string(frame.nWidth) + "x" +
+                    std::to_string(frame.nHeight) + " frame");
+    return true;
 }
 
 bool ClipRunner::ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result)

@@ -1,11 +1,15 @@
-// One clip: on its own thread and context, every frame uploads the source picture, runs GaussianBlur
-// then ColourGrade on it, reads the result back with DumpTexture and writes it as a PNG file; every
+// One clip: on its own thread and context, every frame uploads the source picture, runs the chain of
+// effects on it, reads the result back with DumpTexture and hands it to the PNG writers; every
 // texture the frame took goes back to the cache before the next.
 #pragma once
 
 #include "ClipContext.h"
-#include "EffectLibrary.h"
+#include "EffectChain.h"
+#include "FirstFrameBarrier.h"
 #include "FrameRecord.h"
+#include "ParameterSchedule.h"
+#include "PngWriterPool.h"
+#include "ProgressMeter.h"
 #include "RgbaImage.h"
 
 #include <string>
@@ -18,9 +22,12 @@ struct ClipSetup
     const RgbaImage* pSource;
     std::string sFolder; // where the frames go; it exists
     IResourceWarden* pWarden;
-    const EffectLibrary* pBlur;
-    const EffectLibrary* pGrade;
+    const EffectChain* pChain;
+    const ParameterSchedule* pSchedule;
     ClipContext* pContext;
+    FirstFrameBarrier* pBarrier;
+    PngWriterPool* pWriter; // null: the frames are not written
+    ProgressMeter* pProgress;
 };
 
 struct ClipResult
@@ -28,6 +35,7 @@ struct ClipResult
     std::string sContextKind;
     std::vector<FrameRecord> frames; // the frames done, in order
     std::string sFailure;            // empty when every frame was done
+    double fWriteMilliseconds = 0.0; // the writers' time on the clip's files
 };
 
 class ClipRunner
@@ -39,14 +47,16 @@ public:
 
 private:
     bool RunFrame(int nFrame, FrameRecord& record);
-    bool Render(IGLContext* pContext, const FrameParameters& parameters, EffectCounts& counts, RgbaImage& result);
-    bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input, const void* pParameters,
-               int nParameterBytes, EffectCounts& counts, TextureHandle& output);
+    bool Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result);
+    bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
+               const std::vector<float>& values, TextureHandle& output);
     bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);
     bool Fail(const std::string& sWhat);
+    void PassBarrier();
     void ReportProgress(int nFramesDone) const;
 
     ClipSetup m_setup;
     std::vector<unsigned char> m_sourceBgra;
     std::string m_sFailure;
+    bool m_bPassedBarrier;
 };

@@ -1,26 +1,32 @@
-// The example video-effect host: it owns a GL context, loads Warden.dll and two effect plug-ins
-// (GaussianBlur and ColourGrade, built against the installed SDK from examples/plugins), and runs the
-// chain blur-then-grade over the frames of several clips at once, each clip on a thread of its own:
-// most on a context the manager makes for them, one on the host's own context lent through the
-// external-context operations. Each frame is read back and written as a PNG file; at the end a table
-// shows the time per frame and what came from the manager's cache.
+// The example video-effect host: it owns a GL context, loads Warden.dll and a chain of effect plug-ins
+// (those of its plug-in folder, or the ones named with --effects; GaussianBlur and ColourGrade are
+// built against the installed SDK from examples/plugins), and runs the chain over the frames of
+// several clips at once, each clip on a thread of its own: most on a context the manager makes for
+// them, one on the host's own context lent through the external-context operations. Each frame is read
+// back and written as a PNG file; at the end a table shows the time per frame and, from the manager's
+// statistics, what its cache made, served again and evicted.
 //
-// It is compiled against the public headers only, as a plug-in is.
+// It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
+// guard, which keeps an effect's fault inside its clip.
 #include "ClipRunner.h"
-#include "EffectLibrary.h"
+#include "EffectChain.h"
+#include "FirstFrameBarrier.h"
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
 #include "HostOptions.h"
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
+#include "OutputFolder.h"
+#include "ParameterSchedule.h"
+#include "PngWriterPool.h"
+#include "ProgressMeter.h"
+#include "RunLimits.h"
 #include "RunReport.h"
 #include "TestCard.h"
 #include "WardenConnection.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -40,7 +46,7 @@ bool LoadSource(const HostOptions& options, RgbaImage& source)
     }
     if (!LoadImageFile(options.sInput, source))
     {
-        std::printf("cannot read the image %s\n", options.sInput.c_str());
+        std::fprintf(stderr, "cannot read the image %s\n", options.sInput.c_str());
         return false;
     }
     std::printf("source: %s, %dx%d\n", options.sInput.c_str(), source.nWidth, source.nHeight);
@@ -54,26 +60,6 @@ std::string HostFolder()
     const std::string sPath = szPath;
     const size_t nSlash = sPath.find_last_of("\\/");
     return nSlash == std::string::npos ? std::string(".") : sPath.substr(0, nSlash);
-}
-
-std::string ClipFolder(const HostOptions& options, int nClip)
-{
-    return options.sOutput + "/clip" + std::to_string(nClip);
-}
-
-bool MakeOutputFolders(const HostOptions& options)
-{
-    for (int nClip = 0; nClip < options.nClips; ++nClip)
-    {
-        std::error_code error;
-        std::filesystem::create_directories(ClipFolder(options, nClip), error);
-        if (error)
-        {
-            std::printf("cannot make %s: %s\n", ClipFolder(options, nClip).c_str(), error.message().c_str());
-            return false;
-        }
-    }
-    return true;
 }
 
 // With two clips or more, the last one runs on the host's own context; the others on contexts of
@@ -92,21 +78,46 @@ std::vector<std::unique_ptr<ClipContext>> MakeClipContexts(int nClips, IResource
     return contexts;
 }
 
-std::vector<ClipResult> RunClips(const HostOptions& options, const RgbaImage& source, IResourceWarden* pWarden,
-                                 const EffectLibrary& blur, const EffectLibrary& grade,
+// What every clip shares.
+struct RunParts
+{
+    const RgbaImage* pSource;
+    const OutputFolder* pOutput;
+    IResourceWarden* pWarden;
+    const EffectChain* pChain;
+    const ParameterSchedule* pSchedule;
+    FirstFrameBarrier* pBarrier;
+    PngWriterPool* pWriter;
+    ProgressMeter* pProgress;
+};
+
+std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& parts,
                                  const std::vector<std::unique_ptr<ClipContext>>& contexts)
 {
     std::vector<ClipResult> results(contexts.size());
     std::vector<std::thread> threads;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
     {
-        const ClipSetup setup = {nClip,   options.nFrames, &source, ClipFolder(options, nClip), pWarden,
-                                 &blur,   &grade,          contexts[nClip].get()};
+        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   parts.pOutput->ClipFolder(nClip),
+                                 parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
+                                 parts.pBarrier, parts.pWriter,   parts.pProgress};
         threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
     }
     for (std::thread& thread : threads)
         thread.join();
     return results;
+}
+
+// The writers' account of each clip, once every file is written.
+void CollectWrites(PngWriterPool& writer, std::vector<ClipResult>& results)
+{
+    writer.Finish();
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        results[i].fWriteMilliseconds = writer.WriteMilliseconds(static_cast<int>(i));
+        if (results[i].sFailure.empty())
+            results[i].sFailure = writer.Failure(static_cast<int>(i));
+    }
 }
 
 bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
@@ -117,12 +128,58 @@ bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
     return true;
 }
 
-void PrintGLStrings(const HiddenGLWindow& window, HGLRC hRC)
+// The host context's renderer and its largest texture side.
+int ProbeHostContext(const HiddenGLWindow& window, HGLRC hRC)
 {
     wglMakeCurrent(window.DeviceContext(), hRC);
-    std::printf("host context: %s, %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
-                reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    GLint nMaxTextureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &nMaxTextureSize);
+    std::printf("host context: %s, %s; largest texture %d pixels a side\n",
+                reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
+                reinterpret_cast<const char*>(glGetString(GL_VERSION)), nMaxTextureSize);
     wglMakeCurrent(nullptr, nullptr);
+    return nMaxTextureSize;
+}
+
+bool Refuse(const std::string& sReason)
+{
+    if (!sReason.empty())
+        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
+    return sReason.empty();
+}
+
+// The effects, found or named; false, with the reason on stderr, when one cannot be had.
+bool LoadChain(const HostOptions& options, EffectChain& chain)
+{
+    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
+    std::string sError;
+    if (!chain.Load(options.effects, sPlugins, sError))
+        return Refuse(sError);
+    std::printf("effects: %s\n", chain.Names().c_str());
+    return true;
+}
+
+bool BuildSchedule(const HostOptions& options, const EffectChain& chain, ParameterSchedule& schedule)
+{
+    std::string sError;
+    return schedule.Build(chain.Descriptions(), options.settings, sError) || Refuse(sError);
+}
+
+bool WriteSource(const OutputFolder& output, const RgbaImage& source)
+{
+    const std::string sPath = output.File("source.png");
+    return WritePngFile(sPath, source) || Refuse("cannot write " + sPath);
+}
+
+// The first context the manager initialises sizes the cache's budget from the card's memory: one is
+// asked for and given back, to be handed out again to the first clip that asks.
+void PrintBudget(const WardenConnection& warden)
+{
+    IGLContext* pContext = warden.Manager()->GetSharedContext(GLContext());
+    if (pContext)
+        warden.Manager()->ReleaseSharedContext(pContext);
+    wglMakeCurrent(nullptr, nullptr);
+    std::printf("cache budget: %lld KB\n", warden.Statistics().nBudgetKilobytes);
 }
 
 // Everything after the host's context exists; the context must not be current on this thread, since a
@@ -130,23 +187,38 @@ void PrintGLStrings(const HiddenGLWindow& window, HGLRC hRC)
 int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostContext)
 {
     WardenConnection warden;
-    if (!warden.Open())
+    EffectChain chain;
+    ParameterSchedule schedule;
+    if (!warden.Open() || !LoadChain(options, chain))
         return EXIT_FAILED;
-    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
-    EffectLibrary blur("GaussianBlur");
-    EffectLibrary grade("ColourGrade");
-    if (!blur.Load(sPlugins) || !grade.Load(sPlugins) || !MakeOutputFolders(options))
+    if (!BuildSchedule(options, chain, schedule) ||
+        !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
+        return EXIT_USAGE;
+    const OutputFolder output(options.sOutput);
+    if (!output.Prepare(options.nClips) || !WriteSource(output, source))
         return EXIT_FAILED;
-    WritePngFile(options.sOutput + "/source.png", source);
 
+    PrintBudget(warden);
+    CacheFigures cache;
+    cache.start = warden.Statistics();
+    FirstFrameBarrier barrier(options.nClips, warden);
+    PngWriterPool writer(options.nClips);
+    ProgressMeter progress(options.nClips * options.nFrames);
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
-    const std::vector<ClipResult> results = RunClips(options, source, warden.Manager(), blur, grade, contexts);
+    std::vector<ClipResult> results = RunClips(
+        options,
+        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
+        contexts);
+    CollectWrites(writer, results);
+    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
+    cache.afterFirstFrames = barrier.Statistics();
+    cache.end = warden.Statistics();
 
-    const std::string sTable = options.sOutput + "/frames.csv";
-    const bool bTableWritten = WriteFrameTable(sTable, results);
-    PrintSummary(results, options.nFrames);
-    std::printf("frames in %s/clip*/, their parameters and counts in %s\n", options.sOutput.c_str(),
+    const std::string sTable = output.File("frames.csv");
+    const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
+    PrintSummary(results, options.nFrames, cache, timing);
+    std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
     return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
 }
@@ -157,10 +229,18 @@ int main(int argc, char** argv)
     HostOptions options;
     if (!options.Parse(argc, argv))
     {
-        HostOptions::PrintUsage();
+        HostOptions::PrintUsage(stderr);
         return EXIT_USAGE;
     }
+    if (options.bHelp)
+    {
+        HostOptions::PrintUsage(stdout);
+        return EXIT_DONE;
+    }
+    SetPngCompression(options.nPngLevel);
     RgbaImage source;
+    if (!Refuse(CheckOutputFolder(options.sOutput)))
+        return EXIT_USAGE;
     if (!LoadSource(options, source))
         return EXIT_FAILED;
 
@@ -168,11 +248,13 @@ int main(int argc, char** argv)
     const HGLRC hHostRC = window.Create() ? window.CreateContext() : nullptr;
     if (!hHostRC)
     {
-        std::printf("the host could not make its own GL context (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "the host could not make its own GL context (error %lu)\n", GetLastError());
         return EXIT_FAILED;
     }
-    PrintGLStrings(window, hHostRC);
-    const int nExit = RunHost(options, source, GLContext(hHostRC, window.DeviceContext()));
+    const int nMaxTextureSize = ProbeHostContext(window, hHostRC);
+    const int nExit = Refuse(CheckPictureSize(source.nWidth, source.nHeight, nMaxTextureSize))
+                          ? RunHost(options, source, GLContext(hHostRC, window.DeviceContext()))
+                          : EXIT_USAGE;
     wglDeleteContext(hHostRC);
     return nExit;
 }

@@ -2,6 +2,9 @@
 // script can pass defaults and still let its caller's arguments through.
 #include "HostOptions.h"
 
+#include "PngWriterPool.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@ namespace
 {
 const int kMaxClips = 16;
 const int kMaxSide = 8192;
+const int kMaxFrames = 100000;
 
 bool ReadInt(const char* pszText, int nMin, int nMax, int& nValue)
 {
@@ -29,16 +33,38 @@ bool ReadSize(const char* pszText, int& nWidth, int& nHeight)
     const std::string sWidth(pszText, pszBy);
     return ReadInt(sWidth.c_str(), 1, kMaxSide, nWidth) && ReadInt(pszBy + 1, 1, kMaxSide, nHeight);
 }
+std::vector<std::string> SplitList(const std::string& sList)
+{
+    std::vector<std::string> items;
+    for (size_t nStart = 0; nStart <= sList.size();)
+    {
+        const size_t nComma = std::min(sList.find(',', nStart), sList.size());
+        if (nComma > nStart)
+            items.push_back(sList.substr(nStart, nComma - nStart));
+        nStart = nComma + 1;
+    }
+    return items;
+}
 } // namespace
 
-void HostOptions::PrintUsage()
+void HostOptions::PrintUsage(std::FILE* pStream)
 {
-    std::fputs("usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR] [--plugins DIR]\n"
-               "  Runs GaussianBlur then ColourGrade over N frames (default 60) of N clips (default 3) at once,\n"
-               "  each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out) and\n"
-               "  DIR/frames.csv. IMAGE is a PNG or JPEG; without it a WxH test card (default 480x270) is used.\n"
-               "  The effect DLLs are loaded from --plugins (default: the host's folder).\n",
-               stderr);
+    std::fprintf(pStream,
+                 "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
+                 "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
+                 "                    [--png-level 0-9] [--no-write] [-h|--help]\n"
+                 "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
+                 "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
+                 "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
+                 "  IMAGE is a PNG or JPEG; without it a WxH test card (default 480x270, each side 1 to %d) is used.\n"
+                 "  The picture must fit the driver's largest texture, and the run the process's free memory.\n"
+                 "  --plugins: the folder of the effect DLLs (default: the host's folder). --effects: the effects to\n"
+                 "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: every\n"
+                 "  effect of the folder, in the order of their file names). --param: a parameter's value, held\n"
+                 "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n"
+                 "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
+                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n",
+                 kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
 }
 
 bool HostOptions::Parse(int argc, char** argv)
@@ -46,29 +72,44 @@ bool HostOptions::Parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string sOption = argv[i];
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool bOk = pszValue != nullptr;
-        if (bOk && sOption == "--input")
-            sInput = pszValue;
-        else if (bOk && sOption == "--size")
-            bOk = ReadSize(pszValue, nCardWidth, nCardHeight);
-        else if (bOk && sOption == "--frames")
-            bOk = ReadInt(pszValue, 1, 100000, nFrames);
-        else if (bOk && sOption == "--clips")
-            bOk = ReadInt(pszValue, 1, kMaxClips, nClips);
-        else if (bOk && sOption == "--out")
-            sOutput = pszValue;
-        else if (bOk && sOption == "--plugins")
-            sPlugins = pszValue;
-        else
-            bOk = false;
-        if (!bOk)
+        if (sOption == "-h" || sOption == "--help" || sOption == "--no-write")
         {
-            std::fprintf(stderr, "example_host: bad option %s%s%s\n", sOption.c_str(), pszValue ? " " : "",
-                         pszValue ? pszValue : "");
+            (sOption == "--no-write" ? bNoWrite : bHelp) = true;
+            continue;
+        }
+        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!pszValue || !ReadValue(sOption, pszValue))
+        {
+            std::fprintf(stderr, "example_host: %s %s%s%s\n", pszValue ? "bad value for" : "unknown option or no value for",
+                         sOption.c_str(), pszValue ? " " : "", pszValue ? pszValue : "");
             return false;
         }
         ++i;
     }
+    return true;
+}
+
+bool HostOptions::ReadValue(const std::string& sOption, const char* pszValue)
+{
+    if (sOption == "--input")
+        sInput = pszValue;
+    else if (sOption == "--size")
+        return ReadSize(pszValue, nCardWidth, nCardHeight);
+    else if (sOption == "--frames")
+        return ReadInt(pszValue, 1, kMaxFrames, nFrames);
+    else if (sOption == "--clips")
+        return ReadInt(pszValue, 1, kMaxClips, nClips);
+    else if (sOption == "--out")
+        sOutput = pszValue;
+    else if (sOption == "--plugins")
+        sPlugins = pszValue;
+    else if (sOption == "--effects")
+        effects = SplitList(pszValue);
+    else if (sOption == "--param")
+        settings.push_back(pszValue);
+    else if (sOption == "--png-level")
+        return ReadInt(pszValue, 0, 9, nPngLevel);
+    else
+        return false;
     return true;
 }

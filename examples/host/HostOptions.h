@@ -1,7 +1,9 @@
 // The example host's command line.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 struct HostOptions
 {
@@ -11,9 +13,17 @@ struct HostOptions
     int nFrames = 60;
     int nClips = 3;
     std::string sOutput = "out";
-    std::string sPlugins; // folder of the effect DLLs; empty: the host's own
+    std::string sPlugins;              // folder of the effect DLLs; empty: the host's own
+    std::vector<std::string> effects;  // --effects, in order; empty: every effect of the folder
+    std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
+    int nPngLevel = 1;                 // zlib's level for the PNG files
+    bool bNoWrite = false;             // render and read back, write no frames
+    bool bHelp = false;
 
-    // False, with a message on stderr, for an unknown option or a value out of range.
+    // False, with a message on stderr, for an unknown option, a missing value or one out of range.
     bool Parse(int argc, char** argv);
-    static void PrintUsage();
+    static void PrintUsage(std::FILE* pStream);
+
+private:
+    bool ReadValue(const std::string& sOption, const char* pszValue);
 };

@@ -1,12 +1,38 @@
 // The one translation unit that compiles stb_image and stb_image_write (Debian's libstb-dev headers).
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_IMPLEMENTATION
+// stb's own deflate grows its output by thousands of small reallocations a frame, which Wine's heap
+// serialises across the writer threads; zlib's deflate (libz-mingw-w64-dev) writes into one buffer of
+// the bound's size.
 #include "ImageFile.h"
 
+#include <zlib.h>
+
+#include <cstdlib>
+
+namespace
+{
+unsigned char* DeflateWithZlib(unsigned char* pData, int nLength, int* pnCompressedLength, int nLevel)
+{
+    uLongf nCompressedLength = compressBound(static_cast<uLong>(nLength));
+    unsigned char* pCompressed = static_cast<unsigned char*>(std::malloc(nCompressedLength));
+    if (pCompressed && compress2(pCompressed, &nCompressedLength, pData, static_cast<uLong>(nLength), nLevel) == Z_OK)
+    {
+        *pnCompressedLength = static_cast<int>(nCompressedLength);
+        return pCompressed;
+    }
+    std::free(pCompressed);
+    return nullptr;
+}
+
+// Sub: the cheapest filter that still helps the deflate on smooth pictures; stb's default tries all
+// five on every row.
+const int kPngFilter = 1;
+} // namespace
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_ZLIB_COMPRESS DeflateWithZlib
 #include <stb_image.h>
 #include <stb_image_write.h>
-
-#include <cstring>
 
 bool LoadImageFile(const std::string& sPath, RgbaImage& image)
 {
@@ -21,6 +47,12 @@ bool LoadImageFile(const std::string& sPath, RgbaImage& image)
     image.pixels.assign(pPixels, pPixels + static_cast<size_t>(nWidth) * nHeight * 4);
     stbi_image_free(pPixels);
     return true;
+}
+
+void SetPngCompression(int nLevel)
+{
+    stbi_write_png_compression_level = nLevel;
+    stbi_write_force_png_filter = kPngFilter;
 }
 
 bool WritePngFile(const std::string& sPath, const RgbaImage& image)

@@ -1,4 +1,4 @@
-// Image files through stb: PNG or JPEG (anything stb_image reads) in, PNG out.
+// Image files through stb: PNG or JPEG (anything stb_image reads) in, PNG out, deflated by zlib.
 #pragma once
 
 #include "RgbaImage.h"
@@ -7,5 +7,9 @@
 
 // False, with the image left as it was, when the file cannot be read or decoded.
 bool LoadImageFile(const std::string& sPath, RgbaImage& image);
+
+// zlib's level (0: stored, 1: fastest, 9: smallest) and one fixed row filter for every PNG written
+// afterwards; call before any thread writes.
+void SetPngCompression(int nLevel);
 
 bool WritePngFile(const std::string& sPath, const RgbaImage& image);

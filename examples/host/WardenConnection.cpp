@@ -1,14 +1,45 @@
 // Loading Warden.dll and holding the resource manager.
 #include "WardenConnection.h"
 
+#include "LoadFailure.h"
+#include "ModuleExport.h"
+
 #include <cstdio>
 
-WardenConnection::WardenConnection() : m_hModule(nullptr), m_pManager(nullptr)
+namespace
+{
+template <typename Interface>
+Interface* Query(IUnknown* pObject, REFIID riid, const char* pszName)
+{
+    void* pInterface = nullptr;
+    if (FAILED(pObject->QueryInterface(riid, &pInterface)) || !pInterface)
+    {
+        std::fprintf(stderr, "Warden.dll does not answer %s\n", pszName);
+        return nullptr;
+    }
+    return static_cast<Interface*>(pInterface);
+}
+
+void CALLBACK PrintLogLine(void*, int, const char* pszLine)
+{
+    std::fprintf(stderr, "Warden: %s\n", pszLine);
+}
+} // namespace
+
+WardenConnection::WardenConnection()
+    : m_hModule(nullptr), m_pManager(nullptr), m_pStatistics(nullptr), m_pLogger(nullptr)
 {
 }
 
 WardenConnection::~WardenConnection()
 {
+    if (m_pLogger)
+    {
+        m_pLogger->RemoveSink(&PrintLogLine, nullptr);
+        m_pLogger->Release();
+    }
+    if (m_pStatistics)
+        m_pStatistics->Release();
     if (m_pManager)
         m_pManager->Release();
     if (m_hModule)
@@ -20,26 +51,50 @@ bool WardenConnection::Open()
     m_hModule = LoadLibraryA("Warden.dll");
     if (!m_hModule)
     {
-        std::printf("Warden.dll could not be loaded (error %lu)\n", GetLastError());
+        std::fprintf(stderr, "Warden.dll cannot be loaded: %s\n", DescribeLoadFailure("Warden.dll", GetLastError()).c_str());
         return false;
     }
-    const PFN_GetResourceWarden pfnGetResourceWarden = reinterpret_cast<PFN_GetResourceWarden>(
-        reinterpret_cast<void*>(GetProcAddress(m_hModule, "GetResourceWarden")));
+    const PFN_GetResourceWarden pfnGetResourceWarden = ModuleExport<PFN_GetResourceWarden>(m_hModule, "GetResourceWarden");
     IResourceWarden* pWarden = pfnGetResourceWarden ? pfnGetResourceWarden() : nullptr;
     if (!pWarden)
     {
-        std::printf("Warden.dll gave no resource manager\n");
+        std::fprintf(stderr, "Warden.dll gave no resource manager\n");
         return false;
     }
-    // The interface with the host-context operations adds its own reference; the first one goes.
-    void* pManager = nullptr;
-    const HRESULT hr = pWarden->QueryInterface(IID_IResourceWardenExternalContext, &pManager);
+    // Each interface adds its own reference; the first one goes.
+    m_pManager = Query<IResourceWardenExternalContext>(pWarden, IID_IResourceWardenExternalContext,
+                                                       "IResourceWardenExternalContext");
+    m_pStatistics = Query<IResourceWardenStatistics>(pWarden, IID_IResourceWardenStatistics, "IResourceWardenStatistics");
     pWarden->Release();
-    if (FAILED(hr) || !pManager)
+    return m_pManager && m_pStatistics && OpenLog();
+}
+
+bool WardenConnection::OpenLog()
+{
+    const PFN_GetGlobalLogger pfnGetGlobalLogger = ModuleExport<PFN_GetGlobalLogger>(m_hModule, "GetGlobalLogger");
+    IGlobalLogger* pLogger = pfnGetGlobalLogger ? pfnGetGlobalLogger() : nullptr;
+    if (!pLogger)
     {
-        std::printf("the resource manager does not answer IResourceWardenExternalContext\n");
+        std::fprintf(stderr, "Warden.dll gave no logger\n");
         return false;
     }
-    m_pManager = static_cast<IResourceWardenExternalContext*>(pManager);
-    return true;
+    m_pLogger = Query<IGlobalLoggerSink>(pLogger, IID_IGlobalLoggerSink, "IGlobalLoggerSink");
+    if (m_pLogger && !m_pLogger->AddSink(&PrintLogLine, nullptr, LOG_WARNING))
+    {
+        m_pLogger->Release();
+        m_pLogger = nullptr;
+    }
+    return m_pLogger != nullptr;
+}
+
+ResourceWardenStatistics WardenConnection::Statistics() const
+{
+    ResourceWardenStatistics statistics = {};
+    statistics.nStructBytes = sizeof(statistics);
+    if (!m_pStatistics || !m_pStatistics->GetStatistics(&statistics))
+    {
+        statistics = {};
+        statistics.nStructBytes = sizeof(statistics);
+    }
+    return statistics;
 }

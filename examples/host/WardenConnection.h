@@ -1,6 +1,8 @@
 // Warden.dll as the host loads it, from the host's own folder, holding one reference on the resource
 // manager from start to end: the manager frees its cache when the last reference goes, and the
-// effects take theirs only for the length of a call.
+// effects take theirs only for the length of a call. What the cache did is read from the manager's
+// statistics interface. The library's warnings and errors (a shader's compile or link log among them),
+// which it writes while its DynamicLog switch is on, go to the host's standard error through a sink.
 #pragma once
 
 #include "Warden.h"
@@ -13,13 +15,20 @@ public:
     WardenConnection(const WardenConnection&) = delete;
     WardenConnection& operator=(const WardenConnection&) = delete;
 
-    // False, with a message on stdout, when the DLL, its export or the manager's interface is missing.
+    // False, with a message on stderr, when the DLL, its export or an interface of the manager is missing.
     bool Open();
 
     // The manager with the operations on host contexts; null before Open.
     IResourceWardenExternalContext* Manager() const { return m_pManager; }
 
+    // The cache's figures now, all zero when they cannot be read.
+    ResourceWardenStatistics Statistics() const;
+
 private:
+    bool OpenLog();
+
     HMODULE m_hModule;
     IResourceWardenExternalContext* m_pManager;
+    IResourceWardenStatistics* m_pStatistics;
+    IGlobalLoggerSink* m_pLogger;
 };

@@ -10,5 +10,6 @@
 #include "IContextWarden.h"
 #include "IGlobalLoggerSink.h"
 #include "IResourceWardenExternalContext.h"
+#include "IResourceWardenStatistics.h"
 
 #endif // __cplusplus

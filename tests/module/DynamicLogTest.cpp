@@ -1,6 +1,7 @@
 // The diagnostic log as a plug-in reaches it: every IGlobalLogger slot, the DynamicLog switch read at
 // load, the Warden.log file and its line layout, and logging across an unload.
 #include "support/InvisibleWindows.h"
+#include "support/ScopedDynamicLogValue.h"
 #include "support/WardenLibrary.h"
 
 #include <shlobj.h>
@@ -17,37 +18,6 @@
 
 namespace
 {
-const char kSwitchKey[] = "Software\\Corvane\\Common";
-const char kSwitchValue[] = "DynamicLog";
-
-// Sets "DynamicLog" under HKEY_CURRENT_USER for as long as it lives; the library reads it at load.
-class ScopedDynamicLogValue
-{
-public:
-    explicit ScopedDynamicLogValue(const char* pszData)
-    {
-        m_bSet = RegCreateKeyExA(HKEY_CURRENT_USER, kSwitchKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &m_hKey,
-                                 nullptr) == ERROR_SUCCESS &&
-                 RegSetValueExA(m_hKey, kSwitchValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszData),
-                                static_cast<DWORD>(std::strlen(pszData) + 1)) == ERROR_SUCCESS;
-    }
-    ~ScopedDynamicLogValue()
-    {
-        if (m_hKey)
-        {
-            RegDeleteValueA(m_hKey, kSwitchValue);
-            RegCloseKey(m_hKey);
-        }
-    }
-    ScopedDynamicLogValue(const ScopedDynamicLogValue&) = delete;
-    ScopedDynamicLogValue& operator=(const ScopedDynamicLogValue&) = delete;
-
-    bool IsSet() const { return m_bSet; }
-
-private:
-    HKEY m_hKey = nullptr;
-    bool m_bSet = false;
-};
 
 std::wstring LogFilePath()
 {

@@ -57,6 +57,8 @@ TEST(InterfaceSlots, EveryOperationSitsInItsSlot)
         SLOT(IGlobalLoggerSink, AddSink, 8),
         SLOT(IGlobalLoggerSink, RemoveSink, 9),
 
+        SLOT(IResourceWardenStatistics, GetStatistics, 3),
+
         SLOT(IGLContext, GetContext, 3),
         SLOT(IGLContext, MakeCurrent, 4),
         SLOT(IGLContext, GetARBHelper, 5),

@@ -42,12 +42,13 @@ RgbaImage ToImage(const Plane& plane)
 Plane BlurPass(const Plane& source, const BlurParameters& blur, int dx, int dy)
 {
     const double fSpread = 2.0 * blur.fSigma * blur.fSigma;
+    const int nTaps = BlurTaps(blur);
     Plane result{source.nWidth, source.nHeight, std::vector<double>(source.values.size(), 0.0)};
     for (int y = 0; y < source.nHeight; ++y)
         for (int x = 0; x < source.nWidth; ++x)
         {
             double fTotal = 0.0;
-            for (int i = -blur.nRadius; i <= blur.nRadius; ++i)
+            for (int i = -nTaps; i <= nTaps; ++i)
             {
                 const double fWeight = std::exp(-static_cast<double>(i * i) / fSpread);
                 const int sx = std::clamp(x + i * dx, 0, source.nWidth - 1);

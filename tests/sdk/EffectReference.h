@@ -1,5 +1,5 @@
 // The example effects worked out on the CPU, in double precision, from their descriptions in
-// examples/effectapi: what GaussianBlur and ColourGrade should write for an image and parameters.
+// examples/plugins: what GaussianBlur and ColourGrade should write for an image and parameters.
 #pragma once
 
 #include "BlurParameters.h"

@@ -2,12 +2,13 @@
 // installed SDK) over a few frames of three clips at once, two on contexts the manager makes and one
 // on the host's own, on a small image given as a file. Every frame it writes must match the CPU
 // reference of the two effects for the parameters it reports, and from each clip's second frame on
-// the manager's cache must have served every texture and program.
+// the manager's cache must have served every texture and program, by the figures the host reads from
+// the manager.
 #include "EffectReference.h"
 #include "FrameTable.h"
+#include "HostOutput.h"
 #include "ImageFile.h"
 #include "TestCard.h"
-#include "support/ChildProcess.h"
 
 #include <windows.h>
 
@@ -22,7 +23,6 @@
 
 namespace
 {
-const char kHostPath[] = EXAMPLE_HOST_PATH;
 const char kPluginFolder[] = EXAMPLE_PLUGIN_DIR;
 const std::string kWorkFolder = "example_host_test";
 const std::string kInputPath = kWorkFolder + "/input.png";
@@ -31,7 +31,6 @@ const int kWidth = 64;
 const int kHeight = 48;
 const int kFrames = 4;
 const int kClips = 3;
-const DWORD kHostTimeoutMilliseconds = 120000;
 
 // A frame may differ from the reference by this much in any channel. Mesa's llvmpipe matches it
 // exactly, but another GPU works in its own single precision and may round a byte of the blur's
@@ -43,12 +42,6 @@ const int kTolerance = 3;
 // output, the grade's output; the blur's and the grade's programs.
 const int kTexturesPerFrame = 4;
 const int kProgramsPerFrame = 2;
-
-// The host's exit code, or -1 when it could not be started or did not end in time.
-int RunHost(const std::vector<std::string>& arguments)
-{
-    return RunChildProcess(kHostPath, arguments, kHostTimeoutMilliseconds);
-}
 
 std::string FramePath(int nClip, int nFrame)
 {
@@ -90,14 +83,16 @@ protected:
         std::filesystem::create_directories(kWorkFolder);
         s_input = MakeTestCard(kWidth, kHeight);
         ASSERT_TRUE(WritePngFile(kInputPath, s_input));
-        s_nExitCode = RunHost({"--input", kInputPath, "--frames", std::to_string(kFrames), "--clips",
-                               std::to_string(kClips), "--out", kOutputFolder, "--plugins", kPluginFolder});
+        s_nExitCode = RunExampleHost({"--input", kInputPath, "--frames", std::to_string(kFrames), "--clips",
+                                      std::to_string(kClips), "--out", kOutputFolder, "--plugins", kPluginFolder,
+                                      "--effects", "GaussianBlur,ColourGrade"},
+                                     &s_sOutput);
         s_bTableRead = ReadFrameTable(kOutputFolder + "/frames.csv", s_rows);
     }
 
     void SetUp() override
     {
-        ASSERT_EQ(s_nExitCode, 0) << "the host failed";
+        ASSERT_EQ(s_nExitCode, 0) << "the host failed:\n" << s_sOutput;
         ASSERT_TRUE(s_bTableRead) << "frames.csv is missing or incomplete";
     }
 
@@ -105,12 +100,14 @@ protected:
     static int s_nExitCode;
     static bool s_bTableRead;
     static std::vector<FrameRow> s_rows;
+    static std::string s_sOutput;
 };
 
 RgbaImage ExampleHostTest::s_input;
 int ExampleHostTest::s_nExitCode = -1;
 bool ExampleHostTest::s_bTableRead = false;
 std::vector<FrameRow> ExampleHostTest::s_rows;
+std::string ExampleHostTest::s_sOutput;
 } // namespace
 
 TEST_F(ExampleHostTest, ReportsEveryFrameOfEveryClipOnce)
@@ -145,15 +142,24 @@ TEST_F(ExampleHostTest, EveryFrameMatchesTheCpuReference)
                 static_cast<int>(s_rows.size()), nLargest, kTolerance);
 }
 
+// Every clip's context has objects of its own: the first frame of each makes them, every later frame
+// is served from the cache.
 TEST_F(ExampleHostTest, CacheServesEveryObjectFromEachClipsSecondFrameOn)
 {
-    for (const FrameRow& row : s_rows)
+    const struct
     {
-        SCOPED_TRACE("clip " + std::to_string(row.nClip) + " frame " + std::to_string(row.nFrame));
-        const bool bFirst = row.nFrame == 0;
-        EXPECT_EQ(row.counts.nTexturesMade, bFirst ? kTexturesPerFrame : 0);
-        EXPECT_EQ(row.counts.nTexturesReused, bFirst ? 0 : kTexturesPerFrame);
-        EXPECT_EQ(row.counts.nProgramsMade, bFirst ? kProgramsPerFrame : 0);
-        EXPECT_EQ(row.counts.nProgramsReused, bFirst ? 0 : kProgramsPerFrame);
+        const char* pszKind;
+        int nPerFrame;
+    } kinds[] = {{"textures", kTexturesPerFrame}, {"programs", kProgramsPerFrame}};
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.pszKind);
+        CacheRow row;
+        ASSERT_TRUE(ReadCacheRow(s_sOutput, kind.pszKind, row)) << s_sOutput;
+        EXPECT_EQ(row.nMade, kClips * kind.nPerFrame);
+        EXPECT_EQ(row.nReused, kClips * (kFrames - 1) * kind.nPerFrame);
+        EXPECT_EQ(row.nMadeAfterFirstFrames, 0);
+        EXPECT_EQ(row.nHandedOut, 0);
     }
+    EXPECT_EQ(CountOf(s_sOutput, "from the second frame on, the cache served every texture and program"), 1);
 }

@@ -51,14 +51,12 @@ FrameRow ReadRow(RowReader& reader)
     FrameRow row;
     row.nClip = reader.Int("clip");
     row.nFrame = reader.Int("frame");
-    row.blur = {reader.Float("sigma"), reader.Int("radius")};
-    row.grade = {reader.Float("exposure"),
-                 reader.Float("contrast"),
-                 reader.Float("saturation"),
-                 {reader.Float("tint_r"), reader.Float("tint_g"), reader.Float("tint_b")},
-                 reader.Float("vignette")};
-    row.counts = {reader.Int("textures_made"), reader.Int("textures_reused"), reader.Int("programs_made"),
-                  reader.Int("programs_reused")};
+    row.blur = {reader.Float("GaussianBlur.sigma"), reader.Int("GaussianBlur.radius")};
+    row.grade = {reader.Float("ColourGrade.exposure"),
+                 reader.Float("ColourGrade.contrast"),
+                 reader.Float("ColourGrade.saturation"),
+                 {reader.Float("ColourGrade.tint_r"), reader.Float("ColourGrade.tint_g"), reader.Float("ColourGrade.tint_b")},
+                 reader.Float("ColourGrade.vignette")};
     return row;
 }
 } // namespace

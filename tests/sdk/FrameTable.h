@@ -1,9 +1,8 @@
-// frames.csv as the example host writes it: one row per frame with the parameters the host passed
-// and what the frame took from the manager.
+// frames.csv as the example host writes it for the chain GaussianBlur, ColourGrade: one row per frame
+// with the parameters the host passed.
 #pragma once
 
 #include "BlurParameters.h"
-#include "EffectPlugin.h"
 #include "GradeParameters.h"
 
 #include <string>
@@ -15,7 +14,6 @@ struct FrameRow
     int nFrame;
     BlurParameters blur;
     GradeParameters grade;
-    EffectCounts counts;
 };
 
 // The rows in file order; false when the file cannot be read or a row lacks a column of the header.

@@ -1,10 +1,8 @@
-// GaussianBlur: a separable Gaussian blur (examples/effectapi/BlurParameters.h) in two passes of one
+// GaussianBlur: a separable Gaussian blur (BlurParameters.h) in two passes of one
 // program, across into a float texture so that the first pass loses nothing to rounding, then down
 // into the output. The shaders ship as plain text.
 #include "BlurParameters.h"
 #include "EffectCall.h"
-
-#include <algorithm>
 
 namespace
 {
@@ -31,44 +29,41 @@ const char kBlurFragmentShader[] =
     "    gl_FragColor = sum / total;\n"
     "}\n";
 
-bool IsValid(const BlurParameters& blur)
-{
-    return blur.fSigma > 0.0f && blur.nRadius >= 0 && blur.nRadius <= BLUR_MAX_RADIUS;
-}
+const EffectParameter kParameters[] = {
+    {"sigma", EFFECT_PARAMETER_FLOAT, 2.0f, 0.1f, 10.0f},
+    {"radius", EFFECT_PARAMETER_INT, 0.0f, 0.0f, static_cast<float>(BLUR_MAX_RADIUS)},
+};
+const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "GaussianBlur", kParameters, 2};
 
 // One pass along (dx, dy), in texels of the source.
 bool BlurPass(EffectCall& call, IGLShader* pProgram, const TextureHandle& source, TextureHandle* pTarget,
               const BlurParameters& blur, float fStepX, float fStepY)
 {
-    if (!call.BeginPass(pTarget, pProgram) || !EffectCall::Sample(pProgram, "source", source) ||
-        !pProgram->SetUniform2f("texelStep", fStepX, fStepY) || !pProgram->SetUniform1i("radius", blur.nRadius) ||
-        !pProgram->SetUniform1f("sigma", blur.fSigma))
+    if (!call.BeginPass(pTarget, pProgram) || !call.Sample(pProgram, "source", source))
         return false;
+    if (!pProgram->SetUniform2f("texelStep", fStepX, fStepY) || !pProgram->SetUniform1i("radius", BlurTaps(blur)) ||
+        !pProgram->SetUniform1f("sigma", blur.fSigma))
+        return call.Fail("the blur's uniforms cannot be set");
     call.DrawQuad(*pTarget);
     return true;
 }
-} // namespace
 
-extern "C" __declspec(dllexport) bool __cdecl RenderEffect(const EffectFrame* pFrame, TextureHandle* pOutput,
-                                                           EffectCounts* pCounts)
+bool Render(EffectCall& call, const float* pValues)
 {
-    if (pOutput)
-        *pOutput = TextureHandle();
-    const BlurParameters* pBlur = EffectCall::ParametersOf<BlurParameters>(pFrame);
-    if (!pBlur || !IsValid(*pBlur) || !pOutput || !pCounts)
-        return false;
-
-    EffectCall call(*pFrame, *pCounts);
+    const BlurParameters blur = {pValues[0], static_cast<int>(pValues[1])};
     IGLShader* pProgram = call.TakeProgram(ProgramSource::Plain(EffectCall::QUAD_VERTEX_SHADER),
                                            ProgramSource::Plain(kBlurFragmentShader));
     TextureHandle* pAcross = call.TakeTexture("GaussianBlur.across", PF_BGRA32F);
     TextureHandle* pDown = call.TakeTexture("GaussianBlur.down", PF_BGRA8);
     if (!pProgram || !pAcross || !pDown)
         return false;
-    const TextureHandle& input = *pFrame->pInput;
-    if (!BlurPass(call, pProgram, input, pAcross, *pBlur, 1.0f / input.nWidth, 0.0f) ||
-        !BlurPass(call, pProgram, *pAcross, pDown, *pBlur, 0.0f, 1.0f / pAcross->nHeight))
+    const TextureHandle& input = *call.Frame().pInput;
+    if (!BlurPass(call, pProgram, input, pAcross, blur, 1.0f / input.nWidth, 0.0f) ||
+        !BlurPass(call, pProgram, *pAcross, pDown, blur, 0.0f, 1.0f / pAcross->nHeight))
         return false;
-    call.HandOver(pDown, pOutput);
+    call.HandOver(pDown);
     return true;
 }
+} // namespace
+
+WARDEN_EFFECT(kDescription, Render)

@@ -1,0 +1,81 @@
+// The effect kit: the objects one RenderEffect call takes from Warden's resource manager on the frame's
+// context, and their return when the call ends: every program and texture goes back to the cache,
+// except the one texture handed over to the host as the output. A failure leaves its reason for the
+// host, and an exception thrown by the effect is caught and becomes the reason.
+//
+// An effect defines its description and one render function and exports both entry points with
+//     WARDEN_EFFECT(kDescription, Render)
+// where Render is bool(EffectCall& call, const float* pValues).
+#pragma once
+
+#include "EffectPlugin.h"
+#include "ProgramSource.h"
+
+#include <deque>
+#include <vector>
+
+class EffectCall
+{
+public:
+    typedef bool (*Render)(EffectCall& call, const float* pValues);
+
+    // The whole of one RenderEffect call: checks the frame against the description, runs render and
+    // hands over the texture it chose, or returns false with the reason written.
+    static bool Run(const EffectDescription& description, const EffectFrame* pFrame, TextureHandle* pOutput,
+                    char* pszReason, Render render) noexcept;
+
+    // A program from the cache; null, with the reason noted, when it does not build.
+    IGLShader* TakeProgram(const ProgramSource& vertex, const ProgramSource& fragment);
+
+    // A texture of the given size, or of the frame's output size for 0 x 0; null, with the reason noted,
+    // on failure. The name lets the cache serve the same texture to the next frame.
+    TextureHandle* TakeTexture(const char* pszName, int nPixelFormat, int nWidth = 0, int nHeight = 0);
+
+    // Renders into the target with the program current.
+    bool BeginPass(TextureHandle* pTarget, IGLShader* pProgram);
+
+    // Points the program's sampler at the source, sampled at whole texels: nearest, edges repeated.
+    bool Sample(IGLShader* pProgram, const char* pszSampler, const TextureHandle& source);
+
+    // Covers the target of the pass with one quad whose texture coordinates run from 0 to 1.
+    void DrawQuad(const TextureHandle& target);
+
+    // Chooses a texture the call took as its output, handed to the host when render returns true; one
+    // that no pass drew into is refused then, with the reason noted.
+    void HandOver(TextureHandle* pTexture);
+
+    // Notes the reason (the first one noted stays) and returns false.
+    bool Fail(const char* pszReason);
+
+    const EffectFrame& Frame() const { return m_frame; }
+
+    // The vertex stage of every pass: positions in clip space, texture coordinates passed on.
+    static const char QUAD_VERTEX_SHADER[];
+
+private:
+    EffectCall(const EffectFrame& frame, char* pszReason);
+    ~EffectCall();
+    EffectCall(const EffectCall&) = delete;
+    EffectCall& operator=(const EffectCall&) = delete;
+
+    static bool IsComplete(const EffectFrame* pFrame, const EffectDescription& description);
+    bool Finish(bool bRendered, TextureHandle* pOutput);
+
+    IResourceWarden* m_pWarden;
+    const EffectFrame& m_frame;
+    char* m_pszReason;
+    // A deque, so that the handles given out stay where they are as more are taken.
+    std::deque<TextureHandle> m_textures;
+    std::vector<IGLShader*> m_programs;
+    TextureHandle* m_pOutput;
+    std::vector<const TextureHandle*> m_drawnInto;
+};
+
+// The two entry points of an effect DLL over its description and render function.
+#define WARDEN_EFFECT(description, render)                                                                  \
+    extern "C" __declspec(dllexport) const EffectDescription* __cdecl DescribeEffect() { return &(description); } \
+    extern "C" __declspec(dllexport) bool __cdecl RenderEffect(const EffectFrame* pFrame, TextureHandle* pOutput,  \
+                                                               char* pszReason)                              \
+    {                                                                                                       \
+        return EffectCall::Run((description), pFrame, pOutput, pszReason, (render));                       \
+    }

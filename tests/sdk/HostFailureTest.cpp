@@ -1,0 +1,185 @@
+// The example host given bad input, and effects that misbehave (tests/sdk/effects/Troublemaker): each
+// is refused or reported with its reason and a non-zero exit, nothing is written where it should not
+// be, a faulting effect stops its own clip only, and the cache figures come from the manager, whatever
+// the effects do.
+#include "HostOutput.h"
+#include "support/ScopedDynamicLogValue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string kPluginFolder = EXAMPLE_PLUGIN_DIR;
+const std::string kTroublemaker = std::string(TEST_EFFECT_DIR) + "/Troublemaker.dll";
+const std::string kWorkFolder = "host_failure_test";
+const std::string kOutputFolder = kWorkFolder + "/out";
+
+std::vector<std::string> SmallRun(std::vector<std::string> arguments)
+{
+    const std::vector<std::string> small = {"--size", "32x24", "--frames", "4", "--clips", "3", "--plugins", kPluginFolder};
+    arguments.insert(arguments.begin(), small.begin(), small.end());
+    return arguments;
+}
+
+// A copy of Troublemaker that imports a DLL nobody has in place of Warden.dll.
+std::string WriteTroublemakerWithMissingImport()
+{
+    std::ifstream in(kTroublemaker, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t n = bytes.find("Warden.dll"); n != std::string::npos; n = bytes.find("Warden.dll", n + 1))
+        bytes.replace(n, 10, "Wardex.dll");
+    const std::string sPath = kWorkFolder + "/MissingImport.dll";
+    std::ofstream(sPath, std::ios::binary) << bytes;
+    return sPath;
+}
+
+class HostFailureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::remove_all(kWorkFolder);
+        std::filesystem::create_directories(kWorkFolder);
+    }
+};
+} // namespace
+
+TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
+{
+    const std::string sMissingImport = WriteTroublemakerWithMissingImport();
+    // Exit status 2 for the run's own settings, 1 for an effect that cannot be had.
+    const struct
+    {
+        const char* pszCase;
+        std::vector<std::string> arguments;
+        std::string sReason;
+        int nExit;
+    } cases[] = {
+        {"empty output folder", {"--out", ""}, "an empty one is refused", 2},
+        {"root output folder", {"--out", "/"}, "is the root of a file system", 2},
+        {"more than the memory", {"--size", "8192x8192", "--out", kOutputFolder}, "use fewer clips or a smaller picture", 2},
+        {"value out of range", {"--param", "GaussianBlur.sigma=99", "--out", kOutputFolder},
+         "GaussianBlur.sigma takes a number from 0.1 to 10", 2},
+        {"not a whole number", {"--param", "GaussianBlur.radius=1.5", "--out", kOutputFolder},
+         "takes a whole number from 0 to 32", 2},
+        {"unknown parameter", {"--param", "Nothing.at_all=1", "--out", kOutputFolder},
+         "no effect of the chain has a parameter Nothing.at_all", 2},
+        {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder}, "(there is no such file)", 1},
+        {"missing import", {"--effects", sMissingImport, "--out", kOutputFolder},
+         "it imports Wardex.dll, which cannot be found", 1},
+        {"two effects of one name", {"--effects", "GaussianBlur,ColourGrade,GaussianBlur", "--out", kOutputFolder},
+         "are both effects named GaussianBlur", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszCase);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun(c.arguments), &sOutput), c.nExit);
+        EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_FALSE(std::filesystem::exists(kOutputFolder + "/clip0"));
+    }
+}
+
+TEST_F(HostFailureTest, ASourcePictureThatCannotBeWrittenIsReported)
+{
+    // A folder in source.png's place, which a rerun's clean-up leaves alone since it is not empty.
+    std::filesystem::create_directories(kOutputFolder + "/source.png/occupied");
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--out", kOutputFolder}), &sOutput), 1);
+    EXPECT_EQ(CountOf(sOutput, "cannot write " + kOutputFolder + "/source.png"), 1) << sOutput;
+}
+
+TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
+{
+    const struct
+    {
+        int nMode;
+        std::string sReason;
+    } cases[] = {
+        {2, "Troublemaker failed: exception: Troublemaker throws on purpose"},
+        {3, "Troublemaker failed: Troublemaker fails on purpose"},
+        {4, "Troublemaker handed over a 17x24 texture for a 32x24 frame"},
+        {7, "Troublemaker failed: no pass drew into the output texture it handed over"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nMode);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur," + kTroublemaker, "--param",
+                                           "Troublemaker.mode=" + std::to_string(c.nMode), "--out", kOutputFolder}),
+                                 &sOutput),
+                  1);
+        EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
+    }
+}
+
+// The library writes a shader's compile log while its DynamicLog switch is on, and the host passes
+// its warnings on.
+TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
+{
+    const ScopedDynamicLogValue logging("yes");
+    ASSERT_TRUE(logging.IsSet());
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=6", "--out",
+                                       kOutputFolder}),
+                             &sOutput),
+              1);
+    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
+    EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
+    EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
+}
+
+// A fault inside the effect, and an exception its C++ runtime ends in abort().
+TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
+{
+    const struct
+    {
+        int nMode;
+        std::string sReason;
+    } cases[] = {
+        {1, "Troublemaker faulted: it faulted (an access violation"},
+        {8, "Troublemaker faulted: it aborted (an exception escaped it"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.nMode);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur," + kTroublemaker, "--param",
+                                           "Troublemaker.mode=" + std::to_string(c.nMode), "--param",
+                                           "Troublemaker.on_call=5", "--out", kOutputFolder}),
+                                 &sOutput),
+                  1);
+        EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, ": 4/4 frames"), 2) << sOutput;
+    }
+}
+
+// The effect keeps one texture on every call: the cache makes one anew for it each frame, which the
+// figures from the manager show whatever the effect says of itself.
+TEST_F(HostFailureTest, AnEffectThatKeepsATextureShowsInTheCacheFigures)
+{
+    std::string sOutput;
+    ASSERT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur,ColourGrade," + kTroublemaker, "--param",
+                                       "Troublemaker.mode=5", "--out", kOutputFolder}),
+                             &sOutput),
+              0)
+        << sOutput;
+    CacheRow textures;
+    ASSERT_TRUE(ReadCacheRow(sOutput, "textures", textures)) << sOutput;
+    // Per clip and frame: the source, the blur's two, the grade's, Troublemaker's output and the one kept.
+    const int kClips = 3;
+    const int kFrames = 4;
+    EXPECT_EQ(textures.nMade, kClips * 5 + kClips * kFrames);
+    EXPECT_EQ(textures.nReused, kClips * (kFrames - 1) * 5);
+    EXPECT_EQ(textures.nMadeAfterFirstFrames, kClips * (kFrames - 1));
+    EXPECT_EQ(CountOf(sOutput, "from the second frame on"), 0);
+    EXPECT_EQ(CountOf(sOutput, "9 textures were made after the first frames"), 1);
+}

@@ -1,0 +1,26 @@
+// The example host run as a child process with what it prints captured, and the rows of its summary's
+// cache table read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The host's exit code (-1 when it could not be started or did not end in time); its standard output
+// and error in *pOutput.
+int RunExampleHost(const std::vector<std::string>& arguments, std::string* pOutput);
+
+// One row of the table of what the cache did ("textures", "programs", ...).
+struct CacheRow
+{
+    long nMade = -1;
+    long nReused = -1;
+    long nMadeAfterFirstFrames = -1;
+    long nIdle = -1;
+    long nHandedOut = -1;
+};
+
+// False when the output has no such row.
+bool ReadCacheRow(const std::string& sOutput, const char* pszKind, CacheRow& row);
+
+// How often sText occurs in sOutput.
+int CountOf(const std::string& sOutput, const std::string& sText);
