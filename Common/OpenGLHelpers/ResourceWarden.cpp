@@ -68,23 +68,31 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
                     "External context is not empty in release of ResourceManager from destructor. We have memory "
                     "leaks. We cannot release his resources");
     }
-    const ClearTarget target = {nullptr, m_window.GetDC()};
+    const ClearTarget target = {nullptr, m_window.GetDC(), true};
     RunTeardownGuarded([this, &target] { FreeResourcesInnerMethod(target); });
 }
 
-// A fault caught in the driver jumps over every destructor between it and the guard: the scopes opened
-// down there are closed here, and the thread's current context is put back, so that nothing of the
-// interrupted work stays behind on the thread.
+// Each deletion of a teardown runs under a guard of its own (RunDeletionGuarded); this one catches a
+// fault between them, and puts the thread's current context back, so that nothing of the interrupted
+// work stays behind on the thread.
 template <typename Work>
 void ResourceWarden::RunTeardownGuarded(Work work)
 {
-    const size_t nScopeDepth = LogScope::OpenDepth();
     ContextSwitch callers;
-    if (RunFaultGuarded(work))
-        return;
+    if (!RunDeletionGuarded(work))
+        callers.Restore();
+}
+
+// A fault caught in the driver jumps over every destructor between it and the guard: the scopes opened
+// down there are closed here.
+bool ResourceWarden::RunDeletionGuarded(void (*pfnWork)(void*), void* pWork)
+{
+    const size_t nScopeDepth = LogScope::OpenDepth();
+    if (RunFaultGuarded([pfnWork, pWork] { pfnWork(pWork); }))
+        return true;
     LogScope::CloseDownTo(nScopeDepth);
-    callers.Restore();
     LogCrashFreeResources();
+    return false;
 }
 
 // A context counts as held while a caller holds it or any object made on it, or while the cache keeps
@@ -111,7 +119,12 @@ void ResourceWarden::DeleteFreeContexts(bool bEvenHeld)
         GLContextHolder* pHolder = record.m_pHolder;
         if (!bEvenHeld && IsHeld(record))
             return false;
-        if (!wglDeleteContext(pHolder->GetGLContext().GetRC()))
+        BOOL bDeleted = FALSE;
+        auto deleteContext = [&bDeleted, pHolder] { bDeleted = wglDeleteContext(pHolder->GetGLContext().GetRC()); };
+        // A context whose deletion faulted keeps its record, and the next Free tries again.
+        if (!RunDeletionGuarded(deleteContext))
+            return false;
+        if (!bDeleted)
         {
             const DWORD dwError = GetLastError();
             LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
@@ -150,7 +163,7 @@ void ResourceWarden::Unload() noexcept
         return;
     CacheOperation operation(*this, nullptr);
     ReportHeldAtUnload();
-    const ClearTarget target = {nullptr, m_window.GetDC()};
+    const ClearTarget target = {nullptr, m_window.GetDC(), true};
     RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
     ForgetEverything();
 }

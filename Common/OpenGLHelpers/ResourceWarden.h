@@ -50,11 +50,13 @@ public:
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
     // table the manager takes back when the pass puts the caller's context back (whatever was current
     // when the pass began is current again after it), and hDC, when given, replaces each object's own
-    // device context while its context is made current for the deletion.
+    // device context while its context is made current for the deletion. At teardown (bTeardown) a
+    // fault inside the driver costs only the object it happened on.
     struct ClearTarget
     {
         GLContextHolder* pContext;
         HDC hDC;
+        bool bTeardown = false;
     };
 
     // The cache's records, by their old names.
@@ -264,6 +266,13 @@ private:
     void DeleteFreeContexts(bool bEvenHeld);
     template <typename Work>
     void RunTeardownGuarded(Work work);
+    // False when the work faulted; the log scopes it left open are closed and the fault reported.
+    template <typename Work>
+    bool RunDeletionGuarded(Work& work)
+    {
+        return RunDeletionGuarded([](void* pWork) { (*static_cast<Work*>(pWork))(); }, &work);
+    }
+    bool RunDeletionGuarded(void (*pfnWork)(void*), void* pWork);
     void ReportHeldAtUnload();
     void UnloadInnerMethod(const ClearTarget& target);
     void ForgetEverything();

@@ -98,7 +98,17 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     if (!strategy.NeedClearResource(&record))
         return;
     pass.Start();
-    if (ClearOneResourceType(record, record.Resource(), pass, target))
+    bool bCleared = false;
+    auto clear = [&] { bCleared = ClearOneResourceType(record, record.Resource(), pass, target); };
+    // An object whose deletion faulted keeps its record, and what is current may be anything now.
+    if (target.bTeardown && !RunDeletionGuarded(clear))
+    {
+        pass.current = GLContext();
+        return;
+    }
+    if (!target.bTeardown)
+        clear();
+    if (bCleared)
     {
         m_cache.Remove(list, position);
         m_statistics.CountEviction(strategy.EvictionReason());

@@ -96,6 +96,54 @@ TEST_F(ManagerTeardownTest, ContextCurrentOnAnotherThreadWaitsForTheNextFree)
     EXPECT_EQ(InvisibleWindowCount(), 0u);
 }
 
+// A fault inside the driver at teardown costs the one object or context it happened on: the same Free
+// still deletes everything else. The object that faulted keeps its record, and so its context.
+TEST_F(ManagerTeardownTest, FaultInOneDeletionCostsThatOneAlone)
+{
+    const struct
+    {
+        const char* pszFault;
+        int nTexturesLeft;
+        int nContextsLeft;
+    } cases[] = {
+        {"glDeleteTextures", 1, 1},
+        {"wglDeleteContext", 0, 1},
+    };
+    for (const auto& c : cases)
+    {
+        MakeManager();
+        const int nContextsBefore = m_sim.LiveContexts();
+        IGLContext* apContexts[2] = {};
+        for (IGLContext*& pContext : apContexts)
+        {
+            pContext = m_pWarden->GetSharedContext(GLContext());
+            ASSERT_NE(pContext, nullptr) << c.pszFault;
+            for (int nSide : {8, 16})
+            {
+                TextureHandle texture = m_pWarden->CreateTexture(pContext, "", nSide, nSide, 0, nullptr, 0, 0, nullptr);
+                m_pWarden->ReleaseTexture(&texture);
+            }
+            EXPECT_TRUE(m_pWarden->ReleaseBuffer(m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr)));
+        }
+        for (IGLContext* pContext : apContexts)
+            m_pWarden->ReleaseSharedContext(pContext);
+        ASSERT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 4) << c.pszFault;
+
+        LogCapture log;
+        m_sim.FaultIn(c.pszFault, 1);
+        m_pWarden->Free();
+        EXPECT_EQ(log.Count("Crash on free resoucres"), 1) << c.pszFault;
+        EXPECT_TRUE(NoScopeLeftOpen()) << c.pszFault;
+        EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), c.nTexturesLeft) << c.pszFault;
+        EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Buffers), 0) << c.pszFault;
+        EXPECT_EQ(m_sim.LiveContexts() - nContextsBefore, c.nContextsLeft) << c.pszFault;
+        EXPECT_EQ(m_pWarden->CheckCacheInvariants(), "") << c.pszFault;
+
+        m_pWarden->Free();
+        EXPECT_EQ(m_sim.LiveContexts(), nContextsBefore) << "the next Free deletes what the fault kept";
+    }
+}
+
 TEST_F(ManagerTeardownTest, FaultInsideTheDriverIsContainedAndNothingIsLost)
 {
     IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
