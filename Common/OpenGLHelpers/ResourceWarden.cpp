@@ -204,6 +204,7 @@ void ResourceWarden::ForgetEverything()
         delete pTexture;
     m_wrappedTextures.clear();
     m_contexts.DeleteAll();
+    InterlockedExchange(&m_nPendingCleanUps, 0);
     m_contextLocks.DeleteAll();
     m_window.Release();
 }

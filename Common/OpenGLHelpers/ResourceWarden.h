@@ -247,6 +247,8 @@ private:
     // first), the steps around one use, the clean-up at the last use, and making a context current
     // while WGL reports it busy on another thread.
     ExternalContextState* AddExternalUse(const GLContext& context);
+    // False while the context has a record left at no use whose clean-up still cannot run.
+    bool FinishEndedRegistration(const GLContext& context, const LogScope& scope);
     ExternalContextState* RegisterExternalContext(const GLContext& context, const LogScope& scope);
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
                                    const LogScope& scope);
@@ -284,8 +286,8 @@ private:
     std::set<GLTexture*> m_wrappedTextures;
     ContextRecords m_contexts;
     ContextLockTable m_contextLocks;
-    // Last uses left at no use until their context's lock is left.
-    LONG m_nDeferredCleanUps = 0;
+    // Records left at no use, counted from the end of their last use until their clean-up has run.
+    LONG m_nPendingCleanUps = 0;
     // Every operation takes the lock for a short while, from plug-ins' threads at once: a contended
     // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
     static constexpr DWORD kLockSpinCount = 4000;

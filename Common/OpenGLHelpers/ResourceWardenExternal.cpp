@@ -23,19 +23,24 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
     const LogScope& scope = operation.Scope();
     ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    // A record left at no use (its clean-up could not run) is registered again only by a new start.
+    // A record left at no use has no use to finish; its clean-up is tried again here.
     if (!pRecord || pRecord->m_useCount <= 0)
     {
         if (context.GetRC())
             LOG_MESSAGE(scope, LOG_ERROR, "External context is not NULL but not found on finish");
         else
             LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on finish");
+        if (pRecord)
+            EndLastUse(context, scope);
         return false;
     }
     --pRecord->m_useCount;
     LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_useCount);
     if (pRecord->m_useCount == 0)
+    {
+        InterlockedIncrement(&m_nPendingCleanUps);
         EndLastUse(context, scope);
+    }
     return true;
 }
 
@@ -61,6 +66,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
     m_contexts.EraseExternal(pHolder);
     delete pHolder;
     m_contextLocks.Retire(context);
+    InterlockedDecrement(&m_nPendingCleanUps);
 }
 
 // A plug-in may hold the context's lock while it waits for m_lock in an operation of its own, so the
@@ -74,7 +80,6 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
     {
         LOG_MESSAGE(scope, LOG_INFO, "External context 0x%d is cleaned up once its lock is left",
                     LogHandleDecimal(context.GetRC()));
-        InterlockedIncrement(&m_nDeferredCleanUps);
         return false;
     }
     CRITICAL_SECTION* pSection = m_contextLocks.Join(context, true);
@@ -85,18 +90,18 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
     return true;
 }
 
-// A last use that could not take the context's lock left the record at no use; the thread that leaves
-// the lock finishes it.
+// A last use whose clean-up could not run (the context's lock was held, or the context could not be
+// made current here) left the record at no use; the thread that leaves the lock tries it again. The
+// record was counted when its last use ended, before any try, so that a leave racing with a failed
+// try still sees it.
 void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
 {
-    if (InterlockedCompareExchange(&m_nDeferredCleanUps, 0, 0) == 0)
+    if (InterlockedCompareExchange(&m_nPendingCleanUps, 0, 0) == 0)
         return;
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
     ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    if (!pRecord || pRecord->m_useCount != 0)
-        return;
-    InterlockedDecrement(&m_nDeferredCleanUps);
-    EndLastUse(context, operation.Scope());
+    if (pRecord && pRecord->m_useCount == 0)
+        EndLastUse(context, operation.Scope());
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
@@ -184,6 +189,8 @@ ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLCon
 {
     CacheOperation operation(*this, "ResourceWarden::StartUsingExternalContext");
     const LogScope& scope = operation.Scope();
+    if (!FinishEndedRegistration(context, scope))
+        return nullptr;
     ExternalContextState* pRecord = m_contexts.FindExternal(context);
     if (pRecord)
         ++pRecord->m_useCount;
@@ -194,6 +201,21 @@ ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLCon
     LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", LogHandleDecimal(context.GetRC()),
                 pRecord ? pRecord->m_useCount : 0);
     return pRecord;
+}
+
+// A record left at no use belongs to a registration that has ended: its objects are never served to the
+// next one. Its clean-up is finished first, and while it cannot be the context is not registered anew.
+bool ResourceWarden::FinishEndedRegistration(const GLContext& context, const LogScope& scope)
+{
+    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
+    if (!pRecord || pRecord->m_useCount > 0)
+        return true;
+    EndLastUse(context, scope);
+    if (!m_contexts.FindExternal(context))
+        return true;
+    LOG_MESSAGE(scope, LOG_ERROR, "External context 0x%d cannot be used again before its last use is cleaned up",
+                LogHandleDecimal(context.GetRC()));
+    return false;
 }
 
 // A context current here is initialised at once, any other at its first GetExternalContext. One that

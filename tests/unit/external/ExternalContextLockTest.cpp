@@ -43,6 +43,12 @@ public:
         return m_records;
     }
 
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_records.clear();
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -210,5 +216,54 @@ TEST_F(ExternalContextLockTest, LastUseInsideAReleaseIsCleanedUpWhenTheLockIsLef
     plugin.join();
     EXPECT_EQ(UseCount(m_host), -1) << "cleaned up by the unlock";
     EXPECT_FALSE(m_pWarden->HasContextLock(m_host));
+}
+
+// The clean-up left to the plug-in that leaves the lock may find the host's context current on the
+// host's own thread, where it cannot be made current: it stays pending, and the next start, with the
+// context current here, finishes it first. The new registration never gets the ended one's objects.
+TEST_F(ExternalContextLockTest, PendingCleanUpIsFinishedBeforeTheContextIsUsedAgain)
+{
+    for (bool bHostKeepsItCurrent : {false, true})
+    {
+        MakeManager();
+        ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host));
+        std::thread plugin([&] {
+            m_pWarden->LockExternalContext(m_host);
+            m_order.Add("plug-in locks");
+            m_order.WaitFor("released");
+            m_pWarden->UnlockExternalContext(m_host);
+            m_order.Add("plug-in unlocks");
+        });
+        m_order.WaitFor("plug-in locks");
+        IGLContext* pHolder = m_pWarden->GetExternalContext(m_host);
+        ASSERT_NE(pHolder, nullptr);
+        bool bNeedsData = false;
+        TextureHandle frame = m_pWarden->CreateTexture(pHolder, "frame", 8, 8, 0, nullptr, 0, 0, &bNeedsData);
+        ASSERT_TRUE(frame.pTexture && bNeedsData);
+        m_pWarden->ReleaseTexture(&frame);
+        ASSERT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+        m_pWarden->ReleaseExternalContext(pHolder);
+        if (bHostKeepsItCurrent)
+        {
+            ASSERT_TRUE(wglMakeCurrent(m_host.GetDC(), m_host.GetRC()));
+        }
+        m_order.Add("released");
+        plugin.join();
+        m_order.Clear();
+        EXPECT_EQ(UseCount(m_host), bHostKeepsItCurrent ? 0 : -1) << bHostKeepsItCurrent;
+
+        ASSERT_TRUE(wglMakeCurrent(m_host.GetDC(), m_host.GetRC()));
+        ASSERT_TRUE(m_pWarden->StartUsingExternalContext(m_host)) << bHostKeepsItCurrent;
+        EXPECT_EQ(UseCount(m_host), 1) << bHostKeepsItCurrent;
+        pHolder = m_pWarden->GetExternalContext(m_host);
+        ASSERT_NE(pHolder, nullptr);
+        frame = m_pWarden->CreateTexture(pHolder, "frame", 8, 8, 0, nullptr, 0, 0, &bNeedsData);
+        EXPECT_TRUE(frame.pTexture && bNeedsData) << "the ended registration's texture came back filled";
+        m_pWarden->ReleaseTexture(&frame);
+        m_pWarden->ReleaseExternalContext(pHolder);
+        EXPECT_TRUE(m_pWarden->FinishUsingExternalContext(m_host));
+        EXPECT_EQ(UseCount(m_host), -1) << bHostKeepsItCurrent;
+        ASSERT_TRUE(wglMakeCurrent(m_plugin.GetDC(), m_plugin.GetRC()));
+    }
 }
 } // namespace
