@@ -13,6 +13,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pRese
         g_resourceWarden.Unload();
     else if (dwReason == DLL_PROCESS_DETACH)
         g_resourceWarden.Free();
+    else if (dwReason == DLL_THREAD_DETACH)
+        g_resourceWarden.LetGoOfEndingThreadsContext();
     g_hInstance = hInstance;
     return TRUE;
 }

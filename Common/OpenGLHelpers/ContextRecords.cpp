@@ -3,6 +3,7 @@
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/ShareGroup.h"
+#include "platform/CriticalSectionGuard.h"
 
 #include <algorithm>
 
@@ -90,7 +91,42 @@ std::shared_ptr<ShareGroup> ContextRecords::FindShareGroup(HGLRC hRC) const
     return pGroup;
 }
 
+bool ContextRecords::IsMade(HGLRC hRC) const
+{
+    CriticalSectionGuard guard(m_madeLock);
+    return std::find(m_made.begin(), m_made.end(), hRC) != m_made.end();
+}
+
+HGLRC ContextRecords::RenderingContextOf(const BaseContextState& record)
+{
+    return record.m_pHolder->GetGLContext().GetRC();
+}
+
+void ContextRecords::ForgetMade(HGLRC hRC)
+{
+    CriticalSectionGuard guard(m_madeLock);
+    m_made.erase(std::remove(m_made.begin(), m_made.end(), hRC), m_made.end());
+}
+
 void ContextRecords::AddMade(const GLContext& globalContext, GLContextHolder* pHolder)
+{
+    {
+        CriticalSectionGuard guard(m_madeLock);
+        m_made.push_back(pHolder->GetGLContext().GetRC());
+    }
+    try
+    {
+        AddMadeRecord(globalContext, pHolder);
+    }
+    catch (...)
+    {
+        CriticalSectionGuard guard(m_madeLock);
+        m_made.pop_back();
+        throw;
+    }
+}
+
+void ContextRecords::AddMadeRecord(const GLContext& globalContext, GLContextHolder* pHolder)
 {
     if (!globalContext.GetRC())
     {
@@ -170,4 +206,6 @@ void ContextRecords::DeleteAll()
     m_contexts.clear();
     m_sharedContexts.clear();
     m_externalContexts.clear();
+    CriticalSectionGuard guard(m_madeLock);
+    m_made.clear();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "GLContext.h"
+#include "platform/CriticalSection.h"
 
 #include <memory>
 #include <vector>
@@ -88,6 +89,9 @@ public:
     void EraseExternal(const GLContextHolder* pHolder);
 
     bool HasMade() const { return !m_contexts.empty() || !m_sharedContexts.empty(); }
+    // Whether the manager made the rendering context. Safe on any thread without the manager's lock:
+    // its own lock is held for the look-up alone, never across a driver call.
+    bool IsMade(HGLRC hRC) const;
     bool HasExternal() const { return !m_externalContexts.empty(); }
     // The records a caller holds.
     int CountHeld() const;
@@ -98,8 +102,16 @@ public:
     template <typename Erase>
     void EraseMadeIf(Erase erase)
     {
-        EraseIf(m_contexts, erase);
-        EraseIf(m_sharedContexts, erase);
+        // The rendering context is read before erase deletes the holder.
+        const auto eraseAndForget = [&](BaseContextState& record) {
+            const HGLRC hRC = RenderingContextOf(record);
+            if (!erase(record))
+                return false;
+            ForgetMade(hRC);
+            return true;
+        };
+        EraseIf(m_contexts, eraseAndForget);
+        EraseIf(m_sharedContexts, eraseAndForget);
     }
     // Deletes every holder and forgets every record.
     void DeleteAll();
@@ -122,8 +134,13 @@ private:
     std::shared_ptr<ShareGroup> FindShareGroup(HGLRC hRC) const;
     template <typename Visit>
     void ForEach(Visit visit) const;
+    void AddMadeRecord(const GLContext& globalContext, GLContextHolder* pHolder);
+    void ForgetMade(HGLRC hRC);
+    static HGLRC RenderingContextOf(const BaseContextState& record);
 
     std::vector<SharedContextState> m_sharedContexts;
     std::vector<ContextState> m_contexts;
     std::vector<ExternalContextState> m_externalContexts;
+    CriticalSection m_madeLock;
+    std::vector<HGLRC> m_made;
 };

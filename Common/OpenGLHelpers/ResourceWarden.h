@@ -136,6 +136,8 @@ public:
     // The library is unloaded (FreeLibrary): everything the manager made goes, held or not, since
     // nobody can use it afterwards, and the window's class is unregistered.
     void Unload() noexcept;
+    // The calling thread ends: a context the manager made that is still current here is let go of.
+    void LetGoOfEndingThreadsContext() noexcept;
 
     // Render buffers and framebuffer objects, cached like the objects plug-ins ask for, for the render
     // targets and the context code. Null for a null holder or a negative size; CreateRenderBuffer also

@@ -163,6 +163,17 @@ void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)
         ReleaseFrameBufferObject(pSecond);
 }
 
+// Under Wine a thread that ends with a context current keeps it current for good: no other thread can
+// make it current again and it cannot be deleted, so the next caller is refused it and the window that
+// carries it stays. This runs at the thread's detach, under the loader lock, so it takes no lock that
+// is held across a driver call (not the manager's); a host's own context is the host's to let go of.
+void ResourceWarden::LetGoOfEndingThreadsContext() noexcept
+{
+    const HGLRC hCurrent = wglGetCurrentContext();
+    if (hCurrent && m_contexts.IsMade(hCurrent))
+        ContextSwitch::MakeCurrent(GLContext());
+}
+
 bool ResourceWarden::InitContextHolder(GLContextHolder* pHolder, bool bExternal)
 {
     const bool bInitialized = pHolder->Initialize(bExternal);

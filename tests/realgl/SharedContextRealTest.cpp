@@ -2,6 +2,7 @@
 // plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
 // work in a shared context of their own at the same time.
 #include "support/GLTestWindow.h"
+#include "support/InvisibleWindows.h"
 #include "support/PluginTest.h"
 
 #include <GL/glext.h>
@@ -168,6 +169,42 @@ TEST_F(SharedContextRealTest, TwoThreadsWorkInTheirSharedContextsAtOnce)
         EXPECT_EQ(results[nThread].readInShared, expected) << nThread;
         EXPECT_TRUE(results[nThread].bSeenInOwnContext) << nThread;
         EXPECT_EQ(results[nThread].readInOwn, expected) << nThread;
+    }
+}
+
+// Eight plug-ins on threads of their own name the same host context in turn: each makes it current,
+// works, gives everything back while it is current and ends with it still current. Under Wine a thread
+// that ends with a context current keeps it current for good, so no later thread could make it current
+// and no teardown delete it: the library lets go of it as the thread ends, and after a clear and the
+// last release no window of the manager's is left, in this cycle or the next.
+TEST_F(SharedContextRealTest, ThreadsEndingWithTheSharedContextCurrentLeaveItUsable)
+{
+    PluginContext host;
+    ASSERT_TRUE(host.IsReady());
+    for (int nCycle = 0; nCycle < 2; ++nCycle)
+    {
+        int nDone = 0;
+        for (int nTurn = 0; nTurn < 8; ++nTurn)
+            std::thread([&] {
+                IGLContext* pContext = m_pWarden->GetSharedContext(GLContext(host.Context().GetRC(), nullptr));
+                if (!pContext)
+                    return;
+                const bool bCurrent = pContext->MakeCurrent();
+                TextureHandle texture = m_pWarden->CreateTexture(pContext, "", kSide, kSide, 0, nullptr, 0, 0, nullptr);
+                IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr);
+                IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pContext, "", nullptr);
+                nDone += bCurrent && texture.pTexture && pBuffer && pQuery ? 1 : 0;
+                m_pWarden->ReleaseTexture(&texture);
+                m_pWarden->ReleaseBuffer(pBuffer);
+                m_pWarden->ReleaseQueryObject(pQuery);
+                m_pWarden->ReleaseSharedContext(pContext);
+            }).join();
+        EXPECT_EQ(nDone, 8) << "cycle " << nCycle;
+        m_pWarden->ClearUnusedResourcesFromCache(nullptr, 0xFF);
+        EXPECT_EQ(m_pWarden->Release(), 0u) << nCycle;
+        EXPECT_TRUE(FindInvisibleWindows().empty()) << "cycle " << nCycle;
+        m_pWarden->AddRef();
+        ASSERT_TRUE(host.MakeCurrent());
     }
 }
 } // namespace
