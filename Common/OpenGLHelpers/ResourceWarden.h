@@ -49,8 +49,8 @@ public:
 
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
     // table the manager takes back when the pass puts the caller's context back (whatever was current
-    // when the pass began is current again after it), and hDC, when given, replaces each object's own
-    // device context while its context is made current for the deletion. At teardown (bTeardown) a
+    // when the pass began is current again after it), and hDC, when given, the device context an
+    // object's context is made current on when its own refuses (its window may be gone). At teardown (bTeardown) a
     // fault inside the driver costs only the object it happened on.
     struct ClearTarget
     {

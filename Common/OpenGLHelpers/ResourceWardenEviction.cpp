@@ -159,13 +159,18 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
     // to it takes it from no other thread.
     if (record.hRC != pass.contextSwitch->Saved().GetRC() && m_contexts.IsBusy(record.hRC))
         return false;
-    HDC hDC = record.hDC;
     if (hTargetDC)
-    {
         ARBHelper::Update(nullptr);
+    // A context can be current only on a device context of its own pixel format: first its own; at
+    // teardown, where the host's window may be gone with its device context, the library's next.
+    HDC hDC = record.hDC;
+    bool bMade = pass.contextSwitch->ToNotCurrent(GLContext(record.hRC, hDC));
+    if (!bMade && hTargetDC && hTargetDC != hDC)
+    {
         hDC = hTargetDC;
+        bMade = pass.contextSwitch->ToNotCurrent(GLContext(record.hRC, hDC));
     }
-    if (!pass.contextSwitch->ToNotCurrent(GLContext(record.hRC, hDC)))
+    if (!bMade)
     {
         const DWORD dwError = GetLastError();
         LogScope scope("ResourceWarden::ClearOneResourceType");

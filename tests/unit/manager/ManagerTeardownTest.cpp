@@ -4,11 +4,13 @@
 // contained.
 #include "support/ManagerTest.h"
 
+#include "support/InvisibleWindows.h"
 #include "support/LogCapture.h"
 
 #include <cstdio>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -142,6 +144,43 @@ TEST_F(ManagerTeardownTest, FaultInOneDeletionCostsThatOneAlone)
         m_pWarden->Free();
         EXPECT_EQ(m_sim.LiveContexts(), nContextsBefore) << "the next Free deletes what the fault kept";
     }
+}
+
+// A context the manager made on the host's device context, whose pixel format is not the library's
+// window's, can be current only on a device context of its own format: teardown deletes its objects
+// there, so Free frees it and them.
+TEST_F(ManagerTeardownTest, ContextMadeOnAHostDCOfAnotherFormatIsFreedWithItsObjects)
+{
+    const HWND hWnd = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hWnd, nullptr);
+    const HDC hDC = GetDC(hWnd);
+    const int nFormat = 2; // single-buffered; the library's window asks for double buffering
+    PIXELFORMATDESCRIPTOR pfd = {};
+    ASSERT_NE(DescribePixelFormat(hDC, nFormat, sizeof pfd, &pfd), 0);
+    ASSERT_TRUE(SetPixelFormat(hDC, nFormat, &pfd));
+    const HGLRC hHost = wglCreateContext(hDC);
+    ASSERT_NE(hHost, nullptr);
+    const int nContextsBefore = m_sim.LiveContexts();
+
+    IGLContext* pContext = m_pWarden->GetSharedContext(GLContext(hHost, hDC));
+    ASSERT_NE(pContext, nullptr);
+    TextureHandle texture = m_pWarden->CreateTexture(pContext, "", 8, 8, 0, nullptr, 0, 0, nullptr);
+    ASSERT_NE(texture.pTexture, nullptr);
+    m_pWarden->ReleaseTexture(&texture);
+    m_pWarden->ReleaseSharedContext(pContext);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    const std::vector<HWND> windows = FindInvisibleWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    ASSERT_NE(GetPixelFormat(GetDC(windows[0])), nFormat) << "the fixture needs two formats";
+
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 0);
+    EXPECT_EQ(m_sim.LiveContexts(), nContextsBefore);
+    EXPECT_EQ(InvisibleWindowCount(), 0u);
+
+    wglDeleteContext(hHost);
+    ReleaseDC(hWnd, hDC);
+    DestroyWindow(hWnd);
 }
 
 TEST_F(ManagerTeardownTest, FaultInsideTheDriverIsContainedAndNothingIsLost)
