@@ -33,7 +33,7 @@ WARDEN_BUILD=${WARDEN_BUILD:-$WARDEN_ROOT/build}
 warden_packages=(
     g++-mingw-w64-i686 cmake make googletest
     wine wine32:i386 xvfb xauth
-    libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
+    libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386 mesa-vulkan-drivers:i386
     libstb-dev libz-mingw-w64-dev
     clang lld llvm
 )
@@ -87,7 +87,11 @@ warden_start_display() {
     local fifo display
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 9>&- &
+    # The GL driver a run chooses (GALLIUM_DRIVER=zink, say) is the tests' own: Xvfb's GLX would load
+    # it too, fail, and offer Wine no visual for a window with an OpenGL pixel format (error 1400).
+    env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE -u MESA_LOADER_DRIVER_OVERRIDE \
+        -u MESA_GL_VERSION_OVERRIDE -u MESA_EXTENSION_OVERRIDE \
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 9>&- &
     warden_xvfb_pid=$!
     read -r display <"$fifo"
     rm -f "$fifo"
