@@ -220,8 +220,13 @@ private:
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
     // After a pass that switched contexts: the saved one current again, with its extension table.
     void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
-    // Render targets: the framebuffers fitted to a handle and what is attached to them.
+    // A size the context takes without reaching a driver that may abort instead of refusing.
+    static bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide);
+
+    // Render targets: the handles they take, the framebuffers fitted to a handle and what is attached
+    // to them.
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
+    bool IsUsableHandle(const GLContextHolder& holder, const TextureHandle& handle) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
     GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
                                               GLenum target, const TextureHandle* pHandle);

@@ -44,9 +44,11 @@ bool IsRequestUsable(const char* pszName, int nFirstSize, int nSecondSize)
     return false;
 }
 
+} // namespace
+
 // A side beyond the context's limit reaches a driver that may abort the process rather than raise an
 // error (Mesa does at INT_MAX); a size whose bytes do not fit 64 bits could not be charged at all.
-bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
+bool ResourceWarden::IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
 {
     constexpr unsigned long long kMaxPixels = 0x7FFFFFFFFFFFFFFFull / 16; // 16 bytes: the widest pixel
     const bool bFits = nWidth <= nMaxSide && nHeight <= nMaxSide &&
@@ -59,6 +61,8 @@ bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide)
     return false;
 }
 
+namespace
+{
 // Pixels in rows the upload would refuse would leave a texture handed out without them, and under a
 // name reused as if it had them: such a request is refused before any GL call. Codes the upload
 // refuses anyway (PF_BGRA16_ALT, unknown codes) make a texture without pixels, as they always have.
@@ -514,7 +518,9 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
                                                              int nPixelFormat)
 {
     CacheOperation operation(*this, nullptr);
-    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight))
+    // Its set-up texture has the framebuffer's size.
+    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) ||
+        !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
         return nullptr;
     FBOData prototype;
     prototype.nWidth = nWidth;

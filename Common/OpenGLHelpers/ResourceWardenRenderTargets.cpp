@@ -34,7 +34,7 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
         return false;
     if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
         return false;
-    if (pHandle && !IsKnownTexture(pHandle->pTexture))
+    if (pHandle && !IsUsableHandle(*pHolder, *pHandle))
         return false;
 
     GLenum target = DrawFramebufferTarget();
@@ -76,6 +76,18 @@ void ResourceWarden::GiveBackUnbound(GLFrameBufferObject* pFramebuffer)
 {
     if (pFramebuffer && pFramebuffer->GetBoundTarget() == 0)
         ReleaseFrameBufferObject(pFramebuffer);
+}
+
+// A handle is caller memory: its texture must be one of ours with its GL name, of the holder's share
+// group (its name means another texture elsewhere), and its sizes must be ones a framebuffer can take,
+// all before any GL call.
+bool ResourceWarden::IsUsableHandle(const GLContextHolder& holder, const TextureHandle& handle) const
+{
+    if (!IsKnownTexture(handle.pTexture) || handle.nWidth < 0 || handle.nHeight < 0)
+        return false;
+    const GLTexture* pTexture = static_cast<const GLTexture*>(handle.pTexture);
+    return pTexture->m_nId != 0 && pTexture->m_pContext && pTexture->m_pContext->SharesNamesWith(holder) &&
+           IsWithinLimit(handle.nWidth, handle.nHeight, holder.GetMaxTextureSize());
 }
 
 bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
@@ -147,7 +159,9 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return false;
-    if (!m_bFramebufferMultisample || !pHandle || !IsKnownTexture(pHandle->pTexture))
+    // The resolve blits from the read binding into the draw binding, which only a context with
+    // EXT_framebuffer_blit (and so its entry point) keeps apart.
+    if (!m_bFramebufferMultisample || !m_bFramebufferBlit || !pHandle || !IsUsableHandle(*pHolder, *pHandle))
         return false;
     GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
     if (!pDraw)
@@ -190,7 +204,7 @@ GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder
 bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle)
 {
     GLContextHolder* pHolder = operation.Holder();
-    if (!pHandle || !IsKnownTexture(pHandle->pTexture))
+    if (!pHandle || !IsUsableHandle(*pHolder, *pHandle))
         return false;
     GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadFramebufferTarget()), ReadFramebufferTarget(),
                                                     *pHandle);

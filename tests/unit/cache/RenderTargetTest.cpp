@@ -201,6 +201,43 @@ TEST_F(RenderTargetTest, ReadBacksRefuseBeforeAnyGLCall)
     EXPECT_FALSE(m_pWarden->DumpTexture(m_pContext, &foreign, 16, 8, 64, p)) << "not a texture of ours";
     EXPECT_EQ(m_sim.CallCount("glReadPixels") + AttachCalls(), 0);
 
+    // A handle is caller memory: a size no framebuffer takes, a texture of a context that does not
+    // share this one's names, and a texture whose GL name went with its host context's last use are
+    // refused before any GL call.
+    TextureHandle huge = texture;
+    huge.nWidth = 0x7FFFFFFF;
+    IGLContext* pStranger = NewContext();
+    TextureHandle strangers = Texture(pStranger, "", 16, 8);
+    const GLContext host(m_window.CreateContext(), m_window.DeviceContext());
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(host));
+    IGLContext* pHost = m_pWarden->GetExternalContext(host);
+    ASSERT_NE(pHost, nullptr);
+    TextureHandle nameless = Texture(pHost, "", 16, 8);
+    m_pWarden->ReleaseExternalContext(pHost);
+    ASSERT_TRUE(m_pWarden->FinishUsingExternalContext(host));
+    ASSERT_EQ(NameOf(nameless), 0u) << "cut loose with its host context's last use";
+    ASSERT_TRUE(m_pContext->MakeCurrent());
+    const struct
+    {
+        const char* pszCase;
+        TextureHandle* pHandle;
+    } handles[] = {{"huge", &huge}, {"another group's", &strangers}, {"nameless", &nameless}};
+    for (const auto& c : handles)
+    {
+        m_sim.ClearCalls();
+        EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, c.pHandle, 0, false, false)) << c.pszCase;
+        EXPECT_FALSE(m_pWarden->DumpTexture(m_pContext, c.pHandle, 16, 8, 64, p)) << c.pszCase;
+        EXPECT_FALSE(m_pWarden->ReadRenderTargetChannels(m_pContext, c.pHandle, 16, 8, 16, p, nullptr, nullptr,
+                                                         nullptr))
+            << c.pszCase;
+        EXPECT_FALSE(m_pWarden->DumpMultisampledRT(m_pContext, c.pHandle)) << c.pszCase;
+        EXPECT_EQ(GLCalls(), 0u) << c.pszCase;
+    }
+    m_pWarden->ReleaseTexture(&nameless);
+    m_pWarden->ReleaseTexture(&strangers);
+    m_pWarden->ReleaseSharedContext(pStranger);
+    ASSERT_TRUE(m_pContext->MakeCurrent());
+
     // Rows shorter than the clipped width, or no whole number of pixels, would be overrun or skewed.
     const struct
     {
@@ -216,6 +253,25 @@ TEST_F(RenderTargetTest, ReadBacksRefuseBeforeAnyGLCall)
             << rows.nPlaneRowBytes;
         EXPECT_EQ(m_sim.CallCount("glReadPixels"), 0) << rows.nDumpRowBytes;
     }
+}
+
+// The resolve blits between the read and the draw binding: a driver without the blit entry point
+// (and so without the two bindings) gets a refusal, not a call through a null pointer.
+TEST_F(RenderTargetTest, ResolveWithoutTheBlitEntryPointIsRefused)
+{
+    NewManager();
+    m_sim.HideEntryPoint("glBlitFramebufferEXT");
+    m_pContext = NewContext();
+    ASSERT_FALSE(HolderOf(m_pContext)->m_bFramebufferBlit);
+    ASSERT_TRUE(HolderOf(m_pContext)->m_bFramebufferMultisample);
+    TextureHandle target = Texture(m_pContext, "", 16, 16);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, false, false));
+    m_sim.ClearCalls();
+    EXPECT_FALSE(m_pWarden->DumpMultisampledRT(m_pContext, &target));
+    EXPECT_EQ(GLCalls(), 0u);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+    Release(target);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
 TEST_F(RenderTargetTest, EveryFramebufferAndRenderBufferGoesBackAndNoneOutlivesTheLastRelease)
