@@ -157,10 +157,10 @@ GLenum GLFrameBufferObject::GetBoundTarget() const
     return 0;
 }
 
+// Asked with logging off too: a render target that is not complete draws nothing, and its caller would
+// write out a frame that was never drawn.
 bool GLFrameBufferObject::CheckCompleatness()
 {
-    if (!g_bDynamicLog)
-        return true;
     LogScope scope("GLFrameBufferObject::CheckCompleatness");
     const GLenum target = GetBoundTarget();
     if (target == 0)

@@ -38,7 +38,8 @@ public:
     GLint GetWidth() const { return m_nWidth; }
     GLint GetHeight() const { return m_nHeight; }
 
-    // Asks GL only while logging is on; with logging off every framebuffer is reported complete.
+    // Whether the framebuffer, bound on a target of its holder, is complete; false, with no GL call,
+    // when it is bound on none.
     bool CheckCompleatness();
 
     // False, changing nothing, when the current context has no glDeleteFramebuffersEXT. The

@@ -227,6 +227,7 @@ private:
     // to them.
     bool IsKnownTexture(const IGLTexture2* pTexture) const;
     bool IsUsableHandle(const GLContextHolder& holder, const TextureHandle& handle) const;
+    bool IsSampleCountSupported(GLContextHolder& holder, int nSamples) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
     GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
                                               GLenum target, const TextureHandle* pHandle);

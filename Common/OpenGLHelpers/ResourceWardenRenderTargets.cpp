@@ -32,7 +32,7 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return false;
-    if (nSamples < 0 || (nSamples != 0 && !m_bFramebufferMultisample))
+    if (nSamples < 0 || (nSamples != 0 && !IsSampleCountSupported(*pHolder, nSamples)))
         return false;
     if (pHandle && !IsUsableHandle(*pHolder, *pHandle))
         return false;
@@ -76,6 +76,14 @@ void ResourceWarden::GiveBackUnbound(GLFrameBufferObject* pFramebuffer)
 {
     if (pFramebuffer && pFramebuffer->GetBoundTarget() == 0)
         ReleaseFrameBufferObject(pFramebuffer);
+}
+
+// A driver may name the multisample extension and take no more than one sample (softpipe does): more
+// than its GL_MAX_SAMPLES leaves the render buffer without storage and the target incomplete.
+bool ResourceWarden::IsSampleCountSupported(GLContextHolder& holder, int nSamples) const
+{
+    GLint nMaxSamples = 0;
+    return m_bFramebufferMultisample && holder.GetIntegerv(GL_MAX_SAMPLES, &nMaxSamples, 0) && nSamples <= nMaxSamples;
 }
 
 // A handle is caller memory: its texture must be one of ours with its GL name, of the holder's share

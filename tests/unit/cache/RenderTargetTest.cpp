@@ -274,6 +274,33 @@ TEST_F(RenderTargetTest, ResolveWithoutTheBlitEntryPointIsRefused)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// Success means the drawing lands: a target that is not complete is refused with logging off too, and
+// so is a sample count the driver's GL_MAX_SAMPLES does not reach (softpipe names the multisample
+// extension and takes one sample).
+TEST_F(RenderTargetTest, TargetThatCannotBeDrawnIntoIsRefused)
+{
+    GLuint bare = 0;
+    glGenTextures(1, &bare);
+    glBindTexture(GL_TEXTURE_2D, bare);
+    IGLTexture2* pBare = m_pWarden->WrapTexture(m_pContext, bare);
+    ASSERT_NE(pBare, nullptr);
+    TextureHandle storageless = {pBare, PF_BGRA8, 16, 16, 16, 16, 0, 0, 0, 0};
+    EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &storageless, 0, false, false)) << "no storage";
+    m_pWarden->ReleaseTexture(&storageless);
+    glDeleteTextures(1, &bare);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+
+    NewManager();
+    ASSERT_TRUE(m_sim.SetLimit(GL_MAX_SAMPLES, 1));
+    m_pContext = NewContext();
+    TextureHandle target = Texture(m_pContext, "", 16, 16);
+    EXPECT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 1, false, false));
+    EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &target, 4, false, false)) << "beyond GL_MAX_SAMPLES";
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+    Release(target);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
 TEST_F(RenderTargetTest, EveryFramebufferAndRenderBufferGoesBackAndNoneOutlivesTheLastRelease)
 {
     TextureHandle target = Texture(m_pContext, "", 64, 64);

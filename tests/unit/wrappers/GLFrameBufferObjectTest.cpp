@@ -124,16 +124,21 @@ TEST_F(GLFrameBufferObjectTest, AttachingToAnUnboundFramebufferKeepsTheHolderBin
                                            std::to_string(m_anTextures[0]) + ", 0)");
 }
 
-TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedOnlyWhileLogging)
+// A render target that is not complete draws nothing: GL is asked with logging off too, and only the
+// records are left to logging.
+TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedWithLoggingOnAndOff)
 {
     m_sim.ClearCalls();
-    EXPECT_TRUE(m_framebuffer.CheckCompleatness()) << "unbound, but logging is off";
+    EXPECT_FALSE(m_framebuffer.CheckCompleatness()) << "unbound";
     EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), 0);
+    ASSERT_TRUE(m_pHolder->BindFramebuffer(&m_framebuffer, GL_FRAMEBUFFER));
+    EXPECT_FALSE(m_framebuffer.CheckCompleatness()) << "no attachment, logging off";
+    EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), 1);
+    ASSERT_TRUE(m_pHolder->BindFramebuffer(nullptr, GL_FRAMEBUFFER));
 
     LogCapture log;
     EXPECT_FALSE(m_framebuffer.CheckCompleatness());
     EXPECT_EQ(log.Count("Target FBO is NULL"), 1);
-    EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), 0);
 
     ASSERT_TRUE(m_pHolder->BindFramebuffer(&m_framebuffer, GL_FRAMEBUFFER));
     EXPECT_FALSE(m_framebuffer.CheckCompleatness()) << "no attachment";
