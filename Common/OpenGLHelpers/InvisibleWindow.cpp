@@ -44,6 +44,15 @@ void ShowWindowError(DWORD dwError)
         LocalFree(pszText);
 }
 
+// A WM_CLOSE from outside (a task list, a "close all windows" of the host) would destroy the window
+// under the contexts made on it; everything else is the system's default.
+LRESULT CALLBACK KeepOpenWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (uMessage == WM_CLOSE)
+        return 0;
+    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
+}
+
 PIXELFORMATDESCRIPTOR InvisibleWindowPixelFormat()
 {
     PIXELFORMATDESCRIPTOR pfd = {};
@@ -109,7 +118,8 @@ HDC InvisibleWindow::GetDC() const
 
 WindowThread* InvisibleWindow::TakeThread(WindowThread*& pReplaced)
 {
-    // A failed window is made again on the next request.
+    // A failed window is made again on the next request, and so is one destroyed behind the library's
+    // back: its device context is dead.
     if (m_pThread && m_pThread->IsReady() && !ReadyThread())
     {
         pReplaced = m_pThread;
@@ -135,7 +145,7 @@ void InvisibleWindow::Stop(WindowThread* pThread)
 
 WindowThread* InvisibleWindow::ReadyThread() const
 {
-    if (!m_pThread || !m_pThread->IsReady() || !m_pThread->Window())
+    if (!m_pThread || !m_pThread->IsReady() || !m_pThread->Window() || !IsWindow(m_pThread->Window()))
         return nullptr;
     return m_pThread;
 }
@@ -159,10 +169,11 @@ HWND InvisibleWindow::CreateHiddenWindow(HINSTANCE hInstance)
     MakeRandomSuffix(szSuffix);
     std::snprintf(szWindowName, sizeof(szWindowName), "%s%s", kWindowNamePrefix, szSuffix);
 
-    // DefWindowProcA itself is the window procedure: no code of the library sits behind the window.
+    // The procedure is the library's: its thread, which alone can destroy the window, keeps the image
+    // mapped until it is done (WindowThread).
     WNDCLASSA wc = {};
     wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = KeepOpenWindowProc;
     wc.hInstance = hInstance;
     wc.lpszClassName = szClassName;
     // Not checked: a failed registration shows up as a failed window creation.

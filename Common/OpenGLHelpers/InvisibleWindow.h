@@ -21,8 +21,8 @@ public:
     InvisibleWindow(const InvisibleWindow&) = delete;
     InvisibleWindow& operator=(const InvisibleWindow&) = delete;
 
-    // Makes the window, its device context and its pixel format unless the window exists, and waits for
-    // them. False when the window or its
+    // Makes the window, its device context and its pixel format unless the window exists (a window
+    // destroyed behind the library's back is made anew), and waits for them. False when the window or its
     // pixel format failed, or when this thread holds the loader lock and the window is not made yet: its
     // thread then makes it once the lock is free, for a later request. Call it holding no lock that
     // another thread may hold while it waits for the loader lock (the manager's).
@@ -31,7 +31,7 @@ public:
     // anew.
     void Release();
 
-    // The window made, with its device context; never waits.
+    // The window made, with its device context, and still there; never waits.
     bool Exists() const;
     // Null unless Exists.
     HDC GetDC() const;
@@ -42,8 +42,9 @@ public:
     static void MakeRandomSuffix(char (&szSuffix)[kSuffixLength + 1]);
 
     // Registers a class and creates a hidden window, both under freshly drawn names, so that a window
-    // made again after a release, or by a second copy of the library, never meets an old class. On
-    // failure shows the system's text for the error in a message box and returns null.
+    // made again after a release, or by a second copy of the library, never meets an old class. The
+    // window ignores WM_CLOSE: it is the library's alone, and only its own thread destroys it. On failure
+    // shows the system's text for the error in a message box and returns null.
     static HWND CreateHiddenWindow(HINSTANCE hInstance);
 
     // Chooses and sets the 32-bit double-buffered OpenGL pixel format; false if either step fails.
@@ -51,12 +52,12 @@ public:
 
 private:
     // Under m_lock: the thread of a window that exists or is being made, one reference added for the
-    // caller (null when none starts); a thread whose window failed is handed out in
+    // caller (null when none starts); a thread whose window failed or was destroyed is handed out in
     // pReplaced, to be stopped outside the lock.
     WindowThread* TakeThread(WindowThread*& pReplaced);
     // Stops a thread taken from m_pThread, and lets go of the reference m_pThread held; null does nothing.
     static void Stop(WindowThread* pThread);
-    // Under m_lock: the thread whose window is made.
+    // Under m_lock: the thread whose window is made and still there.
     WindowThread* ReadyThread() const;
 
     CriticalSection m_lock;
