@@ -1,7 +1,9 @@
 // The invisible window: its names, class, window and pixel format.
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 
+#include "Common/OpenGLHelpers/WindowThread.h"
 #include "platform/CriticalSectionGuard.h"
+#include "platform/LoaderLock.h"
 #include "platform/ModuleInstance.h"
 
 #include <cstdio>
@@ -17,9 +19,6 @@ const char kSuffixAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 const DWORD kWindowStyle = 0x80C80000;
 
 const DWORD kPixelFormatFlags = PFD_DOUBLEBUFFER | PFD_SUPPORT_OPENGL | PFD_DIRECT3D_ACCELERATED;
-
-// How long a release waits for the window thread to destroy the window.
-const DWORD kStopTimeoutMs = 5000;
 
 const DWORD kFormatMessageFlags =
     FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -45,6 +44,15 @@ void ShowWindowError(DWORD dwError)
         LocalFree(pszText);
 }
 
+// A WM_CLOSE from outside (a task list, a "close all windows" of the host) would destroy the window
+// under the contexts made on it; everything else is the system's default.
+LRESULT CALLBACK KeepOpenWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam)
+{
+    if (uMessage == WM_CLOSE)
+        return 0;
+    return DefWindowProcA(hWnd, uMessage, wParam, lParam);
+}
+
 PIXELFORMATDESCRIPTOR InvisibleWindowPixelFormat()
 {
     PIXELFORMATDESCRIPTOR pfd = {};
@@ -65,108 +73,81 @@ InvisibleWindow::~InvisibleWindow()
 
 bool InvisibleWindow::Ensure()
 {
-    CriticalSectionGuard guard(m_lock);
-    if (m_hWnd)
-        return true;
-    Creation creation = {CreateEventA(nullptr, TRUE, FALSE, nullptr), nullptr, nullptr, false};
-    if (!creation.hReady)
-        return false;
-    DWORD dwThreadId = 0;
-    HANDLE hThread = CreateThread(nullptr, 0, &WindowThread, &creation, 0, &dwThreadId);
-    if (hThread)
-        WaitForSingleObject(creation.hReady, INFINITE);
-    CloseHandle(creation.hReady);
-    if (!hThread)
-        return false;
-    if (!creation.hWnd)
+    WindowThread* pReplaced = nullptr;
+    WindowThread* pThread = nullptr;
     {
-        // The thread has nothing left to do and ends on its own.
-        WaitForSingleObject(hThread, INFINITE);
-        CloseHandle(hThread);
-        return false;
+        CriticalSectionGuard guard(m_lock);
+        pThread = TakeThread(pReplaced);
     }
-    m_hThread = hThread;
-    m_dwThreadId = dwThreadId;
-    m_hWnd = creation.hWnd;
-    m_hDC = creation.hDC;
-    return creation.bPixelFormat;
+    Stop(pReplaced);
+    if (!pThread)
+        return false;
+    // The thread cannot start, nor set its pixel format, while this thread holds the loader lock.
+    if (!IsLoaderLockHeldByThisThread())
+        pThread->WaitUntilReady();
+    const bool bMade = pThread->IsReady() && pThread->Window() && pThread->HasPixelFormat();
+    pThread->Release();
+    return bMade;
 }
 
+// The stop may wait a while for the window thread, which may itself wait for the loader lock's owner,
+// so it waits outside the window's lock: that owner may be on its way to Ensure.
 void InvisibleWindow::Release()
 {
+    WindowThread* pThread = nullptr;
+    {
+        CriticalSectionGuard guard(m_lock);
+        pThread = m_pThread;
+        m_pThread = nullptr;
+    }
+    Stop(pThread);
+}
+
+bool InvisibleWindow::Exists() const
+{
     CriticalSectionGuard guard(m_lock);
-    if (!m_hWnd)
+    return ReadyThread() != nullptr;
+}
+
+HDC InvisibleWindow::GetDC() const
+{
+    CriticalSectionGuard guard(m_lock);
+    const WindowThread* pThread = ReadyThread();
+    return pThread ? pThread->DC() : nullptr;
+}
+
+WindowThread* InvisibleWindow::TakeThread(WindowThread*& pReplaced)
+{
+    // A failed window is made again on the next request, and so is one destroyed behind the library's
+    // back: its device context is dead.
+    if (m_pThread && m_pThread->IsReady() && !ReadyThread())
+    {
+        pReplaced = m_pThread;
+        m_pThread = nullptr;
+    }
+    if (!m_pThread)
+        m_pThread = WindowThread::Start();
+    if (m_pThread)
+        m_pThread->AddRef();
+    return m_pThread;
+}
+
+void InvisibleWindow::Stop(WindowThread* pThread)
+{
+    if (!pThread)
         return;
-    char szClassName[260] = {};
-    GetClassNameA(m_hWnd, szClassName, sizeof(szClassName));
-    ReleaseDC(m_hWnd, m_hDC);
-    // At process exit the system has ended the thread already, and the window with it.
-    if (StopWindowThread() || !IsWindow(m_hWnd))
-        UnregisterClassA(szClassName, GetModuleInstance());
-    Forget();
+    if (IsModuleDetaching())
+        pThread->End();
+    else
+        pThread->Stop();
+    pThread->Release();
 }
 
-// The window is made, and its messages pumped, on this thread. It waits alertably, so that the stop's
-// procedure calls run inside the wait, in the system's code.
-DWORD WINAPI InvisibleWindow::WindowThread(LPVOID pParameter)
+WindowThread* InvisibleWindow::ReadyThread() const
 {
-    Creation& creation = *static_cast<Creation*>(pParameter);
-    creation.hWnd = CreateHiddenWindow(GetModuleInstance());
-    if (creation.hWnd)
-    {
-        creation.hDC = ::GetDC(creation.hWnd);
-        creation.bPixelFormat = SetupPixelFormat(creation.hDC);
-    }
-    const bool bMade = creation.hWnd != nullptr;
-    // creation lives on the waiting thread's stack: nothing of it is touched after this.
-    SetEvent(creation.hReady);
-    if (!bMade)
-        return 0;
-    for (;;)
-    {
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_ALERTABLE | MWMO_INPUTAVAILABLE);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        {
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-    }
-}
-
-// The three calls are queued while the thread is suspended, so that it runs them in one alertable
-// wait: once the window is destroyed and the event set, it exits without returning into the library.
-// Each is a system function whose one 32-bit argument and __stdcall convention match an APC's.
-bool InvisibleWindow::StopWindowThread()
-{
-    if (!m_hThread || WaitForSingleObject(m_hThread, 0) != WAIT_TIMEOUT)
-        return false;
-    HANDLE hDestroyed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!hDestroyed)
-        return false;
-    const auto asApc = [](auto pfnSystem) { return reinterpret_cast<PAPCFUNC>(reinterpret_cast<void*>(pfnSystem)); };
-    bool bQueued = SuspendThread(m_hThread) != static_cast<DWORD>(-1);
-    if (bQueued)
-    {
-        bQueued = QueueUserAPC(asApc(&DestroyWindow), m_hThread, reinterpret_cast<ULONG_PTR>(m_hWnd)) &&
-                  QueueUserAPC(asApc(&SetEvent), m_hThread, reinterpret_cast<ULONG_PTR>(hDestroyed)) &&
-                  QueueUserAPC(asApc(&ExitThread), m_hThread, 0);
-        ResumeThread(m_hThread);
-    }
-    // Bounded: a thread that never waits again must not hang the release.
-    const bool bStopped = bQueued && WaitForSingleObject(hDestroyed, kStopTimeoutMs) == WAIT_OBJECT_0;
-    CloseHandle(hDestroyed);
-    return bStopped;
-}
-
-void InvisibleWindow::Forget()
-{
-    if (m_hThread)
-        CloseHandle(m_hThread);
-    m_hThread = nullptr;
-    m_dwThreadId = 0;
-    m_hWnd = nullptr;
-    m_hDC = nullptr;
+    if (!m_pThread || !m_pThread->IsReady() || !m_pThread->Window() || !IsWindow(m_pThread->Window()))
+        return nullptr;
+    return m_pThread;
 }
 
 void InvisibleWindow::MakeRandomSuffix(char (&szSuffix)[kSuffixLength + 1])
@@ -188,12 +169,11 @@ HWND InvisibleWindow::CreateHiddenWindow(HINSTANCE hInstance)
     MakeRandomSuffix(szSuffix);
     std::snprintf(szWindowName, sizeof(szWindowName), "%s%s", kWindowNamePrefix, szSuffix);
 
-    // DefWindowProcA itself is the window procedure: no code of the library sits behind the window,
-    // so a window that outlives the library (DestroyWindow from a thread that does not own it fails)
-    // can still receive messages safely.
+    // The procedure is the library's: its thread, which alone can destroy the window, keeps the image
+    // mapped until it is done (WindowThread).
     WNDCLASSA wc = {};
     wc.style = CS_OWNDC;
-    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpfnWndProc = KeepOpenWindowProc;
     wc.hInstance = hInstance;
     wc.lpszClassName = szClassName;
     // Not checked: a failed registration shows up as a failed window creation.

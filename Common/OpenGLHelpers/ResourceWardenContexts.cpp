@@ -72,6 +72,10 @@ private:
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalContext) noexcept
 {
+    // Before the manager's lock: making the window waits for its thread to start and set the pixel
+    // format, which both need the loader lock, and its owner (a plug-in's DllMain) may be waiting for the
+    // manager's lock. Under the loader lock the request gets no window now and fails.
+    m_window.Ensure();
     CacheOperation operation(*this, "ResourceWarden::GetSharedContext");
     const LogScope& scope = operation.Scope();
     // Every caller that names the same context to share with gets the same record, in use or not.
@@ -113,10 +117,14 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
 {
-    m_window.Ensure();
     const HDC hDC = globalContext.GetDC() ? globalContext.GetDC() : m_window.GetDC();
     LOG_MESSAGE(scope, LOG_INFO, "Creating new context. globalContext.GetDC() = %x, m_hDestructDC = %x, hDC = %x",
                 LogHandle(globalContext.GetDC()), LogHandle(m_window.GetDC()), LogHandle(hDC));
+    if (!hDC)
+    {
+        LOG_MESSAGE(scope, LOG_ERROR, "No device context: the invisible window is not made");
+        return nullptr;
+    }
 
     ContextInTheMaking making;
     if (!making.Create(hDC, scope))

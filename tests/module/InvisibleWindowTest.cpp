@@ -1,6 +1,6 @@
 // The resource manager's invisible window as a plug-in can see it: its names, class, style and pixel
-// format, its re-creation under new names, one per copy of the library, a failed creation, and a
-// window that outlives the thread that asked for it.
+// format, its re-creation under new names, one per copy of the library, a failed creation, a window
+// that outlives the thread that asked for it, and one that is the library's alone.
 #include "support/InvisibleWindows.h"
 #include "support/WardenLibrary.h"
 
@@ -59,8 +59,11 @@ WindowNames EnsureAndCheckWindow(const WardenLibrary& warden)
     WNDCLASSA wc = {};
     EXPECT_TRUE(GetClassInfoA(warden.Module(), names.className.c_str(), &wc));
     EXPECT_EQ(static_cast<UINT>(CS_OWNDC), wc.style);
-    // Nothing of the library sits behind the window, so it is safe even if it outlives an unload.
-    EXPECT_EQ(reinterpret_cast<void*>(DefWindowProcA), reinterpret_cast<void*>(wc.lpfnWndProc));
+    // The procedure is the library's own, which keeps the window open against a WM_CLOSE.
+    HMODULE hProcedureModule = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(wc.lpfnWndProc), &hProcedureModule);
+    EXPECT_EQ(warden.Module(), hProcedureModule);
 
     // CS_OWNDC: this is the device context the library set the pixel format on.
     HDC hDC = GetDC(hWnd);
@@ -291,4 +294,97 @@ TEST(InvisibleWindow, FailedCreationShowsTheErrorOnceAndIsTriedAgainLater)
     // Nothing was kept of the failure: the next request makes the window.
     EnsureAndCheckWindow(warden);
     EXPECT_EQ(0u, pManager->Release());
+}
+
+namespace
+{
+// The window under a context of the manager's own that could be made current; null when there is none.
+HWND WindowOfANewContext(IResourceWarden* pManager)
+{
+    IGLContext* pContext = pManager->GetSharedContext(GLContext());
+    if (!pContext)
+        return nullptr;
+    const bool bCurrent = pContext->MakeCurrent() && wglGetCurrentContext() == pContext->GetContext()->GetRC();
+    const HWND hWindow = WindowFromDC(pContext->GetContext()->GetDC());
+    pManager->ReleaseSharedContext(pContext);
+    wglMakeCurrent(nullptr, nullptr);
+    return bCurrent ? hWindow : nullptr;
+}
+
+const UINT kDestroyOnItsThread = WM_APP + 19;
+
+// On the window's own thread, the only one that can destroy it: as a stray DestroyWindow of some other
+// code running there (a hook, an input method) would.
+LRESULT CALLBACK DestroyOnRequest(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* pMessage = reinterpret_cast<const MSG*>(lParam);
+    if (nCode == HC_ACTION && wParam == PM_REMOVE && pMessage->message == kDestroyOnItsThread)
+        DestroyWindow(pMessage->hwnd);
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+bool WaitUntilGone(HWND hWnd)
+{
+    for (int nTry = 0; nTry < 200 && IsWindow(hWnd); ++nTry)
+        Sleep(10);
+    return !IsWindow(hWnd);
+}
+} // namespace
+
+// The library loaded with its window made, as a plug-in sees it; the last reference goes at the end.
+class MadeInvisibleWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_warden.IsLoaded());
+        m_pManager = m_warden.ResourceWarden();
+        m_warden.ContextWarden()->EnsureHiddenWindow();
+        m_windows = FindInvisibleWindows();
+        ASSERT_EQ(1u, m_windows.size());
+        m_hWnd = m_windows[0];
+    }
+
+    void TearDown() override
+    {
+        if (m_pManager)
+        {
+            EXPECT_EQ(0u, m_pManager->Release());
+        }
+    }
+
+    WardenLibrary m_warden;
+    IResourceWarden* m_pManager = nullptr;
+    std::vector<HWND> m_windows;
+    HWND m_hWnd = nullptr;
+};
+
+TEST_F(MadeInvisibleWindow, StaysOpenWhenAskedToCloseFromOutside)
+{
+    PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
+    PostMessageA(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageA(m_hWnd, WM_CLOSE, 0, 0);
+    // Time for the posted ones, which the window thread handles after the sent one.
+    Sleep(100);
+    EXPECT_TRUE(IsWindow(m_hWnd));
+    EXPECT_EQ(m_windows, FindInvisibleWindows());
+    EXPECT_EQ(m_hWnd, WindowOfANewContext(m_pManager));
+}
+
+TEST_F(MadeInvisibleWindow, DestroyedBehindTheLibrarysBackIsMadeAgainOnTheNextRequest)
+{
+    const std::string className = ClassNameOf(m_hWnd);
+    HHOOK hHook = SetWindowsHookExA(WH_GETMESSAGE, DestroyOnRequest, nullptr, GetWindowThreadProcessId(m_hWnd, nullptr));
+    ASSERT_NE(nullptr, hHook);
+    PostMessageA(m_hWnd, kDestroyOnItsThread, 0, 0);
+    const bool bGone = WaitUntilGone(m_hWnd);
+    UnhookWindowsHookEx(hHook);
+    ASSERT_TRUE(bGone);
+
+    // The next request makes a new window under new names, and the one after it uses that window.
+    const HWND hMade = WindowOfANewContext(m_pManager);
+    ASSERT_NE(nullptr, hMade);
+    EXPECT_EQ(std::vector<HWND>{hMade}, FindInvisibleWindows());
+    EXPECT_NE(className, ClassNameOf(hMade));
+    EXPECT_EQ(hMade, WindowOfANewContext(m_pManager));
 }
