@@ -26,6 +26,10 @@ public:
     // context when it shares this object's names, null otherwise (no GL call may then touch it).
     GLContextHolder* CurrentHolder() const;
 
+    // Whether the last storage allocation was refused with GL_OUT_OF_MEMORY, which freeing idle
+    // objects may mend; any other failure is the request's own.
+    bool WasOutOfMemory() const { return m_bOutOfMemory; }
+
     GLContextHolder* m_pContext = nullptr;
     GLuint m_nId = 0;
     bool m_bCreated = false;
@@ -39,22 +43,38 @@ protected:
     // pending by earlier work are consumed first (a driver may hold several flags at once), so they
     // are neither blamed on the allocation nor hide the allocation's own failure.
     template <typename Allocate>
-    static bool CheckedAllocation(Allocate allocate)
+    bool CheckedAllocation(Allocate allocate)
     {
         DrainErrors();
         allocate();
-        return !DrainErrors();
+        const DrainedErrors raised = DrainErrors();
+        m_bOutOfMemory = raised.bOutOfMemory;
+        return !raised.bAny;
     }
 
 private:
+    struct DrainedErrors
+    {
+        bool bAny;
+        bool bOutOfMemory;
+    };
+
     // Reads pending errors, silently, until none is left or a lost context's endless errors have been
-    // read long enough; true when any was pending.
-    static bool DrainErrors()
+    // read long enough.
+    static DrainedErrors DrainErrors()
     {
         constexpr int kMaxReads = 20;
-        int nReads = 0;
-        while (nReads < kMaxReads && glGetError() != GL_NO_ERROR)
-            ++nReads;
-        return nReads > 0;
+        DrainedErrors drained = {false, false};
+        for (int nReads = 0; nReads < kMaxReads; ++nReads)
+        {
+            const GLenum error = glGetError();
+            if (error == GL_NO_ERROR)
+                break;
+            drained.bAny = true;
+            drained.bOutOfMemory = drained.bOutOfMemory || error == GL_OUT_OF_MEMORY;
+        }
+        return drained;
     }
+
+    bool m_bOutOfMemory = false;
 };

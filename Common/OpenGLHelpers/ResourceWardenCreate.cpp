@@ -147,9 +147,10 @@ typename ResourceCacheList<Record>::Position ResourceWarden::ForgetRecord(
     return next;
 }
 
-// A creation that fails may be the card running out of memory: the idle objects of every context are
-// freed and the creation is tried once more. An object that fails again is not handed out: its GL name
-// may have no storage behind it and would still report itself valid.
+// A creation refused for want of memory may succeed once the idle objects of every context are freed,
+// so it is tried once more; any other failure (a bad usage, a kind the driver lacks) is the request's
+// own and leaves every idle object in place. An object that fails is not handed out: its GL name may
+// have no storage behind it and would still report itself valid.
 template <typename Wrapper, typename Create>
 Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create)
 {
@@ -157,6 +158,8 @@ Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create
     if (!pWrapper || create(*pWrapper))
         return pWrapper.release();
     pWrapper->DeleteGLObject();
+    if (!pWrapper->WasOutOfMemory())
+        return nullptr;
     ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
     if (create(*pWrapper))
         return pWrapper.release();

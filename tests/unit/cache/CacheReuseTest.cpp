@@ -352,6 +352,40 @@ TEST_F(CacheReuseTest, SamplerSetOnAnotherContextOfTheGroupNamesItsOwnUnit)
     EXPECT_TRUE(m_pWarden->ReleaseShader(pProgram));
 }
 
+// Only the card running out of memory is mended by freeing idle objects: a request that fails for
+// any other reason (a usage GL does not know, a query kind the driver lacks) fails at once and leaves
+// every idle object in place.
+TEST_F(CacheReuseTest, CreationThatFailsForAnotherReasonLeavesTheIdleObjects)
+{
+    const struct
+    {
+        const char* pszCase;
+        const char* pszMissingExtension;
+        std::function<bool(ResourceWarden&, IGLContext*)> create; // true when an object came back
+    } cases[] = {
+        {"bad usage", nullptr,
+         [](ResourceWarden& w, IGLContext* p) { return w.CreateBuffer(p, "", 64, 0x1234, 0, nullptr) != nullptr; }},
+        {"no occlusion queries", "GL_ARB_occlusion_query",
+         [](ResourceWarden& w, IGLContext* p) { return w.CreateQueryObject(p, "", nullptr) != nullptr; }},
+    };
+    for (const auto& c : cases)
+    {
+        NewManager();
+        if (c.pszMissingExtension)
+            m_sim.RemoveExtension(c.pszMissingExtension);
+        IGLContext* pContext = NewContext();
+        Release(Texture(pContext, "kept", 16, 16));
+        const int nTextures = m_sim.LiveObjects(SimGLObject::Textures);
+        m_sim.ClearCalls();
+        EXPECT_FALSE(c.create(*m_pWarden, pContext)) << c.pszCase;
+        EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), nTextures) << c.pszCase;
+        EXPECT_EQ(m_sim.CallCount("glDeleteTextures"), 0) << c.pszCase;
+        bool bNeedsData = true;
+        Release(Texture(pContext, "kept", 16, 16, PF_BGRA8, nullptr, &bNeedsData));
+        EXPECT_FALSE(bNeedsData) << c.pszCase << ": the named texture is served from the cache";
+    }
+}
+
 TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)
 {
     const struct
