@@ -163,7 +163,11 @@ void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)
     }
     else
     {
+        // One binding for both: its framebuffer's render buffers must go back with it, or they stay
+        // handed out for good and keep the context past the last release.
         pFirst = pHolder->GetFramebuffer(GL_FRAMEBUFFER);
+        if (pFirst)
+            DetachAttachments(pFirst, pHolder);
     }
     pHolder->BindFramebuffer(nullptr, GL_FRAMEBUFFER);
     ReleaseFrameBufferObject(pFirst);

@@ -301,6 +301,27 @@ TEST_F(RenderTargetTest, TargetThatCannotBeDrawnIntoIsRefused)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// A context without separate draw and read bindings gives its framebuffer back emptied too: its depth
+// render buffer goes back with it, and nothing keeps the context past the last release.
+TEST_F(RenderTargetTest, GiveBackWithOneFramebufferBindingEmptiesTheFramebuffer)
+{
+    NewManager();
+    m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
+    const int nContextsBefore = m_sim.LiveContexts();
+    m_pContext = NewContext();
+    ASSERT_FALSE(HolderOf(m_pContext)->m_bFramebufferBlit);
+    TextureHandle target = Texture(m_pContext, "", 16, 16);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+    // Given back while still the render target: the context's give-back empties the framebuffer.
+    m_pWarden->ReleaseSharedContext(m_pContext);
+    Release(target);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    m_pWarden->Free();
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Renderbuffers), 0);
+    EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Framebuffers), 0);
+    EXPECT_EQ(m_sim.LiveContexts(), nContextsBefore);
+}
+
 TEST_F(RenderTargetTest, EveryFramebufferAndRenderBufferGoesBackAndNoneOutlivesTheLastRelease)
 {
     TextureHandle target = Texture(m_pContext, "", 64, 64);
