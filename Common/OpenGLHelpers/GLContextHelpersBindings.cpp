@@ -370,10 +370,13 @@ GLQueryObject** GLContextHolder::QuerySlot(GLenum target)
 }
 
 // A query object counts one thing at a time: one already running on the other target is refused, or
-// its two slots would outlive its end and its delete.
+// its two slots would outlive its end and its delete. Timing needs EXT_timer_query, without which GL
+// refuses the begin with an error and has no result to give.
 bool GLContextHolder::BeginQuery(GLQueryObject* pQuery, GLenum target)
 {
     if (!pQuery || pQuery->m_nId == 0 || m_pSamplesQuery == pQuery || m_pTimeQuery == pQuery)
+        return false;
+    if (target == GL_TIME_ELAPSED && !m_bTimerQuery)
         return false;
     GLQueryObject** ppRunning = QuerySlot(target);
     if (!ppRunning || *ppRunning)

@@ -9,6 +9,7 @@ bool GLQueryObject::Create(GLContextHolder* pHolder)
         glGenQueriesARB(1, &m_nId);
     m_nState = kCreated;
     m_nTarget = 0;
+    m_nNameTarget = 0;
     m_bCreated = true;
     return pHolder && CheckErrors();
 }
@@ -25,11 +26,23 @@ bool GLQueryObject::DeleteGLObject()
 
 bool STDMETHODCALLTYPE GLQueryObject::Begin(GLenum target) noexcept
 {
-    if (!m_pContext || !m_pContext->BeginQuery(this, target))
+    if (!m_pContext || !TakeNameFor(target) || !m_pContext->BeginQuery(this, target))
         return false;
     m_nTarget = target;
+    m_nNameTarget = target;
     m_nState = kBegun;
     return true;
+}
+
+bool GLQueryObject::TakeNameFor(GLenum target)
+{
+    if (m_nNameTarget == 0 || m_nNameTarget == target || m_pContext->GetRunningQuery(m_nNameTarget) == this)
+        return true;
+    m_pContext->DeleteQuery(*this);
+    m_nId = 0;
+    glGenQueriesARB(1, &m_nId);
+    m_nNameTarget = 0;
+    return m_nId != 0;
 }
 
 bool STDMETHODCALLTYPE GLQueryObject::End() noexcept
@@ -82,4 +95,6 @@ void GLQueryObject::PrepareForReuse()
 {
     if (m_pContext && m_nTarget != 0 && m_pContext->GetRunningQuery(m_nTarget) == this)
         End();
+    m_nTarget = 0;
+    m_nState = kCreated;
 }

@@ -31,13 +31,17 @@ public:
     bool DeleteGLObject() override;
 
     int GetState() const { return m_nState; }
-    // At a give-back: ended.
+    // At a give-back: ended, and as if just made, so that its next user reads no result of the last
+    // one's and may begin it on either target.
     void PrepareForReuse();
     GLenum GetTarget() const { return m_nTarget; }
 
 private:
     bool IsResultAvailable() const;
+    // GL fixes a query name's target at its first begin: a begin on the other target needs a new name.
+    bool TakeNameFor(GLenum target);
 
     int m_nState = kCreated;
     GLenum m_nTarget = 0;
+    GLenum m_nNameTarget = 0;
 };

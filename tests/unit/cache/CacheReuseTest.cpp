@@ -386,6 +386,44 @@ TEST_F(CacheReuseTest, CreationThatFailsForAnotherReasonLeavesTheIdleObjects)
     }
 }
 
+// A query served again starts afresh: no result of its last user's before its own begin, and a begin
+// on the other target (GL fixes a name's target at its first begin) that works and can be read.
+// Without EXT_timer_query a timer query is refused at its begin.
+TEST_F(CacheReuseTest, QueryServedAgainStartsAfreshOnEitherTarget)
+{
+    IGLContext* pContext = NewContext();
+    IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pContext, "probe", nullptr);
+    ASSERT_NE(pQuery, nullptr);
+    INT64 nResult = 0;
+    ASSERT_TRUE(pQuery->Begin(GL_SAMPLES_PASSED));
+    ASSERT_TRUE(pQuery->End());
+    ASSERT_TRUE(pQuery->GetResult(&nResult, true));
+    EXPECT_TRUE(m_pWarden->ReleaseQueryObject(pQuery));
+
+    IGLQueryObject* pAgain = m_pWarden->CreateQueryObject(pContext, "probe", nullptr);
+    ASSERT_EQ(pAgain, pQuery) << "served from the cache";
+    ASSERT_TRUE(pAgain->GetResult(&nResult, false));
+    EXPECT_EQ(nResult, -1) << "no result before its own begin";
+    EXPECT_TRUE(pAgain->Begin(GL_TIME_ELAPSED));
+    EXPECT_TRUE(pAgain->End());
+    EXPECT_TRUE(pAgain->GetResult(&nResult, true)) << "a query begun and ended has a result when waited for";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_TRUE(m_pWarden->ReleaseQueryObject(pAgain));
+
+    NewManager();
+    m_sim.RemoveExtension("GL_EXT_timer_query");
+    pContext = NewContext();
+    IGLQueryObject* pTimer = m_pWarden->CreateQueryObject(pContext, "", nullptr);
+    ASSERT_NE(pTimer, nullptr);
+    m_sim.ClearCalls();
+    EXPECT_FALSE(pTimer->Begin(GL_TIME_ELAPSED));
+    EXPECT_EQ(m_sim.CallCount("glBeginQueryARB"), 0);
+    EXPECT_TRUE(pTimer->Begin(GL_SAMPLES_PASSED)) << "samples are still counted";
+    EXPECT_TRUE(pTimer->End());
+    EXPECT_TRUE(m_pWarden->ReleaseQueryObject(pTimer));
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
 TEST_F(CacheReuseTest, FailedCreationFreesIdleObjectsAndTriesOnceMore)
 {
     const struct
