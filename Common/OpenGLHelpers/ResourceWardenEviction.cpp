@@ -100,14 +100,13 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     pass.Start();
     bool bCleared = false;
     auto clear = [&] { bCleared = ClearOneResourceType(record, record.Resource(), pass, target); };
+    const bool bRan = target.bTeardown ? RunDeletionGuarded(clear) : (clear(), true);
     // An object whose deletion faulted keeps its record, and what is current may be anything now.
-    if (target.bTeardown && !RunDeletionGuarded(clear))
+    if (!bRan)
     {
         pass.current = GLContext();
         return;
     }
-    if (!target.bTeardown)
-        clear();
     if (bCleared)
     {
         m_cache.Remove(list, position);
