@@ -240,8 +240,10 @@ private:
                      int nSamples);
     void AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& framebuffer, const TextureHandle& handle,
                      int nSamples, bool bDepth);
-    bool AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle);
-    bool BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight);
+    bool AttachTextureForReading(CacheOperation& operation, const TextureHandle& handle,
+                                 GLFrameBufferObject** ppDisplaced);
+    void EndReadBack(GLContextHolder* pHolder, GLFrameBufferObject* pDisplaced);
+    static bool ClipReadBack(const TextureHandle& handle, int* pnWidth, int* pnHeight);
 
     // Cache operations that the context code calls.
     bool DetachAttachments(GLFrameBufferObject* pFramebuffer, GLContextHolder* pHolder);

@@ -209,28 +209,50 @@ GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder
     return pFitting && pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
 }
 
-bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle* pHandle)
+// A read-back reads through a framebuffer of its own: a read binding shared with the draw target (bound
+// for reading too, or the one binding of a context without EXT_framebuffer_blit) keeps the draw
+// target's attachments. With one binding the draw target is displaced for the read (*ppDisplaced),
+// and EndReadBack binds it again.
+bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle& handle,
+                                             GLFrameBufferObject** ppDisplaced)
 {
     GLContextHolder* pHolder = operation.Holder();
-    if (!pHandle || !IsUsableHandle(*pHolder, *pHandle))
+    if (!IsUsableHandle(*pHolder, handle))
         return false;
-    GLFrameBufferObject* pRead = FitReadFramebuffer(pHolder, pHolder->GetFramebuffer(ReadFramebufferTarget()), ReadFramebufferTarget(),
-                                                    *pHandle);
+    const GLenum readTarget = ReadFramebufferTarget();
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(readTarget);
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawFramebufferTarget());
+    if (pRead && pRead == pDraw)
+    {
+        pRead = nullptr;
+        if (readTarget == DrawFramebufferTarget())
+            *ppDisplaced = pDraw;
+    }
+    pRead = FitReadFramebuffer(pHolder, pRead, readTarget, handle);
     if (!pRead)
         return false;
-    pRead->AttachTexture(TextureNameOf(*pHandle), GL_COLOR_ATTACHMENT0);
+    pRead->AttachTexture(TextureNameOf(handle), GL_COLOR_ATTACHMENT0);
     return operation.Finish();
 }
 
-// A read-back's common start: a size and a region to read, the request clipped to the region, and the
-// texture attached to the read framebuffer.
-bool ResourceWarden::BeginReadBack(CacheOperation& operation, const TextureHandle& handle, int* pnWidth, int* pnHeight)
+void ResourceWarden::EndReadBack(GLContextHolder* pHolder, GLFrameBufferObject* pDisplaced)
+{
+    if (!pDisplaced)
+        return;
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(GL_FRAMEBUFFER);
+    DetachAttachments(pRead, pHolder);
+    pHolder->BindFramebuffer(pDisplaced, GL_FRAMEBUFFER);
+    GiveBackUnbound(pRead);
+}
+
+// The request clipped to the handle's region; false when there is nothing to read.
+bool ResourceWarden::ClipReadBack(const TextureHandle& handle, int* pnWidth, int* pnHeight)
 {
     if (*pnWidth <= 0 || *pnHeight <= 0 || handle.nRegionWidth <= 0 || handle.nRegionHeight <= 0)
         return false;
     *pnWidth = std::min(*pnWidth, handle.nRegionWidth);
     *pnHeight = std::min(*pnHeight, handle.nRegionHeight);
-    return AttachTextureForReading(operation, &handle);
+    return true;
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
@@ -239,7 +261,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     CacheOperation operation(*this, "ResourceWarden::DumpTexture");
     if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
-    if (!pPixels || !BeginReadBack(operation, *pHandle, &nWidth, &nHeight))
+    if (!pPixels || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     if (format.dumpFormat == 0)
@@ -252,10 +274,17 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
-    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
-    glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
-                 rows.First(pPixels));
-    return operation.Finish();
+    GLFrameBufferObject* pDisplaced = nullptr;
+    bool bRead = AttachTextureForReading(operation, *pHandle, &pDisplaced);
+    if (bRead)
+    {
+        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+        glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
+                     rows.First(pPixels));
+        bRead = operation.Finish();
+    }
+    EndReadBack(operation.Holder(), pDisplaced);
+    return bRead;
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle,
@@ -267,17 +296,24 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
         return false;
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
-    if (!bAnyPlane || !BeginReadBack(operation, *pHandle, &nWidth, &nHeight))
+    if (!bAnyPlane || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
-    const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-    PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
-    for (int i = 0; i < 4; ++i)
-        if (apPlanes[i])
-            glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
-                         rows.First(apPlanes[i]));
-    return operation.Finish();
+    GLFrameBufferObject* pDisplaced = nullptr;
+    bool bRead = AttachTextureForReading(operation, *pHandle, &pDisplaced);
+    if (bRead)
+    {
+        const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+        for (int i = 0; i < 4; ++i)
+            if (apPlanes[i])
+                glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
+                             rows.First(apPlanes[i]));
+        bRead = operation.Finish();
+    }
+    EndReadBack(operation.Holder(), pDisplaced);
+    return bRead;
 }

@@ -322,6 +322,46 @@ TEST_F(RenderTargetTest, GiveBackWithOneFramebufferBindingEmptiesTheFramebuffer)
     EXPECT_EQ(m_sim.LiveContexts(), nContextsBefore);
 }
 
+// A read-back reads through a framebuffer of its own: the draw target, bound for reading too or the
+// one binding of a context without EXT_framebuffer_blit, keeps its colour and depth attachments and
+// stays bound, so the next clear lands in it and not in the texture read.
+TEST_F(RenderTargetTest, ReadBackLeavesTheDrawTargetAsItWas)
+{
+    for (bool bBlit : {true, false})
+    {
+        NewManager();
+        if (!bBlit)
+            m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
+        m_pContext = NewContext();
+        ASSERT_EQ(HolderOf(m_pContext)->m_bFramebufferBlit, bBlit);
+        TextureHandle out = Texture(m_pContext, "", 16, 16);
+        TextureHandle read = Texture(m_pContext, "", 16, 16);
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &out, 0, true, false)) << bBlit;
+        if (bBlit)
+        {
+            ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &out, 0, true, true)) << "bound for reading too";
+        }
+        GLFrameBufferObject* pTarget = Bound(HolderOf(m_pContext)->DrawFramebufferTarget());
+        ASSERT_NE(pTarget, nullptr);
+        ASSERT_EQ(Bound(HolderOf(m_pContext)->ReadFramebufferTarget()), pTarget);
+        std::vector<unsigned char> pixels(16 * 16 * 4);
+        EXPECT_TRUE(m_pWarden->DumpTexture(m_pContext, &read, 16, 16, 0, pixels.data())) << bBlit;
+        EXPECT_TRUE(m_pWarden->ReadRenderTargetChannels(m_pContext, &read, 16, 16, 0, pixels.data(), nullptr, nullptr,
+                                                        nullptr))
+            << bBlit;
+        EXPECT_EQ(Bound(HolderOf(m_pContext)->DrawFramebufferTarget()), pTarget) << bBlit;
+        EXPECT_EQ(pTarget->GetColorTexture(), NameOf(out)) << bBlit;
+        EXPECT_NE(pTarget->GetAttachmentType(GL_DEPTH_ATTACHMENT), 0u) << bBlit << ": the depth buffer stays";
+        GLint nDrawn = 0;
+        glGetIntegerv(bBlit ? GL_DRAW_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING, &nDrawn);
+        EXPECT_EQ(static_cast<GLuint>(nDrawn), pTarget->m_nId) << bBlit;
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+        Release(out);
+        Release(read);
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden)) << bBlit;
+    }
+}
+
 TEST_F(RenderTargetTest, EveryFramebufferAndRenderBufferGoesBackAndNoneOutlivesTheLastRelease)
 {
     TextureHandle target = Texture(m_pContext, "", 64, 64);
