@@ -85,9 +85,6 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
     std::istringstream words(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)));
     const std::set<std::string> extensions{std::istream_iterator<std::string>(words),
                                            std::istream_iterator<std::string>()};
-    // What the environment is known to lack, so that the flags below are tested both ways.
-    for (const char* pszAbsent : {"GL_NVX_gpu_memory_info", "GL_ATI_meminfo", "GL_EXT_geometry_shader4"})
-        EXPECT_EQ(extensions.count(pszAbsent), 0u) << pszAbsent;
 
     struct FlagName
     {
@@ -118,10 +115,16 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
     for (const FlagName& flag : flags)
         EXPECT_EQ(m_holder.*flag.pbFlag, extensions.count(flag.pszName) == 1) << flag.pszName;
 
+    // The memory figures are whatever the driver names an extension for (llvmpipe: none; zink: NVX
+    // and ATI); the holder reports them exactly when it does.
     EXPECT_FALSE(m_holder.m_bGPUAssociationAMD);
-    EXPECT_EQ(m_holder.GetTotalVideoMemory(), -1);
-    int nAvailableKB = 0;
-    EXPECT_FALSE(m_holder.GetAvailableVideoMemory(&nAvailableKB));
+    const bool bNVX = extensions.count("GL_NVX_gpu_memory_info") == 1;
+    const bool bATI = extensions.count("GL_ATI_meminfo") == 1;
+    EXPECT_EQ(m_holder.GetTotalVideoMemory() > 0, bNVX);
+    EXPECT_EQ(m_holder.GetTotalVideoMemory() == -1, !bNVX);
+    int nAvailableKB = -1;
+    EXPECT_EQ(m_holder.GetAvailableVideoMemory(&nAvailableKB), bNVX || bATI);
+    EXPECT_EQ(nAvailableKB > 0, bNVX || bATI);
 
     GLint nCombined = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &nCombined);
@@ -203,6 +206,10 @@ TEST_F(HolderRealTest, MultisampledRenderBufferResolvesByBlitIntoATexture)
 {
     ASSERT_TRUE(InitializeHolder());
     ASSERT_TRUE(m_holder.m_bFramebufferBlit && m_holder.m_bFramebufferMultisample);
+    GLint nMaxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+    if (nMaxSamples < 4)
+        GTEST_SKIP() << "the driver takes " << nMaxSamples << " samples at most";
 
     GLRenderBufferImage multisampled;
     ASSERT_TRUE(multisampled.Create(&m_holder, GL_RGBA, kSide, kSide, 4));

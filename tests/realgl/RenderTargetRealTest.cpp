@@ -453,6 +453,16 @@ void RenderTargetRealTest::CheckScene(TextureHandle& target, const SceneCase& c)
     ASSERT_NE(target.pTexture, nullptr);
     const Image stale = Filled(c.bFloat, kStale);
     ASSERT_TRUE(target.pTexture->SetData(target.nPixelFormat, stale.bytes.data(), 0));
+    // A driver may name the multisample extension and take fewer samples (softpipe takes one): the
+    // library refuses such a target rather than answer true for a scene that would not land.
+    GLint nMaxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+    if (c.nSamples > nMaxSamples)
+    {
+        EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &target, c.nSamples, c.bDepth, c.bRead));
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+        return;
+    }
     ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, c.nSamples, c.bDepth, c.bRead));
     DrawScene();
     const Image expected = ExpectedScene(c.bFloat, c.bDepth);
@@ -535,9 +545,11 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
     glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_TRUE(SamePixels(DumpScene(again, false), fresh, kNowhere));
 
-    // The road ends with a multisampled target and its depth buffer still bound, for TearDown to give
-    // back.
-    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, 4, true, false));
+    // The road ends with a multisampled target (as many samples as the driver takes, up to 4) and its
+    // depth buffer still bound, for TearDown to give back.
+    GLint nMaxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, nMaxSamples < 4 ? nMaxSamples : 4, true, false));
     DrawScene();
     ASSERT_TRUE(m_pWarden->DumpMultisampledRT(m_pContext, &again));
     EXPECT_TRUE(SamePixels(DumpScene(again, false), ExpectedScene(false, true), kTriangleBox));
