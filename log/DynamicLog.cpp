@@ -15,18 +15,27 @@ constexpr size_t kKeyPathChars = 260;
 constexpr size_t kValueChars = 260;
 constexpr DWORD kDataBytes = 10240;
 
-bool ReadValueFromHive(HKEY hRoot, const char* pszKeyPath, char* pszValue)
+// A REG_DWORD is given as its decimal text, so that callers read every value as text.
+bool ReadValueFromHive(HKEY hRoot, const char* pszKeyPath, const char* pszName, char* pszValue)
 {
     HKEY hKey = nullptr;
     if (RegOpenKeyExA(hRoot, pszKeyPath, 0, KEY_READ | KEY_WOW64_64KEY, &hKey) != ERROR_SUCCESS)
         return false;
     BYTE data[kDataBytes];
     DWORD cbData = sizeof data;
-    const LONG status = RegQueryValueExA(hKey, "DynamicLog", nullptr, nullptr, data, &cbData);
+    DWORD dwType = REG_NONE;
+    const LONG status = RegQueryValueExA(hKey, pszName, nullptr, &dwType, data, &cbData);
     RegCloseKey(hKey);
     if (status != ERROR_SUCCESS)
         return false;
-    // The value's type is not looked at, so its data need not carry a terminator.
+    if (dwType == REG_DWORD && cbData == sizeof(DWORD))
+    {
+        DWORD dwValue = 0;
+        std::memcpy(&dwValue, data, sizeof dwValue);
+        std::snprintf(pszValue, kValueChars, "%lu", static_cast<unsigned long>(dwValue));
+        return true;
+    }
+    // Any other type is taken as text, which need not carry a terminator.
     const BYTE* pEnd = std::find(data, data + std::min<DWORD>(cbData, kValueChars - 1), 0);
     const size_t nChars = pEnd - data;
     std::memcpy(pszValue, data, nChars);
@@ -44,9 +53,14 @@ void ReadDynamicLogSwitch()
 
 bool ReadRegistryString(char* pszValue)
 {
+    return ReadRegistrySetting("DynamicLog", pszValue);
+}
+
+bool ReadRegistrySetting(const char* pszName, char* pszValue)
+{
     char szKeyPath[kKeyPathChars] = {};
     std::snprintf(szKeyPath, sizeof szKeyPath, "Software\\Corvane\\%s", "Common");
     std::replace(szKeyPath, szKeyPath + std::strlen(szKeyPath), '/', '\\');
-    return ReadValueFromHive(HKEY_CURRENT_USER, szKeyPath, pszValue)
-        || ReadValueFromHive(HKEY_LOCAL_MACHINE, szKeyPath, pszValue);
+    return ReadValueFromHive(HKEY_CURRENT_USER, szKeyPath, pszName, pszValue)
+        || ReadValueFromHive(HKEY_LOCAL_MACHINE, szKeyPath, pszName, pszValue);
 }

@@ -11,3 +11,7 @@ void ReadDynamicLogSwitch();
 // Reads "DynamicLog" under Software\Corvane\Common, current user first, then local machine, into a
 // buffer of 260 bytes (cut after 259 characters, always terminated); false when neither has it.
 bool ReadRegistryString(char* pszValue);
+
+// The same for another of the library's settings beside the switch; a REG_DWORD comes as its decimal
+// text.
+bool ReadRegistrySetting(const char* pszName, char* pszValue);

@@ -20,8 +20,9 @@ ResourceWarden::ResourceWarden(InvisibleWindow& window)
     : m_lock(kLockSpinCount), m_window(window), m_refCount(0), m_statistics(*this, m_lock, m_cache)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
-    // the switch is fixed for the life of this copy of the library before anything could log.
+    // the switch and the settings are fixed for the life of this copy of the library.
     ReadDynamicLogSwitch();
+    m_nBudgetSettingKB = ReadBudgetSetting();
 }
 
 ResourceWarden::~ResourceWarden()

@@ -162,6 +162,9 @@ private:
     // Initialises the holder; the first holder that initialises sizes the cache budget.
     bool InitContextHolder(GLContextHolder* pHolder, bool bExternal);
     void InitCacheSize(GLContextHolder* pHolder);
+    // The "CacheBudgetKB" setting beside the log switch: a budget in kilobytes that replaces the one
+    // derived from the card's memory; -1 when it is not set, or not a number of kilobytes.
+    static long long ReadBudgetSetting();
 
     // ---- Resource cache ---------------------------------------------------------------------------
     static GLContextHolder* HolderOf(IGLContext* pContext);
@@ -304,6 +307,7 @@ private:
     CriticalSection m_lock;
     InvisibleWindow& m_window;
     LONG m_refCount;
+    long long m_nBudgetSettingKB = -1;
     CacheStatistics m_statistics;
 };
 

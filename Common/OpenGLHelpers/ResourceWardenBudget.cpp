@@ -8,6 +8,9 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace
 {
 // The share is a single-precision constant multiplied in double precision, so 1000000 KB free gives
@@ -15,6 +18,11 @@ namespace
 constexpr float kFreeMemoryShare = 0.3f;
 constexpr double kTotalMemoryShare = 0.25;
 constexpr int kFallbackCacheSizeKB = 131072;
+// Idle objects live in this 32-bit process's address space too wherever the driver keeps texture
+// memory on the host (zink over lavapipe reports 2 GB of "video memory" there): a budget derived from
+// gigabytes would leave the process no room to make them. Sixteen threads past the budget on zink ran
+// clean at 320 MB and ran out of memory at 384 MB.
+constexpr long long kMaxCacheSizeKB = 327680;
 // Below this much free video memory every idle texture, render buffer and buffer object goes.
 constexpr int kLowFreeMemoryKB = 80000;
 // Programs and queries cost nothing against the budget and are only deleted with their context.
@@ -43,8 +51,25 @@ void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
 
     if (nMaxKB < 0)
         nMaxKB = kFallbackCacheSizeKB;
+    nMaxKB = std::min<long long>(nMaxKB, kMaxCacheSizeKB);
+    if (m_nBudgetSettingKB >= 0)
+    {
+        nMaxKB = m_nBudgetSettingKB;
+        LOG_MESSAGE(scope, LOG_INFO, "Cache size is set to %lld KB by CacheBudgetKB", nMaxKB);
+    }
     LOG_MESSAGE(scope, LOG_INFO, "Cache size is %lld KB", nMaxKB);
     m_cache.SetMaxSize(nMaxKB);
+}
+
+long long ResourceWarden::ReadBudgetSetting()
+{
+    char szValue[260] = {};
+    if (!ReadRegistrySetting("CacheBudgetKB", szValue))
+        return -1;
+    char* pszEnd = nullptr;
+    const long long nKB = std::strtoll(szValue, &pszEnd, 10);
+    // Charged sizes are signed 32-bit kilobytes.
+    return pszEnd != szValue && *pszEnd == '\0' && nKB >= 0 && nKB <= 0x7FFFFFFF ? nKB : -1;
 }
 
 void ResourceWarden::TrimCache(GLContextHolder* pHolder)

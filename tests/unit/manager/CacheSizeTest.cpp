@@ -55,7 +55,16 @@ TEST_F(CacheSizeTest, BudgetFollowsTheFirstMemoryFigureTheCardGives)
              sim.SetString(GL_VENDOR, "ATI Technologies Inc.");
          },
          {"FreeMemory is -1 KB, cache size is -1 KB", "TotalMemory is 2097152 KB, cache size is 524288 KB",
-          "Cache size is 524288 KB"}},
+          "Cache size is 327680 KB"}},
+        // A driver that keeps texture memory in this 32-bit process (zink on lavapipe reports 2 GB) gets
+        // no more than the process can hold besides everything else.
+        {"NVX free memory in gigabytes",
+         [](SimGLControl& sim) {
+             sim.AddExtension("GL_NVX_gpu_memory_info");
+             sim.SetMemory(SimGLMemory::NvxAvailableKB, 2097152);
+         },
+         {"FreeMemory is 2097152 KB, cache size is 629145 KB",
+          "TotalMemory is 1048576 KB, cache size is 629145 KB", "Cache size is 327680 KB"}},
         {"no memory figure",
          [](SimGLControl&) {},
          {"FreeMemory is -1 KB, cache size is -1 KB", "TotalMemory is -1 KB, cache size is -1 KB",
@@ -97,5 +106,42 @@ TEST_F(CacheSizeTest, SizedOnceAndNeverByAHolderThatFails)
     EXPECT_EQ(BudgetMessages(log).size(), 3u) << "only the first holder that initialises sizes the cache";
     m_pWarden->ReleaseSharedContext(pFirst);
     m_pWarden->ReleaseSharedContext(pSecond);
+}
+
+// A user sets the budget with "CacheBudgetKB" beside the log switch, as a number or as its text, read
+// when the library is loaded; a value that is no number of kilobytes leaves the derived budget.
+TEST_F(CacheSizeTest, BudgetSetInTheRegistryReplacesTheDerivedOne)
+{
+    const struct
+    {
+        const char* pszCase;
+        DWORD dwType;
+        std::string data;
+        long long nBudgetKB;
+    } cases[] = {
+        {"a number", REG_DWORD, std::string("\x00\x10\x00\x00", 4), 4096},
+        {"its text", REG_SZ, "8192", 8192},
+        {"no number", REG_SZ, "lots", 131072},
+        {"negative", REG_SZ, "-5", 131072},
+    };
+    for (const auto& c : cases)
+    {
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Corvane\\Common", 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  &hKey, nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(hKey, "CacheBudgetKB", 0, c.dwType, reinterpret_cast<const BYTE*>(c.data.data()),
+                                 static_cast<DWORD>(c.data.size() + (c.dwType == REG_SZ ? 1 : 0))),
+                  ERROR_SUCCESS);
+        m_pWarden.reset();
+        MakeManager();
+        RegDeleteValueA(hKey, "CacheBudgetKB");
+        RegCloseKey(hKey);
+        IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
+        ASSERT_NE(pContext, nullptr) << c.pszCase;
+        EXPECT_EQ(m_pWarden->GetMaxCacheSize(), c.nBudgetKB) << c.pszCase;
+        m_pWarden->ReleaseSharedContext(pContext);
+        wglMakeCurrent(nullptr, nullptr);
+    }
 }
 } // namespace
