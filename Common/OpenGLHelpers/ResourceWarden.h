@@ -22,6 +22,7 @@
 
 class BaseClearResourceStrategy;
 class CacheOperation;
+class CallerRows;
 class ContextSwitch;
 class GLBuffer;
 class GLContextHolder;
@@ -246,6 +247,9 @@ private:
     bool AttachTextureForReading(CacheOperation& operation, const TextureHandle& handle,
                                  GLFrameBufferObject** ppDisplaced);
     void EndReadBack(GLContextHolder* pHolder, GLFrameBufferObject* pDisplaced);
+    template <typename Read>
+    bool ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
+                                const CallerRows& rows, Read read);
     static bool ClipReadBack(const TextureHandle& handle, int* pnWidth, int* pnHeight);
 
     // Cache operations that the context code calls.
@@ -269,6 +273,9 @@ private:
     void EndLastUse(const GLContext& context, const LogScope& scope);
     bool TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope);
     void FinishDeferredCleanUp(const GLContext& context);
+    // Runs the clean-up of a record left at no use again; true when the context has no such record
+    // left.
+    bool RetryPendingCleanUp(const GLContext& context, const LogScope& scope);
     bool ClearExternalContext(GLContextHolder* pHolder, const GLContext& context, const LogScope& scope);
     // Through pSwitch, when given, so that its end puts the caller's context back.
     bool SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch = nullptr);

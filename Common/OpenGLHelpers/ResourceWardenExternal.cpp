@@ -30,8 +30,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
             LOG_MESSAGE(scope, LOG_ERROR, "External context is not NULL but not found on finish");
         else
             LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on finish");
-        if (pRecord)
-            EndLastUse(context, scope);
+        RetryPendingCleanUp(context, scope);
         return false;
     }
     --pRecord->m_useCount;
@@ -99,9 +98,16 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
     if (InterlockedCompareExchange(&m_nPendingCleanUps, 0, 0) == 0)
         return;
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
-    ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    if (pRecord && pRecord->m_useCount == 0)
-        EndLastUse(context, operation.Scope());
+    RetryPendingCleanUp(context, operation.Scope());
+}
+
+bool ResourceWarden::RetryPendingCleanUp(const GLContext& context, const LogScope& scope)
+{
+    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
+    if (!pRecord || pRecord->m_useCount > 0)
+        return true;
+    EndLastUse(context, scope);
+    return !m_contexts.FindExternal(context);
 }
 
 IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext context) noexcept
@@ -207,11 +213,7 @@ ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLCon
 // next one. Its clean-up is finished first, and while it cannot be the context is not registered anew.
 bool ResourceWarden::FinishEndedRegistration(const GLContext& context, const LogScope& scope)
 {
-    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    if (!pRecord || pRecord->m_useCount > 0)
-        return true;
-    EndLastUse(context, scope);
-    if (!m_contexts.FindExternal(context))
+    if (RetryPendingCleanUp(context, scope))
         return true;
     LOG_MESSAGE(scope, LOG_ERROR, "External context 0x%d cannot be used again before its last use is cleaned up",
                 LogHandleDecimal(context.GetRC()));

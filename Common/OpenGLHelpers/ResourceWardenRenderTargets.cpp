@@ -235,6 +235,24 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
     return operation.Finish();
 }
 
+// The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack,
+// the read, and the draw target bound again where the read displaced it.
+template <typename Read>
+bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
+                                            const CallerRows& rows, Read read)
+{
+    GLFrameBufferObject* pDisplaced = nullptr;
+    bool bRead = AttachTextureForReading(operation, handle, &pDisplaced);
+    if (bRead)
+    {
+        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+        read();
+        bRead = operation.Finish();
+    }
+    EndReadBack(operation.Holder(), pDisplaced);
+    return bRead;
+}
+
 void ResourceWarden::EndReadBack(GLContextHolder* pHolder, GLFrameBufferObject* pDisplaced)
 {
     if (!pDisplaced)
@@ -274,17 +292,10 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
-    GLFrameBufferObject* pDisplaced = nullptr;
-    bool bRead = AttachTextureForReading(operation, *pHandle, &pDisplaced);
-    if (bRead)
-    {
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
         glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                      rows.First(pPixels));
-        bRead = operation.Finish();
-    }
-    EndReadBack(operation.Holder(), pDisplaced);
-    return bRead;
+    });
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle,
@@ -302,18 +313,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
-    GLFrameBufferObject* pDisplaced = nullptr;
-    bool bRead = AttachTextureForReading(operation, *pHandle, &pDisplaced);
-    if (bRead)
-    {
+    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
         const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
         for (int i = 0; i < 4; ++i)
             if (apPlanes[i])
                 glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, aChannels[i], format.planeType,
                              rows.First(apPlanes[i]));
-        bRead = operation.Finish();
-    }
-    EndReadBack(operation.Holder(), pDisplaced);
-    return bRead;
+    });
 }
