@@ -11,17 +11,41 @@
 #include <new>
 #include <string>
 
-CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope)
-    : m_warden(warden), m_lock(warden.m_lock), m_pszScope(pszScope), m_pHolder(nullptr)
+CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Locking locking)
+    : m_warden(warden), m_pszScope(pszScope), m_pHolder(nullptr)
 {
-    CheckInvariants("before");
+    if (locking == Locking::Now || g_bDynamicLog)
+        LockManager();
+    else
+        CheckInvariantsUnlocked("before");
     if (pszScope)
         m_scope.emplace(pszScope);
 }
 
 CacheOperation::~CacheOperation()
 {
-    CheckInvariants("after");
+    if (m_lock)
+        CheckInvariants("after");
+    else
+        CheckInvariantsUnlocked("after");
+}
+
+void CacheOperation::LockManager()
+{
+    if (m_lock)
+        return;
+    m_lock.emplace(m_warden.m_lock);
+    CheckInvariants("before");
+    if (m_pHolder)
+        m_warden.AdoptExtensionTable(m_pHolder);
+}
+
+void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
+{
+    if (!AreCacheChecksOn() || m_warden.m_lock.IsHeldByThisThread())
+        return;
+    CriticalSectionGuard lock(m_warden.m_lock);
+    CheckInvariants(pszWhen);
 }
 
 // An operation that another one runs from inside sees the cache between two steps of the outer one;
@@ -59,14 +83,15 @@ bool CacheOperation::Enter(GLContextHolder* pHolder)
 bool CacheOperation::EnterContext(const GLContext& context)
 {
     // Made only here, so that an operation that switches nothing makes no WGL call.
-    m_contextSwitch.emplace();
+    if (!m_contextSwitch)
+        m_contextSwitch.emplace();
     return m_contextSwitch->To(context);
 }
 
 void CacheOperation::Adopt(GLContextHolder* pHolder)
 {
     m_pHolder = pHolder;
-    if (pHolder)
+    if (pHolder && m_lock)
         m_warden.AdoptExtensionTable(pHolder);
 }
 

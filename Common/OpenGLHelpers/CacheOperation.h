@@ -4,6 +4,11 @@
 // while logging, the GL errors of earlier work drained, so that Finish reports the operation's own.
 // In a checking build (CacheChecks.h) the outermost frame of a thread checks the cache's invariants
 // when it opens and when it closes, and ends the process with the broken one reported.
+//
+// A request or a release that may be served on its context's own lock opens the frame WhenNeeded: the
+// manager's lock (with the extension table, which is the manager's) is taken only by LockManager, once
+// the operation finds it needs more than its context. While logging, the frame takes it at once, so
+// that the log's records stay those of one operation at a time.
 #pragma once
 
 #include "Common/OpenGLHelpers/ContextSwitch.h"
@@ -18,15 +23,25 @@ class ResourceWarden;
 class CacheOperation
 {
 public:
+    enum class Locking
+    {
+        Now,
+        WhenNeeded,
+    };
+
     // No scope for a null name: the operation reports nothing of its own.
-    CacheOperation(ResourceWarden& warden, const char* pszScope);
+    CacheOperation(ResourceWarden& warden, const char* pszScope, Locking locking = Locking::Now);
     ~CacheOperation();
 
     CacheOperation(const CacheOperation&) = delete;
     CacheOperation& operator=(const CacheOperation&) = delete;
 
-    // The holder's context current here and its extension table the manager's; false for a null
-    // holder or a context that cannot be made current.
+    // Takes the manager's lock, once, and adopts the entered holder's extension table.
+    void LockManager();
+    bool IsManagerLocked() const { return m_lock.has_value(); }
+
+    // The holder's context current here and (once the manager is locked) its extension table the
+    // manager's; false for a null holder or a context that cannot be made current.
     bool Enter(GLContextHolder* pHolder);
     // Work on one object: its context current, no table adopted; false when it has none or it cannot
     // be made current.
@@ -45,9 +60,11 @@ public:
 
 private:
     void CheckInvariants(const char* pszWhen) const;
+    // Before and after an operation served without the manager's lock.
+    void CheckInvariantsUnlocked(const char* pszWhen) const;
 
     ResourceWarden& m_warden;
-    CriticalSectionGuard m_lock;
+    std::optional<CriticalSectionGuard> m_lock;
     const char* m_pszScope;
     std::optional<LogScope> m_scope;
     GLContextHolder* m_pHolder;

@@ -33,20 +33,24 @@ bool STDMETHODCALLTYPE CacheStatistics::GetStatistics(ResourceWardenStatistics* 
     ResourceWardenStatistics statistics = {};
     statistics.nStructBytes = sizeof(statistics);
     std::copy(m_anMade, m_anMade + WARDEN_KIND_COUNT, statistics.anMade);
-    std::copy(m_anReused, m_anReused + WARDEN_KIND_COUNT, statistics.anReused);
     std::copy(m_anEvicted, m_anEvicted + WARDEN_EVICTION_COUNT, statistics.anEvicted);
-    CountHeld(statistics);
+    CountContexts(statistics);
     statistics.nChargedKilobytes = m_cache.GetSize();
     statistics.nBudgetKilobytes = m_cache.GetMaxSize();
     *pStatistics = statistics;
     return true;
 }
 
-void CacheStatistics::CountHeld(ResourceWardenStatistics& statistics)
+void CacheStatistics::CountContexts(ResourceWardenStatistics& statistics)
 {
-    m_cache.ForEachList(0xFF, [&statistics](const auto& list) {
-        list.ForEach([&statistics](const auto& record) {
-            ++(record.nRef ? statistics.anHandedOut : statistics.anIdle)[KindOf(record)];
+    ResourceCache::AllContexts locked(m_cache);
+    m_cache.ForEachContext([&statistics](ContextCache& context) {
+        for (int nKind = 0; nKind < WARDEN_KIND_COUNT; ++nKind)
+            statistics.anReused[nKind] += context.Reused(static_cast<WardenObjectKind>(nKind));
+        context.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&statistics](const auto& list) {
+            list.ForEach([&statistics](const auto& record) {
+                ++(record.nRef ? statistics.anHandedOut : statistics.anIdle)[KindOf(record)];
+            });
         });
     });
 }

@@ -1,6 +1,7 @@
 // CacheStatistics: the resource manager's own account of what its cache made, served again and
-// evicted, answered through IResourceWardenStatistics. The manager counts under its m_lock, and the
-// answer is read under it, so the figures of one answer belong to one moment.
+// evicted, answered through IResourceWardenStatistics. The manager counts what it made and evicted
+// under its m_lock, and each context's part of the cache its reuses under that part's lock; the answer
+// is read under all of them, so the figures of one answer belong to one moment.
 #pragma once
 
 #include "Common/OpenGLHelpers/ResourceCache.h"
@@ -26,11 +27,6 @@ public:
     {
         ++m_anMade[KindOf(record)];
     }
-    template <typename Record>
-    void CountReused(const Record& record)
-    {
-        ++m_anReused[KindOf(record)];
-    }
     void CountEviction(WardenEvictionReason reason) { ++m_anEvicted[reason]; }
 
     static WardenObjectKind KindOf(const ResourceCache::TextureData&) { return WARDEN_KIND_TEXTURES; }
@@ -41,12 +37,11 @@ public:
     static WardenObjectKind KindOf(const ResourceCache::QueryObjectData&) { return WARDEN_KIND_QUERIES; }
 
 private:
-    void CountHeld(ResourceWardenStatistics& statistics);
+    void CountContexts(ResourceWardenStatistics& statistics);
 
     IUnknown& m_owner;
     const CriticalSection& m_lock;
     ResourceCache& m_cache;
     LONG m_anMade[WARDEN_KIND_COUNT] = {};
-    LONG m_anReused[WARDEN_KIND_COUNT] = {};
     LONG m_anEvicted[WARDEN_EVICTION_COUNT] = {};
 };

@@ -12,14 +12,9 @@ class BaseClearResourceStrategy
 {
 public:
     // WALK_AGED_IDLE_BY_CREATION takes the idle records from the one handed out longest ago on while
-    // NeedClearResource holds for them, and deletes them oldest-made first.
-    enum Walk
-    {
-        WALK_ALL_BY_CREATION,       // every record, oldest-made first
-        WALK_IDLE_BY_CREATION,      // the idle records, oldest-made first
-        WALK_IDLE_NEWEST_MADE,      // the idle records, newest-made first, while CanContinue holds
-        WALK_AGED_IDLE_BY_CREATION,
-    };
+    // NeedClearResource holds for them, and deletes them oldest-made first; WALK_IDLE_NEWEST_MADE goes
+    // on while CanContinue holds.
+    using Walk = ResourceWalk;
 
     virtual Walk GetWalk() const { return WALK_ALL_BY_CREATION; }
     virtual void Prepare() {}

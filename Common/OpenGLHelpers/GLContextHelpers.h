@@ -142,6 +142,8 @@ public:
     void DetectVideoMemory();
     // Kilobytes; -1 when the driver told no size.
     int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
+    // Whether GetAvailableVideoMemory has an answer on this context.
+    bool ReportsFreeMemory() const { return m_bNVXGpuMemoryInfo || m_bATIMeminfo; }
     int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
     // The largest texture side and render-buffer side the context takes; 0 before Initialize.
     GLint GetMaxTextureSize() const { return m_nMaxTextureSize; }

@@ -1,6 +1,8 @@
-// The cache's records: their sizes, the ids of shader sources, and the check of the invariants.
+// The cache's records: their sizes, the parts of the contexts, the trim's schedule, the ids of shader
+// sources, and the check of the invariants.
 #include "Common/OpenGLHelpers/ResourceCache.h"
 
+#include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
@@ -9,6 +11,7 @@
 #include "Common/OpenGLHelpers/GLTexture.h"
 
 #include <cstring>
+#include <new>
 
 int ResourceCache::s_nNextSourceId = 100;
 
@@ -23,66 +26,236 @@ UINT64 HashOf(const char* pBytes, size_t nBytes)
         nHash = (nHash ^ static_cast<unsigned char>(pBytes[i])) * 0x100000001B3ull;
     return nHash;
 }
+
+// A source as the request gives it: an explicit length takes the bytes as they are; 0 bytes is none.
+size_t SourceBytes(int nLength, const void* pSource)
+{
+    if (!pSource || nLength < 0)
+        return 0;
+    return nLength != 0 ? static_cast<size_t>(nLength) : std::strlen(static_cast<const char*>(pSource));
+}
+
+// An object is old enough for the age pass once this many ticks passed since its last hand-out; the
+// free-memory figure is read at most once per the same interval.
+constexpr DWORD kAgeInterval = ClearResourceByTimeStrategy::kMaxIdleMilliseconds + 1;
+
+// A tick's place relative to now, for ticks within about 24 days of it either way.
+LONG Relative(DWORD dwTick, DWORD dwNow)
+{
+    return static_cast<LONG>(dwTick - dwNow);
+}
 } // namespace
 
-void ResourceCache::RenderBufferData::UpdateSize()
+void CacheRecords::RenderBufferData::UpdateSize()
 {
     nSize = pImage ? pImage->GetSizeKB() : 0;
 }
 
-void ResourceCache::BufferData::UpdateSize()
+void CacheRecords::BufferData::UpdateSize()
 {
     nSize = nBytes / 1024;
 }
 
-void ResourceCache::TextureData::UpdateSize()
+void CacheRecords::TextureData::UpdateSize()
 {
     nSize = pTexture ? pTexture->GetSizeKB() : 0;
 }
 
-int ResourceCache::GetSourceId(int nLength, const void* pSource)
+ResourceCache::AllContexts::AllContexts(ResourceCache& cache)
+    : m_cache(cache), m_bTaken(cache.m_dwAllContextsOwner != GetCurrentThreadId())
 {
-    if (!pSource || nLength < 0)
-        return 0;
-    const char* pBytes = static_cast<const char*>(pSource);
-    const size_t nBytes = nLength != 0 ? static_cast<size_t>(nLength) : std::strlen(pBytes);
-    if (nBytes == 0)
-        return 0;
-    const UINT64 nHash = HashOf(pBytes, nBytes);
-    const auto known = m_shaderSources.equal_range(nHash);
-    for (auto entry = known.first; entry != known.second; ++entry)
-        if (entry->second.bytes.size() == nBytes && std::memcmp(entry->second.bytes.data(), pBytes, nBytes) == 0)
-            return entry->second.nId;
-    m_shaderSources.emplace(nHash, KnownSource{std::string(pBytes, nBytes), s_nNextSourceId});
-    return s_nNextSourceId++;
+    if (!m_bTaken)
+        return;
+    cache.ForEachContext([](ContextCache& context) {
+        if (context.Lock().Get())
+            EnterCriticalSection(context.Lock().Get());
+    });
+    cache.m_dwAllContextsOwner = GetCurrentThreadId();
+}
+
+ResourceCache::AllContexts::~AllContexts()
+{
+    if (!m_bTaken)
+        return;
+    m_cache.m_dwAllContextsOwner = 0;
+    m_cache.ForEachContext([](ContextCache& context) {
+        if (context.Lock().Get())
+            LeaveCriticalSection(context.Lock().Get());
+    });
+}
+
+// The age pass is due at once: the first trim finds out when it is next due on the cache's own clock.
+ResourceCache::ResourceCache() : m_dwAgeDueAt(GetTickCount()) {}
+
+ResourceCache::~ResourceCache() = default;
+
+ContextCache* ResourceCache::FindContext(const GLContextHolder* pHolder) const noexcept
+{
+    ContextCache* pContext = m_directory.Find(pHolder);
+    return pContext && pContext->GetRC() == pHolder->GetGLContext().GetRC() ? pContext : nullptr;
+}
+
+// A context's part stays for the life of the cache, also once its records are gone: a reader that
+// found it without a lock may still be about to take its lock. Rendering contexts come back under the
+// same handle, and so does their part.
+ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexcept
+{
+    const HGLRC hRC = pHolder->GetGLContext().GetRC();
+    try
+    {
+        auto entry = m_contexts.find(hRC);
+        if (entry == m_contexts.end())
+        {
+            std::unique_ptr<ContextCache> pNew(new ContextCache(hRC));
+            entry = m_contexts.emplace(hRC, std::move(pNew)).first;
+            // This thread holds every other context's lock: the guard leaves this one too.
+            if (m_dwAllContextsOwner == GetCurrentThreadId() && entry->second->Lock().Get())
+                EnterCriticalSection(entry->second->Lock().Get());
+        }
+        m_directory.File(pHolder, entry->second.get());
+        return entry->second.get();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
 }
 
 bool ResourceCache::HasRecordsOf(HGLRC hRC)
 {
-    bool bAny = false;
-    ForEachRecordOf(hRC, [&bAny](const GLResourceBasicInfo&) { bAny = true; });
-    return bAny;
+    const auto entry = m_contexts.find(hRC);
+    return entry != m_contexts.end() && entry->second->HasRecords();
+}
+
+void ResourceCache::SetMaxSize(long long nMaxSizeKB)
+{
+    m_nMaxSize = nMaxSizeKB;
+    UpdateOverBudget();
+}
+
+// The bound is never more than one interval ahead of now: one further ahead is stale (the clock wrapped
+// or was set), and the trim finds the right one.
+bool ResourceCache::IsAgeDue(DWORD dwNow) const noexcept
+{
+    const LONG nAhead = Relative(m_dwAgeDueAt.load(std::memory_order_relaxed), dwNow);
+    return nAhead <= 0 || nAhead > static_cast<LONG>(kAgeInterval);
+}
+
+// Give-backs of different contexts race here; each lowers the bound only, so the earliest wins.
+void ResourceCache::NoteIdleSince(DWORD dwLastUse) noexcept
+{
+    const DWORD dwDueAt = dwLastUse + kAgeInterval;
+    const DWORD dwNow = Now();
+    DWORD dwCurrent = m_dwAgeDueAt.load(std::memory_order_relaxed);
+    while (!IsAgeDue(dwNow) && Relative(dwDueAt, dwNow) < Relative(dwCurrent, dwNow) &&
+           !m_dwAgeDueAt.compare_exchange_weak(dwCurrent, dwDueAt, std::memory_order_relaxed))
+    {
+    }
+}
+
+void ResourceCache::RecomputeAgeDue(DWORD dwNow)
+{
+    DWORD dwDueAt = dwNow + kAgeInterval;
+    ForEachList(RESOURCE_TYPE_TRIMMED, [&](auto& list) {
+        const auto longestIdle = list.LongestIdle();
+        if (longestIdle != list.end() && Relative(longestIdle->nLastUseTime + kAgeInterval, dwNow) < Relative(dwDueAt, dwNow))
+            dwDueAt = longestIdle->nLastUseTime + kAgeInterval;
+    });
+    m_dwAgeDueAt.store(dwDueAt, std::memory_order_relaxed);
+}
+
+bool ResourceCache::IsFreeMemoryDue(DWORD dwNow) const noexcept
+{
+    return !m_bFreeMemoryRead.load(std::memory_order_relaxed) ||
+           Relative(m_dwFreeMemoryDueAt.load(std::memory_order_relaxed), dwNow) <= 0;
+}
+
+bool ResourceCache::TakeFreeMemoryTurn(DWORD dwNow)
+{
+    if (!IsFreeMemoryDue(dwNow))
+        return false;
+    m_dwFreeMemoryDueAt.store(dwNow + kAgeInterval, std::memory_order_relaxed);
+    m_bFreeMemoryRead.store(true, std::memory_order_relaxed);
+    return true;
+}
+
+void ResourceCache::SetTickSource(TickSource pfnTickCount)
+{
+    m_pfnTickCount = pfnTickCount;
+    m_dwAgeDueAt.store(Now(), std::memory_order_relaxed);
+    m_bFreeMemoryRead.store(false, std::memory_order_relaxed);
+}
+
+int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* pSource)
+{
+    const size_t nBytes = SourceBytes(nLength, pSource);
+    if (nBytes == 0)
+        return 0;
+    const char* pBytes = static_cast<const char*>(pSource);
+    const UINT64 nHash = HashOf(pBytes, nBytes);
+    const KnownSource* pKnown = nullptr;
+    const auto known = m_shaderSources.equal_range(nHash);
+    for (auto entry = known.first; entry != known.second && !pKnown; ++entry)
+        if (entry->second.bytes.size() == nBytes && std::memcmp(entry->second.bytes.data(), pBytes, nBytes) == 0)
+            pKnown = &entry->second;
+    if (!pKnown)
+        pKnown = &m_shaderSources.emplace(nHash, KnownSource{std::string(pBytes, nBytes), s_nNextSourceId++})->second;
+    if (pContext)
+    {
+        CriticalSectionGuard lock(pContext->Lock());
+        pContext->RememberSource(nHash, pKnown->bytes, pKnown->nId);
+    }
+    return pKnown->nId;
+}
+
+int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const
+{
+    const size_t nBytes = SourceBytes(nLength, pSource);
+    const char* pBytes = static_cast<const char*>(pSource);
+    return nBytes == 0 ? 0 : context.FindSourceId(HashOf(pBytes, nBytes), pBytes, nBytes);
 }
 
 std::string ResourceCache::CheckInvariants()
 {
+    AllContexts locked(*this);
     std::string failure;
     long long nChargedKB = 0;
     const DWORD dwNow = Now();
-    ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) {
+    ForEachContext([&](ContextCache& context) {
+        if (failure.empty())
+            failure = CheckContext(context, dwNow, nChargedKB);
+    });
+    if (failure.empty() && nChargedKB != m_nSize)
+        failure = "the charged size is not the sum of the records' sizes";
+    if (failure.empty() && m_bOverBudget.load() != IsOverflow())
+        failure = "the budget flag does not tell whether the cache is over its budget";
+    return failure;
+}
+
+std::string ResourceCache::CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB)
+{
+    std::string failure;
+    const bool bAgeDue = IsAgeDue(dwNow);
+    const DWORD dwAgeDueAt = m_dwAgeDueAt.load();
+    context.ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) {
         if (failure.empty())
             failure = list.Validate(dwNow);
         list.ForEach([&](const auto& record) {
             // A wrapper that lost its GL name to an error seen while logging has no holder left; it
             // still belongs to its record.
             const GLContextHolder* pHolder = record.Resource()->m_pContext;
-            if (failure.empty() && pHolder &&
-                (pHolder->GetGLContext().GetRC() != record.hRC || pHolder->GetGLContext().GetDC() != record.hDC))
+            if (!failure.empty())
+                return;
+            if (record.hRC != context.GetRC() || OwnerOf(record.Resource()) != &context)
+                failure = "a record is not in the part of its context";
+            else if (pHolder && (pHolder->GetGLContext().GetRC() != record.hRC ||
+                                 pHolder->GetGLContext().GetDC() != record.hDC))
                 failure = "a wrapper was made on another context than its record's";
+            else if (record.nRef == 0 && (record.kType & RESOURCE_TYPE_TRIMMED) && !bAgeDue &&
+                     Relative(record.nLastUseTime + kAgeInterval, dwNow) < Relative(dwAgeDueAt, dwNow))
+                failure = "an idle object ages before the age pass is due";
             nChargedKB += record.nSize;
         });
     });
-    if (failure.empty() && nChargedKB != m_nSize)
-        failure = "the charged size is not the sum of the records' sizes";
     return failure;
 }

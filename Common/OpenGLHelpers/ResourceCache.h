@@ -1,152 +1,105 @@
-// ResourceCache: the records of every GL object the manager's cache made, in six lists by kind, the
-// kilobytes they are charged against the budget, the clock of their times, the ids of shader sources,
-// and the check of the cache's invariants. It makes no GL call: the manager creates, reuses and
-// deletes the wrappers, and tells the cache what it did.
+// ResourceCache: the records of every GL object the manager's cache made, per context and by kind, the
+// kilobytes they are charged against the budget, when a trim is next due, the clock of their times,
+// the ids of shader sources, and the check of the cache's invariants. It makes no GL call: the manager
+// creates, reuses and deletes the wrappers, and tells the cache what it did.
+//
+// Locks: which records exist (appends, removals, the contexts' parts and the budget) changes only
+// under the manager's lock and the record's context's lock; the idle state of a context's records
+// (hand-outs and give-backs) under that context's lock alone, so that requests on different contexts
+// never wait on each other. The trim's state is read without a lock. A pass over every context holds
+// the manager's lock and every context's lock (AllContexts).
 #pragma once
 
+#include "Common/OpenGLHelpers/CacheRecords.h"
+#include "Common/OpenGLHelpers/ContextCache.h"
+#include "Common/OpenGLHelpers/PointerDirectory.h"
 #include "Common/OpenGLHelpers/ResourceCacheList.h"
+#include "platform/CriticalSectionGuard.h"
 
 #include <windows.h>
-#include <GL/gl.h>
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
-class GLBuffer;
 class GLContextHolder;
-class GLFrameBufferObject;
-class GLQueryObject;
-class GLRenderBufferImage;
-class GLShader;
 class GLTexture;
 
-class ResourceCache
+class ResourceCache : public CacheRecords
 {
 public:
-    // One record per GL object the cache made, for the object's whole life, handed out (nRef 1) or
-    // idle (nRef 0). A record is copied into its list once and stays in place; it owns its wrapper,
-    // which only the eviction deletes, so copying or destroying a record never touches it.
-    struct GLResourceBasicInfo
-    {
-        HGLRC hRC = nullptr;     // the making holder's context: what every lookup compares
-        HDC hDC = nullptr;       // only used to make that context current for a deletion
-        int nRef = 0;            // a handed-out flag, never a count
-        DWORD nLastUseTime = 0;  // tick count when made or last handed out again
-        char szName[ResourceKey::kMaxNameLength + 1] = {}; // the caller's content name, "" for none
-        DWORD nCreateTime = 0;
-        long long nSize = 0;     // kilobytes charged to the budget, fixed from the record's append on
-
-        virtual void UpdateSize() { nSize = 0; }
-    };
-
-    struct RenderBufferData : GLResourceBasicInfo
-    {
-        using Wrapper = GLRenderBufferImage;
-        int nWidth = 0;
-        int nHeight = 0;
-        GLenum nFormat = 0;
-        int nSamples = 0;
-        GLRenderBufferImage* pImage = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, static_cast<int>(nFormat), nSamples, ""); }
-        Wrapper* Resource() const { return pImage; }
-        Wrapper*& Resource() { return pImage; }
-    };
-
-    struct BufferData : GLResourceBasicInfo
-    {
-        using Wrapper = GLBuffer;
-        int nBytes = 0;
-        GLenum nUsage = 0;
-        GLBuffer* pBuffer = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nBytes, static_cast<int>(nUsage), 0, 0, szName); }
-        Wrapper* Resource() const { return pBuffer; }
-        Wrapper*& Resource() { return pBuffer; }
-    };
-
-    struct TextureData : GLResourceBasicInfo
-    {
-        using Wrapper = GLTexture;
-        int nWidth = 0;
-        int nHeight = 0;
-        int nPixelFormat = 0;
-        GLTexture* pTexture = nullptr;
-
-        void UpdateSize() override;
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, szName); }
-        Wrapper* Resource() const { return pTexture; }
-        Wrapper*& Resource() { return pTexture; }
-    };
-
-    // Framebuffer objects, programs and queries cost nothing against the budget.
-    struct FBOData : GLResourceBasicInfo
-    {
-        using Wrapper = GLFrameBufferObject;
-        int nWidth = 0;
-        int nHeight = 0;
-        int nPixelFormat = 0;
-        GLFrameBufferObject* pFBO = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, nWidth, nHeight, nPixelFormat, 0, ""); }
-        Wrapper* Resource() const { return pFBO; }
-        Wrapper*& Resource() { return pFBO; }
-    };
-
-    // Source ids from GetSourceId; a geometry id of 0 is a program without a geometry stage.
-    struct ShaderData : GLResourceBasicInfo
-    {
-        using Wrapper = GLShader;
-        int nVertexId = 0;
-        int nFragmentId = 0;
-        int nGeometryId = 0;
-        GLShader* pShader = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, nVertexId, nFragmentId, nGeometryId, 0, ""); }
-        Wrapper* Resource() const { return pShader; }
-        Wrapper*& Resource() { return pShader; }
-    };
-
-    struct QueryObjectData : GLResourceBasicInfo
-    {
-        using Wrapper = GLQueryObject;
-        GLQueryObject* pQuery = nullptr;
-
-        ResourceKey Key() const { return ResourceKey(hRC, 0, 0, 0, 0, szName); }
-        Wrapper* Resource() const { return pQuery; }
-        Wrapper*& Resource() { return pQuery; }
-    };
-
-    // The kinds an eviction selects, one bit each; kinds are always visited in this order.
-    enum ResourceTypeMask : BYTE
-    {
-        RESOURCE_TYPE_RENDER_BUFFERS = 0x01,
-        RESOURCE_TYPE_BUFFERS = 0x02,
-        RESOURCE_TYPE_TEXTURES = 0x04,
-        RESOURCE_TYPE_FBOS = 0x08,
-        RESOURCE_TYPE_SHADERS = 0x20,
-        RESOURCE_TYPE_QUERY_OBJECTS = 0x40,
-        // Every kind, and every public kind of ClearUnusedResourcesFromCache too.
-        RESOURCE_TYPE_ALL = 0xFF,
-    };
-
     // The clock of the cache's times, GetTickCount unless a test sets its own.
     typedef DWORD(WINAPI* TickSource)();
 
-    ResourceCache() = default;
+    // Every context's lock for the life of a block, taken in one order with the manager's lock held;
+    // one taken while this thread holds them all already takes nothing, so that a pass run from inside
+    // another, or from a teardown that may jump over destructors, never counts a lock twice.
+    class AllContexts
+    {
+    public:
+        explicit AllContexts(ResourceCache& cache);
+        ~AllContexts();
+        AllContexts(const AllContexts&) = delete;
+        AllContexts& operator=(const AllContexts&) = delete;
+
+    private:
+        ResourceCache& m_cache;
+        bool m_bTaken;
+    };
+
+    ResourceCache();
+    ~ResourceCache();
     ResourceCache(const ResourceCache&) = delete;
     ResourceCache& operator=(const ResourceCache&) = delete;
 
-    ResourceCacheList<RenderBufferData>& RenderBuffers() { return m_renderBuffers; }
-    ResourceCacheList<BufferData>& Buffers() { return m_buffers; }
-    ResourceCacheList<TextureData>& Textures() { return m_textures; }
-    ResourceCacheList<FBOData>& Fbos() { return m_fbos; }
-    ResourceCacheList<ShaderData>& Shaders() { return m_shaders; }
-    ResourceCacheList<QueryObjectData>& QueryObjects() { return m_queryObjects; }
+    // ---- Contexts --------------------------------------------------------------------------------
+    // Without a lock: the part of the holder's context, null until a request of the holder's went
+    // through AttachContext (or when the holder's context changed since).
+    ContextCache* FindContext(const GLContextHolder* pHolder) const noexcept;
+    // Under the manager's lock: the part of the holder's context, made for its first request and
+    // filed under the holder; null when memory ran out.
+    ContextCache* AttachContext(const GLContextHolder* pHolder) noexcept;
+    // Without a lock: the part whose lists may hold the wrapper, for any pointer at all; only the list
+    // itself, under the part's lock, tells whether it does.
+    ContextCache* OwnerOf(const void* pWrapper) const noexcept { return m_directory.Find(pWrapper); }
 
-    bool HoldsTexture(const GLTexture* pTexture) const { return m_textures.Holds(pTexture); }
+    // Under the manager's lock, and the context's lock to read idle states.
+    template <typename Visit>
+    void ForEachContext(Visit visit)
+    {
+        for (auto& entry : m_contexts)
+            visit(*entry.second);
+    }
+    // Calls visit(list) for every context's list of each kind the mask selects.
+    template <typename Visit>
+    void ForEachList(BYTE mask, Visit visit)
+    {
+        ForEachContext([&](ContextCache& context) { context.ForEachList(mask, visit); });
+    }
+    template <typename Record>
+    bool Holds(const typename Record::Wrapper* pWrapper) const
+    {
+        ContextCache* pContext = OwnerOf(pWrapper);
+        return pContext && pContext->List<Record>().Holds(pWrapper);
+    }
+    bool HoldsTexture(const GLTexture* pTexture) const { return Holds<TextureData>(pTexture); }
+    // Records of one kind of every context, handed out or idle, and the kilobytes they are charged.
+    template <typename Record>
+    int Count()
+    {
+        int nCount = 0;
+        ForEachContext([&nCount](ContextCache& context) { nCount += context.List<Record>().Count(); });
+        return nCount;
+    }
+    template <typename Record>
+    long long SumOfSizes()
+    {
+        long long nSum = 0;
+        ForEachContext([&nSum](ContextCache& context) { nSum += context.List<Record>().SumOfSizes(); });
+        return nSum;
+    }
 
     // Whether any record of an object made on the context is left, handed out or idle.
     bool HasRecordsOf(HGLRC hRC);
@@ -154,69 +107,103 @@ public:
     template <typename Visit>
     void ForEachRecordOf(HGLRC hRC, Visit visit)
     {
-        ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) {
-            list.ForEach([&](const auto& record) {
-                if (record.hRC == hRC)
-                    visit(record);
-            });
-        });
+        const auto entry = m_contexts.find(hRC);
+        if (entry == m_contexts.end())
+            return;
+        entry->second->ForEachList(RESOURCE_TYPE_ALL, [&](const auto& list) { list.ForEach(visit); });
     }
 
-    // Calls visit(list) for each list selected by the mask, in the order of the kinds.
-    template <typename Visit>
-    void ForEachList(BYTE mask, Visit visit);
+    // Visits the records of one kind of every context in the walk's order, merged across contexts by
+    // creation, while canContinue() holds: visit(context, list, position), which may erase the record.
+    // With every context's lock held.
+    template <typename Record, typename IsAged, typename CanContinue, typename Visit>
+    void Walk(ResourceWalk walk, IsAged isAged, CanContinue canContinue, Visit visit);
 
-    // Records a new object and charges its size; throws std::bad_alloc with nothing changed.
+    // ---- Records ---------------------------------------------------------------------------------
+    // Under the manager's lock. Records a new object made on the context and charges its size; throws
+    // std::bad_alloc with nothing changed.
     template <typename Record>
-    void Add(ResourceCacheList<Record>& list, const Record& record)
-    {
-        list.Append(record);
-        m_nSize += record.nSize;
-    }
-
+    void Add(ContextCache& context, const Record& record);
     // Forgets the record of an object already deleted and takes its charge off; returns the next
     // record in creation order.
     template <typename Record>
-    typename ResourceCacheList<Record>::Position Remove(ResourceCacheList<Record>& list,
-                                                        typename ResourceCacheList<Record>::Position position)
+    typename ResourceCacheList<Record>::Position Remove(ContextCache& context, ResourceCacheList<Record>& list,
+                                                        typename ResourceCacheList<Record>::Position position);
+    // Under the context's lock: the record is idle again, and the age pass is due when it ages, unless
+    // another record ages first.
+    template <typename Record>
+    void GiveBack(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
     {
-        m_nSize -= position->nSize;
-        return list.Erase(position);
+        list.GiveBack(position);
+        if (Record::kType & RESOURCE_TYPE_TRIMMED)
+            NoteIdleSince(position->nLastUseTime);
     }
 
-    // Kilobytes charged by the records of all six lists, and the budget (-1 until it is sized); in 64
-    // bits, since one large float texture alone is more than 32 bits of bytes.
+    // ---- Budget and trim -------------------------------------------------------------------------
+    // Kilobytes charged by the records of all lists, and the budget (-1 until it is sized); in 64 bits,
+    // since one large float texture alone is more than 32 bits of bytes.
     long long GetSize() const { return m_nSize; }
     long long GetMaxSize() const { return m_nMaxSize; }
-    void SetMaxSize(long long nMaxSizeKB) { m_nMaxSize = nMaxSizeKB; }
+    void SetMaxSize(long long nMaxSizeKB);
     bool IsOverflow() const { return m_nSize > m_nMaxSize; }
     bool IsBelowHalf() const { return m_nSize < m_nMaxSize / 2; }
 
-    DWORD Now() const { return m_pfnTickCount(); }
-    void SetTickSource(TickSource pfnTickCount) { m_pfnTickCount = pfnTickCount; }
+    // Without a lock: whether a trim would do anything at dwNow: over budget, an idle object old
+    // enough for the age pass, or (for a holder that reports free memory) a reading of it due.
+    bool IsTrimDue(DWORD dwNow, bool bReadsFreeMemory) const noexcept
+    {
+        return m_bOverBudget.load(std::memory_order_relaxed) || IsAgeDue(dwNow) ||
+               (bReadsFreeMemory && IsFreeMemoryDue(dwNow));
+    }
+    bool IsAgeDue(DWORD dwNow) const noexcept;
+    // With every context's lock held, after a pass: the age pass is next due when the idle object
+    // handed out longest ago ages.
+    void RecomputeAgeDue(DWORD dwNow);
+    // Under the manager's lock: whether free memory is to be read now; if so, the next reading is due
+    // one age interval later.
+    bool TakeFreeMemoryTurn(DWORD dwNow);
 
+    DWORD Now() const { return m_pfnTickCount(); }
+    void SetTickSource(TickSource pfnTickCount);
+
+    // ---- Shader sources ----------------------------------------------------------------------------
     // The id of a shader source, process-wide: the same text has the same id for the life of the
     // process. 0 for no source. With an explicit length the bytes are taken as they are, zeros
     // included, so a scrambled source is identified by its packed image. A known source is found by
     // the hash of its bytes and one comparison with the copy kept at its first request; only a new
-    // source is copied (and may throw std::bad_alloc).
-    int GetSourceId(int nLength, const void* pSource);
+    // source is copied (and may throw std::bad_alloc). Under the manager's lock; the context, when
+    // given, remembers the id (under its lock).
+    int GetSourceId(ContextCache* pContext, int nLength, const void* pSource);
+    // Under the context's lock alone: the id of a source the context's programs were asked with
+    // before; 0 when it was not, or for no source (GetSourceId tells which).
+    int FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const;
 
     // Empty when every invariant holds (each list in creation order with its indexes: the idle ones by
     // description, last use and creation, and the wrapper index; every record with a wrapper made on
-    // the record's context; the charged size the sum of the records); otherwise the first one found
-    // broken.
+    // its list's context, found through the directory; the charged size the sum of the records and the
+    // budget flag its comparison; the age pass due no later than any idle object ages); otherwise the
+    // first one found broken. Under the manager's lock and every context's lock.
     std::string CheckInvariants();
 
 private:
-    ResourceCacheList<RenderBufferData> m_renderBuffers;
-    ResourceCacheList<BufferData> m_buffers;
-    ResourceCacheList<TextureData> m_textures;
-    ResourceCacheList<FBOData> m_fbos;
-    ResourceCacheList<ShaderData> m_shaders;
-    ResourceCacheList<QueryObjectData> m_queryObjects;
+    // A record given back last used at dwLastUse: the age pass is due at the latest when it ages.
+    void NoteIdleSince(DWORD dwLastUse) noexcept;
+    bool IsFreeMemoryDue(DWORD dwNow) const noexcept;
+    void UpdateOverBudget() { m_bOverBudget.store(IsOverflow(), std::memory_order_relaxed); }
+    std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);
+
+    std::map<HGLRC, std::unique_ptr<ContextCache>> m_contexts;
+    // Holders and wrappers to the parts of their contexts.
+    PointerDirectory<ContextCache> m_directory;
+    DWORD m_dwAllContextsOwner = 0;
+    unsigned long long m_nLastSequence = 0;
     long long m_nSize = 0;
     long long m_nMaxSize = -1;
+    std::atomic<bool> m_bOverBudget{true};
+    // The tick at which the idle object handed out longest ago ages (see IsAgeDue).
+    std::atomic<DWORD> m_dwAgeDueAt;
+    std::atomic<DWORD> m_dwFreeMemoryDueAt{0};
+    std::atomic<bool> m_bFreeMemoryRead{false};
     TickSource m_pfnTickCount = &GetTickCount;
     struct KnownSource
     {
@@ -227,19 +214,53 @@ private:
     static int s_nNextSourceId;
 };
 
-template <typename Visit>
-void ResourceCache::ForEachList(BYTE mask, Visit visit)
+template <typename Record, typename IsAged, typename CanContinue, typename Visit>
+void ResourceCache::Walk(ResourceWalk walk, IsAged isAged, CanContinue canContinue, Visit visit)
 {
-    if (mask & RESOURCE_TYPE_RENDER_BUFFERS)
-        visit(m_renderBuffers);
-    if (mask & RESOURCE_TYPE_BUFFERS)
-        visit(m_buffers);
-    if (mask & RESOURCE_TYPE_TEXTURES)
-        visit(m_textures);
-    if (mask & RESOURCE_TYPE_FBOS)
-        visit(m_fbos);
-    if (mask & RESOURCE_TYPE_SHADERS)
-        visit(m_shaders);
-    if (mask & RESOURCE_TYPE_QUERY_OBJECTS)
-        visit(m_queryObjects);
+    ForEachContext([&](ContextCache& context) { context.List<Record>().BeginWalk(walk, isAged); });
+    const bool bNewestFirst = walk == WALK_IDLE_NEWEST_MADE;
+    while (canContinue())
+    {
+        ContextCache* pNext = nullptr;
+        unsigned long long nNextSequence = 0;
+        ForEachContext([&](ContextCache& context) {
+            ResourceCacheList<Record>& list = context.List<Record>();
+            if (list.WalkNext() == list.end())
+                return;
+            const unsigned long long nSequence = list.SequenceOf(list.WalkNext());
+            if (!pNext || (bNewestFirst ? nSequence > nNextSequence : nSequence < nNextSequence))
+            {
+                pNext = &context;
+                nNextSequence = nSequence;
+            }
+        });
+        if (!pNext)
+            return;
+        ResourceCacheList<Record>& list = pNext->List<Record>();
+        visit(*pNext, list, list.TakeWalkNext());
+    }
+}
+
+template <typename Record>
+void ResourceCache::Add(ContextCache& context, const Record& record)
+{
+    m_directory.File(record.Resource(), &context);
+    CriticalSectionGuard lock(context.Lock());
+    context.List<Record>().Append(record, m_nLastSequence + 1);
+    ++m_nLastSequence;
+    m_nSize += record.nSize;
+    UpdateOverBudget();
+    if (record.nRef == 0 && (Record::kType & RESOURCE_TYPE_TRIMMED))
+        NoteIdleSince(record.nLastUseTime);
+}
+
+template <typename Record>
+typename ResourceCacheList<Record>::Position ResourceCache::Remove(ContextCache& context,
+                                                                   ResourceCacheList<Record>& list,
+                                                                   typename ResourceCacheList<Record>::Position position)
+{
+    CriticalSectionGuard lock(context.Lock());
+    m_nSize -= position->nSize;
+    UpdateOverBudget();
+    return list.Erase(position);
 }

@@ -1,60 +1,30 @@
-// ResourceCacheList: the records of one kind of cached GL object in the order the objects were made,
-// with indexes beside that order: the idle records by description, by last use and by creation, and
-// every record by wrapper, so that a request, a release and each eviction pass touch only the records
-// they hand out, find or delete.
+// ResourceCacheList: the records of one kind of cached GL object made on one context, in the order the
+// objects were made, with indexes beside that order: the idle records by description (hashed), by last
+// use and by creation, and every record by wrapper, so that a request, a release and each eviction
+// pass touch only the records they hand out, find or delete. The creation order of the cache as a whole
+// is a sequence number the cache gives each record, so that passes can merge the lists of all contexts.
 #pragma once
+
+#include "Common/OpenGLHelpers/ResourceKey.h"
+#include "Common/OpenGLHelpers/ResourceWalk.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <list>
 #include <map>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-// What a request must match to reuse an idle object: the making context, up to four numbers of the
-// kind's description and, for the kinds reused by content, the content name ("" for the others).
-struct ResourceKey
-{
-    static constexpr size_t kMaxNameLength = 32;
-
-    ResourceKey(HGLRC hContext, int nFirst, int nSecond, int nThird, int nFourth, const char* pszName)
-        : hRC(hContext), anValues{nFirst, nSecond, nThird, nFourth}, szName()
-    {
-        CopyName(szName, pszName);
-    }
-
-    // At most kMaxNameLength characters, always terminated; null copies as "".
-    static void CopyName(char (&szTarget)[kMaxNameLength + 1], const char* pszName)
-    {
-        const size_t nLength = pszName ? strnlen(pszName, kMaxNameLength) : 0;
-        std::memcpy(szTarget, pszName ? pszName : "", nLength);
-        szTarget[nLength] = '\0';
-    }
-
-    bool operator<(const ResourceKey& other) const
-    {
-        if (hRC != other.hRC)
-            return reinterpret_cast<UINT_PTR>(hRC) < reinterpret_cast<UINT_PTR>(other.hRC);
-        for (size_t i = 0; i < sizeof anValues / sizeof anValues[0]; ++i)
-            if (anValues[i] != other.anValues[i])
-                return anValues[i] < other.anValues[i];
-        return std::strcmp(szName, other.szName) < 0;
-    }
-
-    HGLRC hRC;
-    int anValues[4];
-    char szName[kMaxNameLength + 1];
-};
-
-// Record must provide Key() and Resource() (its wrapper, of type Record::Wrapper), the nRef flag and
-// nLastUseTime. A record is handed out (nRef 1) or idle (nRef 0); only HandOut and GiveBack change
-// which, since the idle indexes follow it. Each record's index entries are made once, when it is
-// appended: while it is handed out it keeps them itself (as map nodes taken out of their maps), so
+// Record must provide Key(name) (a ResourceKey::View; the list gives the record's own szName) and Resource() (its wrapper, of type
+// Record::Wrapper), the nRef flag and nLastUseTime. A record is handed out (nRef 1) or idle (nRef 0);
+// only HandOut and GiveBack change which, since the idle indexes follow it. Each record's index entries
+// are made once, when it is appended (its description's entry with the first record of that
+// description): while it is handed out it keeps them itself (as map nodes taken out of their maps), so
 // neither a hand-out nor a give-back allocates, and neither can fail.
 //
 // The last-use order is the order of hand-outs: a record's place in it is fixed when it is handed
@@ -66,8 +36,16 @@ class ResourceCacheList
     struct Slot;
     using Slots = std::list<Slot>;
     using SlotRef = typename Slots::iterator;
-    using ByKey = std::map<std::pair<ResourceKey, unsigned long long>, SlotRef>;
     using ByNumber = std::map<unsigned long long, SlotRef>;
+    // The records of one description, with its idle ones oldest-made first.
+    struct Description
+    {
+        explicit Description(const ResourceKey::View& view) : key(view) {}
+        ResourceKey key;
+        ByNumber idle;
+        int nRecords = 0;
+    };
+    using ByHash = std::unordered_multimap<size_t, Description>;
 
 public:
     using Wrapper = typename Record::Wrapper;
@@ -93,6 +71,10 @@ public:
         SlotRef m_slot;
     };
 
+    ResourceCacheList() = default;
+    ResourceCacheList(const ResourceCacheList&) = delete;
+    ResourceCacheList& operator=(const ResourceCacheList&) = delete;
+
     int Count() const { return static_cast<int>(m_slots.size()); }
     Position begin() { return Position(m_slots.begin()); }
     Position end() { return Position(m_slots.end()); }
@@ -102,12 +84,19 @@ public:
         for (const Slot& slot : m_slots)
             visit(slot.record);
     }
+    // The cache-wide creation number the record was appended with.
+    static unsigned long long SequenceOf(Position position) { return position.m_slot->nSequence; }
 
-    // The oldest-made idle record of the description; end() when there is none.
-    Position FindIdle(const ResourceKey& key)
+    // The oldest-made idle record of the description; end() when there is none. Hashes the view once
+    // and compares the name's bytes only with a description of the same hash and numbers.
+    Position FindIdle(const ResourceKey::View& view)
     {
-        const auto entry = m_idleByKey.lower_bound(std::make_pair(key, 0ull));
-        return entry != m_idleByKey.end() && !(key < entry->first.first) ? Position(entry->second) : end();
+        const size_t nHash = view.Hash();
+        const auto range = m_byHash.equal_range(nHash);
+        for (auto entry = range.first; entry != range.second; ++entry)
+            if (entry->second.key.Matches(view, nHash))
+                return entry->second.idle.empty() ? end() : Position(entry->second.idle.begin()->second);
+        return end();
     }
 
     // The record that owns the wrapper; end() for a wrapper the list does not hold. The wrapper is not
@@ -119,22 +108,35 @@ public:
     }
     bool Holds(const Wrapper* pWrapper) const { return m_byWrapper.count(pWrapper) != 0; }
 
-    // Appends at the end of the creation order; throws std::bad_alloc with the list unchanged.
-    void Append(const Record& record)
+    // Appends at the end of the creation order under a sequence number higher than any the list
+    // holds; throws std::bad_alloc with the list unchanged.
+    void Append(const Record& record, unsigned long long nSequence)
     {
         if (m_agedScratch.capacity() <= m_slots.size())
             m_agedScratch.reserve(2 * m_slots.size() + 1);
         Slots staged;
         Slot& slot = *staged.emplace(staged.end());
         slot.record = record;
-        slot.nSequence = ++m_nLastSequence;
+        slot.nSequence = nSequence;
         slot.nUseStamp = ++m_nLastUseStamp;
         const SlotRef self = staged.begin();
-        slot.keyNode = MakeNode(std::make_pair(record.Key(), slot.nSequence), self);
+        slot.keyNode = MakeNode(slot.nSequence, self);
         slot.useNode = MakeNode(slot.nUseStamp, self);
         slot.creationNode = MakeNode(slot.nSequence, self);
-        m_byWrapper.emplace(record.Resource(), self);
+        Description& description = DescriptionOf(record.Key(record.szName));
+        try
+        {
+            m_byWrapper.emplace(record.Resource(), self);
+        }
+        catch (const std::bad_alloc&)
+        {
+            if (description.nRecords == 0)
+                EraseDescription(&description);
+            throw;
+        }
         // Nothing below allocates or throws; the spliced slot keeps its iterator.
+        slot.pDescription = &description;
+        ++description.nRecords;
         m_slots.splice(m_slots.end(), staged);
         if (slot.record.nRef == 0)
             EnterIdle(slot);
@@ -168,6 +170,8 @@ public:
         if (slot.record.nRef == 0)
             LeaveIdle(slot);
         m_byWrapper.erase(slot.record.Resource());
+        if (--slot.pDescription->nRecords == 0)
+            EraseDescription(slot.pDescription);
         return Position(m_slots.erase(position.m_slot));
     }
 
@@ -188,6 +192,8 @@ public:
         const auto entry = idle.m_slot->byCreation;
         return entry == m_idleByCreation.begin() ? end() : Position(std::prev(entry)->second);
     }
+    // The idle record handed out longest ago; end() for none.
+    Position LongestIdle() { return m_idleByUse.empty() ? end() : Position(m_idleByUse.begin()->second); }
 
     // The idle records from the one handed out longest ago on, as long as isAged holds, in creation
     // order; the walk stops at the first record for which it does not. The positions stay valid while
@@ -201,6 +207,54 @@ public:
         std::sort(m_agedScratch.begin(), m_agedScratch.end(),
                   [](const Position& a, const Position& b) { return a.m_slot->nSequence < b.m_slot->nSequence; });
         return m_agedScratch;
+    }
+
+    // A walk of one pass, one record at a time, so that a pass can merge the lists of every context by
+    // sequence number: WalkNext is end() once the walk is over. The list moves on before it hands a
+    // record out, so the pass may erase the record it got. isAged serves the aged walk only.
+    template <typename IsAged>
+    void BeginWalk(ResourceWalk walk, IsAged isAged)
+    {
+        m_walk = walk;
+        m_nWalkIndex = 0;
+        switch (walk)
+        {
+        case WALK_ALL_BY_CREATION:
+            m_walkNext = begin();
+            break;
+        case WALK_IDLE_BY_CREATION:
+            m_walkNext = OldestMadeIdle();
+            break;
+        case WALK_IDLE_NEWEST_MADE:
+            m_walkNext = NewestMadeIdle();
+            break;
+        case WALK_AGED_IDLE_BY_CREATION:
+            CollectAged(isAged);
+            m_walkNext = m_agedScratch.empty() ? end() : m_agedScratch.front();
+            break;
+        }
+    }
+    Position WalkNext() const { return m_walkNext; }
+    Position TakeWalkNext()
+    {
+        const Position taken = m_walkNext;
+        switch (m_walk)
+        {
+        case WALK_ALL_BY_CREATION:
+            ++m_walkNext;
+            break;
+        case WALK_IDLE_BY_CREATION:
+            m_walkNext = IdleMadeAfter(taken);
+            break;
+        case WALK_IDLE_NEWEST_MADE:
+            m_walkNext = IdleMadeBefore(taken);
+            break;
+        case WALK_AGED_IDLE_BY_CREATION:
+            ++m_nWalkIndex;
+            m_walkNext = m_nWalkIndex < m_agedScratch.size() ? m_agedScratch[m_nWalkIndex] : end();
+            break;
+        }
+        return taken;
     }
 
     long long SumOfSizes() const
@@ -226,7 +280,18 @@ public:
                 return "records are out of creation order";
             nIdle += slot->record.nRef == 0;
         }
-        if (m_idleByKey.size() != nIdle || m_idleByUse.size() != nIdle || m_idleByCreation.size() != nIdle)
+        size_t nIdleByDescription = 0;
+        int nRecordsByDescription = 0;
+        for (const auto& entry : m_byHash)
+        {
+            nIdleByDescription += entry.second.idle.size();
+            nRecordsByDescription += entry.second.nRecords;
+            if (entry.first != entry.second.key.nHash || entry.second.nRecords <= 0)
+                return "a description is hashed wrongly or has no record";
+        }
+        if (nRecordsByDescription != Count())
+            return "the descriptions do not count every record exactly once";
+        if (nIdleByDescription != nIdle || m_idleByUse.size() != nIdle || m_idleByCreation.size() != nIdle)
             return "an idle index does not hold exactly the idle records";
         return ValidateUseOrder(dwNow);
     }
@@ -237,21 +302,43 @@ private:
         Record record;
         unsigned long long nSequence = 0; // rises along the creation order
         unsigned long long nUseStamp = 0; // rises with every append and hand-out
+        Description* pDescription = nullptr;
         // Entries in the idle indexes while idle; the nodes, kept out of them, while handed out.
-        typename ByKey::iterator byKey;
+        typename ByNumber::iterator byKey;
         typename ByNumber::iterator byUse;
         typename ByNumber::iterator byCreation;
-        typename ByKey::node_type keyNode;
+        typename ByNumber::node_type keyNode;
         typename ByNumber::node_type useNode;
         typename ByNumber::node_type creationNode;
     };
 
     // A map node made for later insertion: the scratch map allocates it and hands it over.
-    template <typename Key>
-    static typename std::map<Key, SlotRef>::node_type MakeNode(const Key& key, SlotRef slot)
+    static typename ByNumber::node_type MakeNode(unsigned long long nKey, SlotRef slot)
     {
-        std::map<Key, SlotRef> scratch;
-        return scratch.extract(scratch.emplace(key, slot).first);
+        ByNumber scratch;
+        return scratch.extract(scratch.emplace(nKey, slot).first);
+    }
+
+    // The description's entry, made for its first record; throws std::bad_alloc with nothing changed.
+    Description& DescriptionOf(const ResourceKey::View& view)
+    {
+        const size_t nHash = view.Hash();
+        const auto range = m_byHash.equal_range(nHash);
+        for (auto entry = range.first; entry != range.second; ++entry)
+            if (entry->second.key.Matches(view, nHash))
+                return entry->second;
+        return m_byHash.emplace(nHash, Description(view))->second;
+    }
+
+    void EraseDescription(const Description* pDescription)
+    {
+        const auto range = m_byHash.equal_range(pDescription->key.nHash);
+        for (auto entry = range.first; entry != range.second; ++entry)
+            if (&entry->second == pDescription)
+            {
+                m_byHash.erase(entry);
+                return;
+            }
     }
 
     // Sequences and stamps are unique, so each insertion takes its node. The record given back is most
@@ -259,14 +346,14 @@ private:
     void EnterIdle(Slot& slot)
     {
         slot.useNode.key() = slot.nUseStamp;
-        slot.byKey = m_idleByKey.insert(std::move(slot.keyNode)).position;
+        slot.byKey = slot.pDescription->idle.insert(std::move(slot.keyNode)).position;
         slot.byUse = m_idleByUse.insert(m_idleByUse.end(), std::move(slot.useNode));
         slot.byCreation = m_idleByCreation.insert(std::move(slot.creationNode)).position;
     }
 
     void LeaveIdle(Slot& slot)
     {
-        slot.keyNode = m_idleByKey.extract(slot.byKey);
+        slot.keyNode = slot.pDescription->idle.extract(slot.byKey);
         slot.useNode = m_idleByUse.extract(slot.byUse);
         slot.creationNode = m_idleByCreation.extract(slot.byCreation);
     }
@@ -281,13 +368,15 @@ private:
         const auto byWrapper = m_byWrapper.find(record.Resource());
         if (byWrapper == m_byWrapper.end() || byWrapper->second != slot)
             return "a wrapper does not lead to its record";
+        const ResourceKey::View key = record.Key(record.szName);
+        if (!slot->pDescription || !slot->pDescription->key.Matches(key, key.Hash()))
+            return "a record is not under its description";
         if (record.nRef != 0)
             return slot->keyNode && slot->useNode && slot->creationNode ? std::string()
                                                                          : "a handed-out record lost an index node";
         if (slot->keyNode || slot->useNode || slot->creationNode)
             return "an idle record is missing from an idle index";
-        if (slot->byKey->second != slot || slot->byKey->first.second != slot->nSequence ||
-            record.Key() < slot->byKey->first.first || slot->byKey->first.first < record.Key())
+        if (slot->byKey->second != slot || slot->byKey->first != slot->nSequence)
             return "an idle record is not under its description";
         if (slot->byUse->second != slot || slot->byUse->first != slot->nUseStamp)
             return "an idle record is not at its last use";
@@ -311,12 +400,14 @@ private:
     }
 
     Slots m_slots;
-    ByKey m_idleByKey;
+    ByHash m_byHash;
     ByNumber m_idleByUse;
     ByNumber m_idleByCreation;
     std::unordered_map<const Wrapper*, SlotRef> m_byWrapper;
     // Sized with the list, so that collecting never allocates.
     std::vector<Position> m_agedScratch;
-    unsigned long long m_nLastSequence = 0;
     unsigned long long m_nLastUseStamp = 0;
+    ResourceWalk m_walk = WALK_ALL_BY_CREATION;
+    Position m_walkNext{SlotRef()};
+    size_t m_nWalkIndex = 0;
 };

@@ -70,6 +70,7 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
                     "leaks. We cannot release his resources");
     }
     const ClearTarget target = {nullptr, m_window.GetDC(), true};
+    ResourceCache::AllContexts locked(m_cache);
     RunTeardownGuarded([this, &target] { FreeResourcesInnerMethod(target); });
 }
 
@@ -163,6 +164,7 @@ void ResourceWarden::Unload() noexcept
     if (!m_lock.Get())
         return;
     CacheOperation operation(*this, nullptr);
+    ResourceCache::AllContexts locked(m_cache);
     ReportHeldAtUnload();
     const ClearTarget target = {nullptr, m_window.GetDC(), true};
     RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
@@ -189,7 +191,7 @@ void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 {
     m_contexts.ForgetUses();
     ClearEverythingForUnloadStrategy everything;
-    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    ClearKindsByStrategy(everything, target, ResourceCache::RESOURCE_TYPE_ALL);
     DeleteFreeContexts(true);
 }
 
@@ -197,10 +199,7 @@ void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
 // let go without GL: the wrappers and holders are freed, the GL names die with their contexts.
 void ResourceWarden::ForgetEverything()
 {
-    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
-        for (auto position = list.begin(); position != list.end();)
-            position = ForgetRecord(list, position);
-    });
+    ForgetAllRecords();
     for (GLTexture* pTexture : m_wrappedTextures)
         delete pTexture;
     m_wrappedTextures.clear();

@@ -174,51 +174,81 @@ private:
     void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
 
     // The creating frame: the first idle fit is handed out again, otherwise a new wrapper is made (with
-    // one retry after idle objects were freed) and recorded. *pbReused tells which.
-    template <typename Record, typename Create>
-    typename Record::Wrapper* ObtainResource(ResourceCacheList<Record>& list, GLContextHolder* pHolder,
-                                             Record prototype, const char* pszName, Create create, bool* pbReused);
+    // one retry after idle objects were freed) and recorded; serve(wrapper, bReused) then readies it
+    // for the caller. A hit while no trim is due is served on its context's lock alone (see TryHit);
+    // anything else takes the manager's lock.
+    template <typename Record, typename Create, typename Serve>
+    typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder, Record prototype,
+                                             const char* pszName, Create create, Serve serve);
+    // Without the manager's lock: the first idle fit of the holder's context, handed out and served
+    // under the context's lock; describe(context) completes the prototype there and may refuse. Null
+    // when the context's part has none (or none usable), which the manager's frame then looks into.
+    template <typename Record, typename Describe, typename Serve>
+    typename Record::Wrapper* TryHit(GLContextHolder* pHolder, Record& prototype, const char* pszName,
+                                     Describe describe, Serve serve);
     template <typename Record>
-    typename Record::Wrapper* ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype);
+    typename Record::Wrapper* ReuseIdle(ContextCache& context, const Record& prototype);
     // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
     static bool IsUsable(const GLResource& wrapper);
     static GLContext OwnContextOf(const GLResource& wrapper);
     // Returns the next record in creation order.
     template <typename Record>
-    typename ResourceCacheList<Record>::Position ForgetRecord(ResourceCacheList<Record>& list,
+    typename ResourceCacheList<Record>::Position ForgetRecord(ContextCache& context, ResourceCacheList<Record>& list,
                                                               typename ResourceCacheList<Record>::Position position);
+    // Forgets, without GL, every record for which forget(record) holds, or every record.
+    template <typename Forget>
+    void ForgetRecordsWhere(Forget forget);
+    void ForgetAllRecords();
     template <typename Wrapper, typename Create>
     Wrapper* CreateWithRetry(GLContextHolder* pHolder, Create create);
     // Null, with the wrapper deleted, when the record could not be stored.
     template <typename Record>
-    typename Record::Wrapper* RecordNew(ResourceCacheList<Record>& list, Record record,
-                                        typename Record::Wrapper* pWrapper);
-    // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed.
+    typename Record::Wrapper* RecordNew(ContextCache& context, Record record, typename Record::Wrapper* pWrapper);
+    // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed. prepare(wrapper)
+    // readies a wrapper the cache holds handed out for its next user first; it may refuse the quick
+    // way (TryGiveBack), never the manager's.
+    template <typename Record, typename Prepare>
+    bool GiveBack(typename Record::Wrapper* pWrapper, Prepare prepare);
     template <typename Record>
-    bool GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
+    bool GiveBack(typename Record::Wrapper* pWrapper)
+    {
+        return GiveBack<Record>(pWrapper, [](typename Record::Wrapper&) { return true; });
+    }
+    // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's lock
+    // alone; false for anything else (nothing changed then). *ppHolder is the wrapper's holder.
+    template <typename Record, typename Prepare>
+    bool TryGiveBack(typename Record::Wrapper* pWrapper, Prepare& prepare, GLContextHolder** ppHolder);
     // GiveBack of an object whose state outlives its user (a mapped buffer, a running query), made
     // clean on its own context first.
     template <typename Record>
-    bool GiveBackClean(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper);
+    bool GiveBackClean(typename Record::Wrapper* pWrapper);
     GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
                           const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
+    bool IsOnBoundFramebuffer(GLTexture* pTexture, GLenum target) const;
     void DetachFromBoundFramebuffers(GLTexture* pTexture);
 
-    // Budget: the trim that every request and release runs, and the memory report.
+    // Budget: the trim that every request and release runs, which does nothing while nothing is due,
+    // its check without a lock, and the memory report.
     void TrimCache(GLContextHolder* pHolder);
+    bool IsTrimDue(const GLContextHolder* pHolder) const;
+    // Takes the manager's lock for the trim only when one is due.
+    void TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder);
     void PrintMemoryInfo();
 
     // Eviction: one pass of the strategy over each selected kind, and the deletion of one object,
     // which may make the object's context current on this thread first.
+    // Every context's lock is held for the passes; ClearKindsByStrategy takes no lock or guard itself,
+    // for the teardown (see ClearKindByStrategy).
     void ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
+    void ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
     struct ClearPass;
     template <typename Record>
-    void ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
-                             const ClearTarget& target);
+    void ClearKindByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target);
     // Deletes the record's object when the strategy asks for it; a deletion that fails is reported.
     template <typename Record>
-    void ClearCandidate(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position,
-                        BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target);
+    void ClearCandidate(ContextCache& context, ResourceCacheList<Record>& list,
+                        typename ResourceCacheList<Record>::Position position, BaseClearResourceStrategy& strategy,
+                        ClearPass& pass, const ClearTarget& target);
     bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
                               const ClearTarget& target);
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);

@@ -1,5 +1,8 @@
 // The resource cache's budget: sized once, from the card's memory as the first initialised holder
-// reports it, and enforced by the trim that every request and release runs.
+// reports it, and enforced by the trim that every request and release runs. The trim is looked for
+// without a lock, and runs only when something is due: the cache is over its budget, an idle object is
+// old enough for the age pass, or the free-memory figure is to be read again (at most once per age
+// interval).
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/CacheOperation.h"
@@ -25,10 +28,6 @@ constexpr int kFallbackCacheSizeKB = 131072;
 constexpr long long kMaxCacheSizeKB = 327680;
 // Below this much free video memory every idle texture, render buffer and buffer object goes.
 constexpr int kLowFreeMemoryKB = 80000;
-// Programs and queries cost nothing against the budget and are only deleted with their context.
-constexpr unsigned kTrimmedKinds = ResourceCache::RESOURCE_TYPE_RENDER_BUFFERS |
-                                   ResourceCache::RESOURCE_TYPE_BUFFERS | ResourceCache::RESOURCE_TYPE_TEXTURES |
-                                   ResourceCache::RESOURCE_TYPE_FBOS;
 } // namespace
 
 void ResourceWarden::InitCacheSize(GLContextHolder* pHolder)
@@ -72,20 +71,41 @@ long long ResourceWarden::ReadBudgetSetting()
     return pszEnd != szValue && *pszEnd == '\0' && nKB >= 0 && nKB <= 0x7FFFFFFF ? nKB : -1;
 }
 
+bool ResourceWarden::IsTrimDue(const GLContextHolder* pHolder) const
+{
+    return m_cache.IsTrimDue(m_cache.Now(), pHolder && pHolder->ReportsFreeMemory());
+}
+
+void ResourceWarden::TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder)
+{
+    if (!IsTrimDue(pHolder))
+        return;
+    operation.LockManager();
+    TrimCache(pHolder);
+}
+
 void ResourceWarden::TrimCache(GLContextHolder* pHolder)
 {
+    const DWORD dwNow = m_cache.Now();
+    const bool bReadsFreeMemory = pHolder && pHolder->ReportsFreeMemory();
+    if (!m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
+        return;
     const ClearTarget target = {pHolder, nullptr};
     if (m_cache.IsOverflow())
     {
         PrintMemoryInfo();
         ClearUnusedResourceMRUStrategy byBudget(m_cache);
-        ClearResourceByStrategy(byBudget, target, kTrimmedKinds);
+        ClearResourceByStrategy(byBudget, target, ResourceCache::RESOURCE_TYPE_TRIMMED);
     }
-    ClearResourceByTimeStrategy byAge(m_cache);
-    ClearResourceByStrategy(byAge, target, kTrimmedKinds);
+    if (m_cache.IsAgeDue(dwNow))
+    {
+        ClearResourceByTimeStrategy byAge(m_cache);
+        ClearResourceByStrategy(byAge, target, ResourceCache::RESOURCE_TYPE_TRIMMED);
+    }
 
     int nFreeKB = 0;
-    if (pHolder && pHolder->GetAvailableVideoMemory(&nFreeKB) && nFreeKB < kLowFreeMemoryKB)
+    if (bReadsFreeMemory && m_cache.TakeFreeMemoryTurn(dwNow) && pHolder->GetAvailableVideoMemory(&nFreeKB) &&
+        nFreeKB < kLowFreeMemoryKB)
     {
         PrintMemoryInfo();
         ClearUnusedResourcesFromCache(pHolder, ResourceCache::RESOURCE_TYPE_ALL);
@@ -99,10 +119,10 @@ void ResourceWarden::PrintMemoryInfo()
     CacheOperation operation(*this, "ResourceWarden::PrintMemoryInfo");
     const LogScope& scope = operation.Scope();
     LOG_MESSAGE(scope, LOG_INFO, "Current cache size = %lld, Max cache size = %lld", m_cache.GetSize(), m_cache.GetMaxSize());
-    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %lld KB, Count = %d", m_cache.Textures().SumOfSizes(),
-                m_cache.Textures().Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %lld KB, Count = %d", m_cache.RenderBuffers().SumOfSizes(),
-                m_cache.RenderBuffers().Count());
-    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %lld KB, Count = %d", m_cache.Buffers().SumOfSizes(),
-                m_cache.Buffers().Count());
+    LOG_MESSAGE(scope, LOG_INFO, "Texture using Memory = %lld KB, Count = %d", m_cache.SumOfSizes<TextureData>(),
+                m_cache.Count<TextureData>());
+    LOG_MESSAGE(scope, LOG_INFO, "Render Buffer using Memory = %lld KB, Count = %d",
+                m_cache.SumOfSizes<RenderBufferData>(), m_cache.Count<RenderBufferData>());
+    LOG_MESSAGE(scope, LOG_INFO, "Buffer using Memory = %lld KB, Count = %d", m_cache.SumOfSizes<BufferData>(),
+                m_cache.Count<BufferData>());
 }

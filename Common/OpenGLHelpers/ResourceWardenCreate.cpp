@@ -88,37 +88,76 @@ void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 
 // ---- Frames shared by the six kinds ---------------------------------------------------------------
 
-template <typename Record, typename Create>
-typename Record::Wrapper* ResourceWarden::ObtainResource(ResourceCacheList<Record>& list, GLContextHolder* pHolder,
+template <typename Record, typename Create, typename Serve>
+typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
                                                          Record prototype, const char* pszName, Create create,
-                                                         bool* pbReused)
+                                                         Serve serve)
 {
+    using Wrapper = typename Record::Wrapper;
+    // A trim due runs before the lookup, and needs the manager's lock.
+    if (!operation.IsManagerLocked() && !IsTrimDue(pHolder))
+    {
+        if (Wrapper* pWrapper = TryHit(pHolder, prototype, pszName, [](ContextCache&) { return true; }, serve))
+            return pWrapper;
+    }
+    operation.LockManager();
     TrimCache(pHolder);
+    ContextCache* pContext = m_cache.AttachContext(pHolder);
+    if (!pContext)
+        return nullptr;
     InitRecord(prototype, pHolder->GetGLContext(), pszName);
-    typename Record::Wrapper* pWrapper = ReuseIdle(list, prototype);
-    if (pbReused)
-        *pbReused = pWrapper != nullptr;
+    Wrapper* pWrapper = ReuseIdle(*pContext, prototype);
+    const bool bReused = pWrapper != nullptr;
+    if (!pWrapper)
+    {
+        pWrapper = CreateWithRetry<Wrapper>(pHolder, create);
+        pWrapper = pWrapper ? RecordNew(*pContext, prototype, pWrapper) : nullptr;
+    }
     if (pWrapper)
-        return pWrapper;
-    pWrapper = CreateWithRetry<typename Record::Wrapper>(pHolder, create);
-    return pWrapper ? RecordNew(list, prototype, pWrapper) : nullptr;
+        serve(pWrapper, bReused);
+    return pWrapper;
+}
+
+// The work after the hand-out stays under the context's lock: a pass over every context may otherwise
+// forget a deleted object in this holder's bindings while the hit binds.
+template <typename Record, typename Describe, typename Serve>
+typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, Record& prototype, const char* pszName,
+                                                 Describe describe, Serve serve)
+{
+    ContextCache* pContext = m_cache.FindContext(pHolder);
+    if (!pContext)
+        return nullptr;
+    CriticalSectionGuard lock(pContext->Lock());
+    if (!describe(*pContext))
+        return nullptr;
+    prototype.hRC = pContext->GetRC();
+    ResourceCacheList<Record>& list = pContext->List<Record>();
+    const auto position = list.FindIdle(prototype.Key(pszName));
+    if (position == list.end() || !IsUsable(*position->Resource()))
+        return nullptr;
+    list.HandOut(position, m_cache.Now());
+    pContext->CountReused(CacheStatistics::KindOf(prototype));
+    serve(position->Resource(), true);
+    return position->Resource();
 }
 
 // An idle wrapper that lost its GL name (an error seen while logging costs it the name) would be handed
 // out again and again and never age out: it is forgotten instead, and the next fit is looked for.
 template <typename Record>
-typename Record::Wrapper* ResourceWarden::ReuseIdle(ResourceCacheList<Record>& list, const Record& prototype)
+typename Record::Wrapper* ResourceWarden::ReuseIdle(ContextCache& context, const Record& prototype)
 {
-    const ResourceKey key = prototype.Key();
+    CriticalSectionGuard lock(context.Lock());
+    ResourceCacheList<Record>& list = context.List<Record>();
+    const ResourceKey::View key = prototype.Key(prototype.szName);
     for (auto position = list.FindIdle(key); position != list.end(); position = list.FindIdle(key))
     {
         if (!IsUsable(*position->Resource()))
         {
-            ForgetRecord(list, position);
+            ForgetRecord(context, list, position);
             continue;
         }
         list.HandOut(position, m_cache.Now());
-        m_statistics.CountReused(prototype);
+        context.CountReused(CacheStatistics::KindOf(prototype));
         return position->Resource();
     }
     return nullptr;
@@ -139,12 +178,29 @@ GLContext ResourceWarden::OwnContextOf(const GLResource& wrapper)
 // For a wrapper with no GL name or holder left: no GL call, only the wrapper and its charge go.
 template <typename Record>
 typename ResourceCacheList<Record>::Position ResourceWarden::ForgetRecord(
-    ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
+    ContextCache& context, ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
 {
     typename Record::Wrapper* pWrapper = position->Resource();
-    const auto next = m_cache.Remove(list, position);
+    const auto next = m_cache.Remove(context, list, position);
     delete pWrapper;
     return next;
+}
+
+template <typename Forget>
+void ResourceWarden::ForgetRecordsWhere(Forget forget)
+{
+    ResourceCache::AllContexts locked(m_cache);
+    m_cache.ForEachContext([&](ContextCache& context) {
+        context.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) {
+            for (auto position = list.begin(); position != list.end();)
+                position = forget(*position) ? ForgetRecord(context, list, position) : ++position;
+        });
+    });
+}
+
+void ResourceWarden::ForgetAllRecords()
+{
+    ForgetRecordsWhere([](const GLResourceBasicInfo&) { return true; });
 }
 
 // A creation refused for want of memory may succeed once the idle objects of every context are freed,
@@ -168,14 +224,14 @@ Wrapper* ResourceWarden::CreateWithRetry(GLContextHolder* pHolder, Create create
 }
 
 template <typename Record>
-typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& list, Record record,
+typename Record::Wrapper* ResourceWarden::RecordNew(ContextCache& context, Record record,
                                                     typename Record::Wrapper* pWrapper)
 {
     record.Resource() = pWrapper;
     record.UpdateSize();
     try
     {
-        m_cache.Add(list, record);
+        m_cache.Add(context, record);
         m_statistics.CountMade(record);
     }
     catch (const std::bad_alloc&)
@@ -189,40 +245,72 @@ typename Record::Wrapper* ResourceWarden::RecordNew(ResourceCacheList<Record>& l
 
 // Only a wrapper that a record holds is made clean: any other pointer may be anything at all.
 template <typename Record>
-bool ResourceWarden::GiveBackClean(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
+bool ResourceWarden::GiveBackClean(typename Record::Wrapper* pWrapper)
 {
-    CacheOperation operation(*this, nullptr);
-    if (pWrapper && list.Holds(pWrapper) && operation.EnterContext(OwnContextOf(*pWrapper)))
-        pWrapper->PrepareForReuse();
-    return GiveBack(list, pWrapper);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
+    return GiveBack<Record>(pWrapper, [&operation](typename Record::Wrapper& wrapper) {
+        if (!operation.EnterContext(OwnContextOf(wrapper)))
+            return false;
+        wrapper.PrepareForReuse();
+        return true;
+    });
 }
 
 // Only a wrapper that a record holds is looked into: any other pointer may be anything at all, so it
 // changes nothing and the trim runs without a holder. A wrapper that lost its GL name or its holder
 // (an external context's last use ended while it was handed out) is not kept. Giving back nothing is
 // a release of nothing, which callers have always been told succeeded.
-template <typename Record>
-bool ResourceWarden::GiveBack(ResourceCacheList<Record>& list, typename Record::Wrapper* pWrapper)
+template <typename Record, typename Prepare>
+bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepare)
 {
     if (!pWrapper)
         return true;
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = nullptr;
-    const auto position = list.FindByWrapper(pWrapper);
-    // A pointer the list does not hold, or an object already given back, is a release that matches
-    // no request: it changes nothing and fails.
-    const bool bHandedOut = position != list.end() && (*position).nRef != 0;
-    if (bHandedOut && !IsUsable(*pWrapper))
+    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, prepare, &pHolder))
     {
-        ForgetRecord(list, position);
+        TrimIfDue(operation, pHolder);
+        return true;
     }
-    else if (bHandedOut)
+    operation.LockManager();
+    // A pointer no list holds, or an object already given back, is a release that matches no request:
+    // it changes nothing and fails.
+    bool bHandedOut = false;
+    if (ContextCache* pContext = m_cache.OwnerOf(pWrapper))
     {
-        list.GiveBack(position);
-        pHolder = pWrapper->m_pContext;
+        ResourceCacheList<Record>& list = pContext->List<Record>();
+        const auto position = list.FindByWrapper(pWrapper);
+        bHandedOut = position != list.end() && position->nRef != 0;
+        if (bHandedOut && !IsUsable(*pWrapper))
+        {
+            ForgetRecord(*pContext, list, position);
+        }
+        else if (bHandedOut)
+        {
+            prepare(*pWrapper);
+            CriticalSectionGuard lock(pContext->Lock());
+            m_cache.GiveBack(list, position);
+            pHolder = pWrapper->m_pContext;
+        }
     }
     TrimCache(pHolder);
     return bHandedOut;
+}
+
+template <typename Record, typename Prepare>
+bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, Prepare& prepare, GLContextHolder** ppHolder)
+{
+    ContextCache* pContext = m_cache.OwnerOf(pWrapper);
+    if (!pContext)
+        return false;
+    CriticalSectionGuard lock(pContext->Lock());
+    ResourceCacheList<Record>& list = pContext->List<Record>();
+    const auto position = list.FindByWrapper(pWrapper);
+    if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
+        return false;
+    m_cache.GiveBack(list, position);
+    *ppHolder = pWrapper->m_pContext;
+    return true;
 }
 
 // The host's context outlives its holder, and so do the objects made on it that a plug-in still holds:
@@ -236,14 +324,11 @@ void ResourceWarden::OrphanObjectsOf(const GLContextHolder* pHolder)
         pWrapper->m_pContext = nullptr;
         pWrapper->m_nId = 0;
     };
+    ResourceCache::AllContexts locked(m_cache);
     m_cache.ForEachRecordOf(pHolder->GetGLContext().GetRC(), [&](auto& record) { cutLoose(record.Resource()); });
     for (GLTexture* pTexture : m_wrappedTextures)
         cutLoose(pTexture);
-    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [this](auto& list) {
-        for (auto position = list.begin(); position != list.end();)
-            position = position->nRef == 0 && !IsUsable(*position->Resource()) ? ForgetRecord(list, position)
-                                                                               : ++position;
-    });
+    ForgetRecordsWhere([](const auto& record) { return record.nRef == 0 && !IsUsable(*record.Resource()); });
 }
 
 // ---- Textures -------------------------------------------------------------------------------------
@@ -276,7 +361,7 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     if (!pResult)
         return pResult;
     *pResult = TextureHandle();
-    CacheOperation operation(*this, "ResourceWarden::CreateTexture");
+    CacheOperation operation(*this, "ResourceWarden::CreateTexture", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return pResult;
@@ -289,22 +374,19 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     prototype.nWidth = nWidth;
     prototype.nHeight = nHeight;
     prototype.nPixelFormat = nPixelFormat;
-    bool bReused = false;
-    GLTexture* pTexture = ObtainResource(
-        m_cache.Textures(), pHolder, prototype, pszKeyName,
+    ObtainResource(
+        operation, pHolder, prototype, pszKeyName,
         [&](GLTexture& texture) { return texture.Create(pHolder, PixelFormatTable::Of(nPixelFormat).internalFormat, nWidth, nHeight); },
-        &bReused);
-    if (pTexture)
-    {
-        if (bReused)
-            pHolder->SetActiveTextureStage(pTexture->EnsureBound());
-        // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
-        if (pPixels && !(bReused && pszKeyName[0] != '\0'))
-            pTexture->SetData(PixelFormatTable::Of(nPixelFormat).nUploadCode, pPixels, nRowBytes);
-        pTexture->SetDefaultParameters();
-        *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
-        SetNeedsData(pbNeedsData, bReused, pszKeyName);
-    }
+        [&](GLTexture* pTexture, bool bReused) {
+            if (bReused)
+                pHolder->SetActiveTextureStage(pTexture->EnsureBound());
+            // SetData takes row bytes of 0 as tightly packed rows of the code's pixels.
+            if (pPixels && !(bReused && pszKeyName[0] != '\0'))
+                pTexture->SetData(PixelFormatTable::Of(nPixelFormat).nUploadCode, pPixels, nRowBytes);
+            pTexture->SetDefaultParameters();
+            *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
+            SetNeedsData(pbNeedsData, bReused, pszKeyName);
+        });
     operation.Finish();
     return pResult;
 }
@@ -313,10 +395,22 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
 {
     if (!pHandle)
         return;
-    CacheOperation operation(*this, nullptr);
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
+    *pHandle = TextureHandle();
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
+    GLContextHolder* pHolder = nullptr;
+    const auto prepare = [this](GLTexture& texture) {
+        return !IsOnBoundFramebuffer(&texture, texture.m_pContext->DrawFramebufferTarget()) &&
+               !IsOnBoundFramebuffer(&texture, texture.m_pContext->ReadFramebufferTarget());
+    };
+    if (pTexture && !operation.IsManagerLocked() && TryGiveBack<TextureData>(pTexture, prepare, &pHolder))
+    {
+        TrimIfDue(operation, pHolder);
+        return;
+    }
+    operation.LockManager();
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
-    const bool bKnown = bWrapped || (pTexture && m_cache.Textures().Holds(pTexture));
+    const bool bKnown = bWrapped || (pTexture && m_cache.HoldsTexture(pTexture));
     if (bKnown && operation.EnterContext(OwnContextOf(*pTexture)))
         DetachFromBoundFramebuffers(pTexture);
     if (bWrapped)
@@ -328,9 +422,15 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     }
     else if (pTexture)
     {
-        GiveBack(m_cache.Textures(), pTexture);
+        GiveBack<TextureData>(pTexture);
     }
-    *pHandle = TextureHandle();
+}
+
+bool ResourceWarden::IsOnBoundFramebuffer(GLTexture* pTexture, GLenum target) const
+{
+    const GLFrameBufferObject* pFramebuffer = pTexture->m_pContext->GetFramebuffer(target);
+    return pFramebuffer && pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0) == GL_TEXTURE_2D &&
+           pFramebuffer->GetColorTexture() == pTexture->GetId();
 }
 
 // A framebuffer of the holder's that still renders into or reads from the texture would go on doing so
@@ -342,12 +442,8 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
         return;
     const GLenum aTargets[] = {pHolder->DrawFramebufferTarget(), pHolder->ReadFramebufferTarget()};
     for (GLenum target : aTargets)
-    {
-        GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);
-        if (pFramebuffer && pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0) == GL_TEXTURE_2D &&
-            pFramebuffer->GetColorTexture() == pTexture->GetId())
-            DetachAttachments(pFramebuffer, pHolder);
-    }
+        if (IsOnBoundFramebuffer(pTexture, target))
+            DetachAttachments(pHolder->GetFramebuffer(target), pHolder);
 }
 
 // ---- Buffers and queries --------------------------------------------------------------------------
@@ -355,46 +451,40 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
 IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext, const char* pszName, int nBytes,
                                                            GLenum usage, int, bool* pbNeedsData) noexcept
 {
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, nBytes, 0) || !operation.Enter(pHolder))
         return nullptr;
     BufferData prototype;
     prototype.nBytes = nBytes;
     prototype.nUsage = usage;
-    bool bReused = false;
-    GLBuffer* pBuffer = ObtainResource(
-        m_cache.Buffers(), pHolder, prototype, NameOrEmpty(pszName),
-        [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); }, &bReused);
-    if (pBuffer)
-        SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
-    return pBuffer;
+    return ObtainResource(
+        operation, pHolder, prototype, NameOrEmpty(pszName),
+        [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); },
+        [&](GLBuffer*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexcept
 {
-    return GiveBackClean(m_cache.Buffers(), static_cast<GLBuffer*>(pBuffer));
+    return GiveBackClean<BufferData>(static_cast<GLBuffer*>(pBuffer));
 }
 
 IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* pContext, const char* pszName,
                                                                     bool* pbNeedsData) noexcept
 {
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, 0, 0) || !operation.Enter(pHolder))
         return nullptr;
-    bool bReused = false;
-    GLQueryObject* pQuery =
-        ObtainResource(m_cache.QueryObjects(), pHolder, QueryObjectData(), NameOrEmpty(pszName),
-                       [&](GLQueryObject& query) { return query.Create(pHolder); }, &bReused);
-    if (pQuery)
-        SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName));
-    return pQuery;
+    return ObtainResource(
+        operation, pHolder, QueryObjectData(), NameOrEmpty(pszName),
+        [&](GLQueryObject& query) { return query.Create(pHolder); },
+        [&](GLQueryObject*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
 {
-    return GiveBackClean(m_cache.QueryObjects(), static_cast<GLQueryObject*>(pQuery));
+    return GiveBackClean<QueryObjectData>(static_cast<GLQueryObject*>(pQuery));
 }
 
 // ---- Shader programs ------------------------------------------------------------------------------
@@ -407,17 +497,43 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
                                                           UINT64 nFragmentChecksum, UINT64 nGeometryChecksum, int,
                                                           int) noexcept
 {
-    CacheOperation operation(*this, "ResourceWarden::CreateShader");
+    CacheOperation operation(*this, "ResourceWarden::CreateShader", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return nullptr;
-    const LogScope& scope = operation.Scope();
+    const void* const apSources[kShaderStages] = {pVertex, pFragment, pGeometry};
+    const int anBytes[kShaderStages] = {nVertexBytes, nFragmentBytes, nGeometryBytes};
     ShaderData prototype;
+    if (!operation.IsManagerLocked())
+    {
+        // The sources' ids as this context knows them; a source it was not asked with before takes the
+        // manager's lock to be identified.
+        const auto describe = [&](ContextCache& context) {
+            int anIds[kShaderStages] = {};
+            for (int i = 0; i < kShaderStages; ++i)
+                anIds[i] = m_cache.FindKnownSourceId(context, anBytes[i], apSources[i]);
+            prototype.nVertexId = anIds[0];
+            prototype.nFragmentId = anIds[1];
+            prototype.nGeometryId = anIds[2];
+            return anIds[0] != 0 && anIds[1] != 0 && (anIds[2] != 0 || !apSources[2]);
+        };
+        // After the lookup, so the program just handed out is never a candidate.
+        if (GLShader* pShader = TryHit(pHolder, prototype, "", describe, [](GLShader*, bool) {}))
+        {
+            TrimIfDue(operation, pHolder);
+            return pShader;
+        }
+        operation.LockManager();
+    }
+    const LogScope& scope = operation.Scope();
+    ContextCache* pCache = m_cache.AttachContext(pHolder);
+    if (!pCache)
+        return nullptr;
     try
     {
-        prototype.nVertexId = m_cache.GetSourceId(nVertexBytes, pVertex);
-        prototype.nFragmentId = m_cache.GetSourceId(nFragmentBytes, pFragment);
-        prototype.nGeometryId = m_cache.GetSourceId(nGeometryBytes, pGeometry);
+        prototype.nVertexId = m_cache.GetSourceId(pCache, nVertexBytes, pVertex);
+        prototype.nFragmentId = m_cache.GetSourceId(pCache, nFragmentBytes, pFragment);
+        prototype.nGeometryId = m_cache.GetSourceId(pCache, nGeometryBytes, pGeometry);
     }
     catch (const std::bad_alloc&)
     {
@@ -428,16 +544,15 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     InitRecord(prototype, pHolder->GetGLContext(), "");
 
-    GLShader* pShader = ReuseIdle(m_cache.Shaders(), prototype);
+    GLShader* pShader = ReuseIdle(*pCache, prototype);
     if (!pShader)
     {
-        const void* const apSources[kShaderStages] = {pVertex, pFragment,
-                                                      prototype.nGeometryId != 0 ? pGeometry : nullptr};
-        const int anBytes[kShaderStages] = {nVertexBytes, nFragmentBytes, nGeometryBytes};
+        const void* const apBuilt[kShaderStages] = {pVertex, pFragment,
+                                                    prototype.nGeometryId != 0 ? pGeometry : nullptr};
         const int anTextLengths[kShaderStages] = {nVertexTextLength, nFragmentTextLength, nGeometryTextLength};
         const UINT64 anChecksums[kShaderStages] = {nVertexChecksum, nFragmentChecksum, nGeometryChecksum};
-        GLShader* pBuilt = BuildShader(pHolder, apSources, anBytes, anTextLengths, anChecksums, scope);
-        pShader = pBuilt ? RecordNew(m_cache.Shaders(), prototype, pBuilt) : nullptr;
+        GLShader* pBuilt = BuildShader(pHolder, apBuilt, anBytes, anTextLengths, anChecksums, scope);
+        pShader = pBuilt ? RecordNew(*pCache, prototype, pBuilt) : nullptr;
         if (!pShader)
             return nullptr;
     }
@@ -484,7 +599,7 @@ GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* cons
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcept
 {
-    return GiveBack(m_cache.Shaders(), static_cast<GLShader*>(pShader));
+    return GiveBack<ShaderData>(static_cast<GLShader*>(pShader));
 }
 
 // ---- Render buffers and framebuffer objects -------------------------------------------------------
@@ -505,14 +620,14 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
     prototype.nFormat = format;
     prototype.nSamples = nSamples;
     return ObtainResource(
-        m_cache.RenderBuffers(), pHolder, prototype, "",
+        operation, pHolder, prototype, "",
         [&](GLRenderBufferImage& image) { return image.Create(pHolder, format, nWidth, nHeight, nSamples); },
-        nullptr);
+        [](GLRenderBufferImage*, bool) {});
 }
 
 bool ResourceWarden::ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer)
 {
-    GiveBack(m_cache.RenderBuffers(), pRenderBuffer);
+    GiveBack<RenderBufferData>(pRenderBuffer);
     return true;
 }
 
@@ -531,14 +646,14 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
     prototype.nPixelFormat = nPixelFormat;
     const bool bFloat = PixelFormatTable::Of(nPixelFormat).bFloat;
     return ObtainResource(
-        m_cache.Fbos(), pHolder, prototype, "",
+        operation, pHolder, prototype, "",
         [&](GLFrameBufferObject& framebuffer) { return framebuffer.Create(pHolder, nWidth, nHeight, bFloat); },
-        nullptr);
+        [](GLFrameBufferObject*, bool) {});
 }
 
 bool ResourceWarden::ReleaseFrameBufferObject(GLFrameBufferObject* pFramebuffer)
 {
-    GiveBack(m_cache.Fbos(), pFramebuffer);
+    GiveBack<FBOData>(pFramebuffer);
     return true;
 }
 

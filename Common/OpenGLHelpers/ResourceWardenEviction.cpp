@@ -15,8 +15,8 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <algorithm>
 #include <optional>
+#include <type_traits>
 
 // The switch that saved the context current when a pass began, and the one current now; both read at
 // the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
@@ -38,59 +38,42 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
                                              unsigned nMask)
 {
     CacheOperation operation(*this, nullptr);
-    m_cache.ForEachList(static_cast<BYTE>(nMask), [&](auto& list) { ClearListByStrategy(list, strategy, target); });
+    ResourceCache::AllContexts locked(m_cache);
+    ClearKindsByStrategy(strategy, target, nMask);
+    m_cache.RecomputeAgeDue(m_cache.Now());
 }
 
-// A pass makes another context current only when the next record to delete was made on another
-// context than the last one, and puts the saved context back once at its end. It keeps no guard or
-// scope open across its driver calls: teardown runs it under a fault guard that jumps over
-// destructors, with m_lock held by Free. Each walk keeps its next candidate before deleting one:
-// deleting a record moves no other.
-template <typename Record>
-void ResourceWarden::ClearListByStrategy(ResourceCacheList<Record>& list, BaseClearResourceStrategy& strategy,
-                                         const ClearTarget& target)
+void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
+                                          unsigned nMask)
 {
-    using Position = typename ResourceCacheList<Record>::Position;
+    ResourceCache::ForEachKind(static_cast<BYTE>(nMask), [&](auto* pKind) {
+        ClearKindByStrategy<std::remove_pointer_t<decltype(pKind)>>(strategy, target);
+    });
+}
+
+// A pass visits the records of every context in the order of one list of them all, by creation, and
+// makes another context current only when the next record to delete was made on another context than
+// the last one; it puts the saved context back once at its end. It keeps no guard or scope open across
+// its driver calls: teardown runs it under a fault guard that jumps over destructors, with m_lock and
+// every context's lock held by Free. Each walk keeps its next candidate before deleting one: deleting
+// a record moves no other.
+template <typename Record>
+void ResourceWarden::ClearKindByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target)
+{
     ClearPass pass;
     strategy.Prepare();
-    switch (strategy.GetWalk())
-    {
-    case BaseClearResourceStrategy::WALK_ALL_BY_CREATION:
-        for (Position position = list.begin(); position != list.end();)
-        {
-            const Position candidate = position;
-            ++position;
-            ClearCandidate(list, candidate, strategy, pass, target);
-        }
-        break;
-    case BaseClearResourceStrategy::WALK_IDLE_BY_CREATION:
-        for (Position position = list.OldestMadeIdle(); position != list.end();)
-        {
-            const Position candidate = position;
-            position = list.IdleMadeAfter(candidate);
-            ClearCandidate(list, candidate, strategy, pass, target);
-        }
-        break;
-    case BaseClearResourceStrategy::WALK_IDLE_NEWEST_MADE:
-        for (Position position = list.NewestMadeIdle(); position != list.end() && strategy.CanContinue();)
-        {
-            const Position candidate = position;
-            position = list.IdleMadeBefore(candidate);
-            ClearCandidate(list, candidate, strategy, pass, target);
-        }
-        break;
-    case BaseClearResourceStrategy::WALK_AGED_IDLE_BY_CREATION:
-        for (const Position candidate :
-             list.CollectAged([&strategy](const Record& record) { return strategy.NeedClearResource(&record); }))
-            ClearCandidate(list, candidate, strategy, pass, target);
-        break;
-    }
+    m_cache.Walk<Record>(
+        strategy.GetWalk(), [&strategy](const Record& record) { return strategy.NeedClearResource(&record); },
+        [&strategy] { return strategy.CanContinue(); },
+        [&](ContextCache& context, ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position candidate) {
+            ClearCandidate(context, list, candidate, strategy, pass, target);
+        });
     if (pass.contextSwitch && pass.contextSwitch->HasSwitched())
         ReturnToContext(*pass.contextSwitch, target.pContext);
 }
 
 template <typename Record>
-void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
+void ResourceWarden::ClearCandidate(ContextCache& context, ResourceCacheList<Record>& list,
                                     typename ResourceCacheList<Record>::Position position,
                                     BaseClearResourceStrategy& strategy, ClearPass& pass, const ClearTarget& target)
 {
@@ -109,7 +92,7 @@ void ResourceWarden::ClearCandidate(ResourceCacheList<Record>& list,
     }
     if (bCleared)
     {
-        m_cache.Remove(list, position);
+        m_cache.Remove(context, list, position);
         m_statistics.CountEviction(strategy.EvictionReason());
         return;
     }
@@ -210,5 +193,5 @@ void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
 void ResourceWarden::ClearCacheForTeardown(const ClearTarget& target)
 {
     FinalClearAllResourceStrategy everything;
-    m_cache.ForEachList(ResourceCache::RESOURCE_TYPE_ALL, [&](auto& list) { ClearListByStrategy(list, everything, target); });
+    ClearKindsByStrategy(everything, target, ResourceCache::RESOURCE_TYPE_ALL);
 }

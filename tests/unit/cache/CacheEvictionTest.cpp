@@ -212,6 +212,9 @@ TEST_F(CacheEvictionTest, AgedObjectsGoInCreationOrderWhateverTheirLastUse)
     }
 }
 
+// The figure is read at most once per age interval (60001 ticks): a trim before the interval is over
+// reads nothing and keeps everything; the first one after it reads the figure, while objects used
+// just after the last reading are not old enough yet for the age pass.
 TEST_F(CacheEvictionTest, LowFreeVideoMemoryClearsIdleTexturesRenderBuffersAndBuffers)
 {
     for (const int nFreeKB : {79999, 80000})
@@ -220,10 +223,16 @@ TEST_F(CacheEvictionTest, LowFreeVideoMemoryClearsIdleTexturesRenderBuffersAndBu
         NewManager();
         UseBudgetFromFreeMemory(1000000);
         IGLContext* pContext = NewContext();
+        Trim(pContext);
+        SetNow(100001);
         Release(Texture(pContext, "", 8, 8));
         m_pWarden->ReleaseBuffer(m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr));
         m_pWarden->ReleaseQueryObject(m_pWarden->CreateQueryObject(pContext, "", nullptr));
         m_sim.SetMemory(SimGLMemory::NvxAvailableKB, nFreeKB);
+        SetNow(160000);
+        Trim(pContext);
+        EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), 1) << "read again before the interval is over";
+        SetNow(160001);
         Trim(pContext);
         const bool bCleared = nFreeKB < 80000;
         EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Textures), bCleared ? 0 : 1);

@@ -13,7 +13,19 @@
 namespace
 {
 using BufferData = ResourceWarden::BufferData;
-using List = ResourceCacheList<BufferData>;
+
+// Appends under rising sequence numbers, as the cache does.
+struct List : ResourceCacheList<BufferData>
+{
+    void Append(const BufferData& record) { ResourceCacheList::Append(record, ++nLastSequence); }
+    unsigned long long nLastSequence = 0;
+};
+
+// A record's own description; the view points into the record.
+ResourceKey::View KeyOf(const BufferData& record)
+{
+    return record.Key(record.szName);
+}
 
 // Wrappers are only addresses to the list; these are never dereferenced.
 GLBuffer* FakeWrapper(int n)
@@ -84,7 +96,7 @@ std::string LastUseOrder(List& list)
 
 std::string FirstFit(List& list)
 {
-    const auto position = list.FindIdle(Buffer(0, 256).Key());
+    const auto position = list.FindIdle(KeyOf(Buffer(0, 256)));
     return position != list.end() ? Digits({NumberOf(position->pBuffer)}) : "";
 }
 
@@ -116,16 +128,16 @@ TEST(ResourceCacheListTest, FirstFitIsTheOldestIdleRecordOfTheDescription)
     list.Append(Buffer(4, 256, "mesh", 0));
     list.Append(Buffer(5, 256, "mesh", 0));
 
-    EXPECT_EQ(list.FindIdle(Buffer(0, 256, "mesh").Key())->pBuffer, FakeWrapper(4))
+    EXPECT_EQ(list.FindIdle(KeyOf(Buffer(0, 256, "mesh")))->pBuffer, FakeWrapper(4))
         << "past the handed-out one, before the newer one";
     list.HandOut(list.FindByWrapper(FakeWrapper(4)), 0);
-    EXPECT_EQ(list.FindIdle(Buffer(0, 256, "mesh").Key())->pBuffer, FakeWrapper(5));
+    EXPECT_EQ(list.FindIdle(KeyOf(Buffer(0, 256, "mesh")))->pBuffer, FakeWrapper(5));
     list.GiveBack(list.FindByWrapper(FakeWrapper(1)));
-    EXPECT_EQ(list.FindIdle(Buffer(0, 256, "mesh").Key())->pBuffer, FakeWrapper(1)) << "given back, first again";
-    EXPECT_EQ(list.FindIdle(Buffer(0, 256, "").Key()), list.end()) << "the name is part of the description";
+    EXPECT_EQ(list.FindIdle(KeyOf(Buffer(0, 256, "mesh")))->pBuffer, FakeWrapper(1)) << "given back, first again";
+    EXPECT_EQ(list.FindIdle(KeyOf(Buffer(0, 256, ""))), list.end()) << "the name is part of the description";
     BufferData otherContext = Buffer(0, 256, "mesh");
     otherContext.hRC = reinterpret_cast<HGLRC>(static_cast<UINT_PTR>(0x30));
-    EXPECT_EQ(list.FindIdle(otherContext.Key()), list.end());
+    EXPECT_EQ(list.FindIdle(KeyOf(otherContext)), list.end());
     EXPECT_EQ(list.FindByWrapper(FakeWrapper(9)), list.end());
     EXPECT_EQ(list.Validate(0), "");
 }

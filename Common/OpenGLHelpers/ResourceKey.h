@@ -1,0 +1,70 @@
+// ResourceKey: what a request must match to reuse an idle object: the making context, up to four
+// numbers of the kind's description and, for the kinds reused by content, the content name ("" for
+// the others). A request states its description as a View, which points at the caller's name rather
+// than copying it; a record's key keeps its own copy and the hash of both is the same.
+#pragma once
+
+#include <windows.h>
+
+#include <cstring>
+
+struct ResourceKey
+{
+    static constexpr size_t kMaxNameLength = 32;
+
+    struct View
+    {
+        View(HGLRC hContext, int nFirst, int nSecond, int nThird, int nFourth, const char* pszRequestName)
+            : hRC(hContext), anValues{nFirst, nSecond, nThird, nFourth}, pszName(pszRequestName ? pszRequestName : ""),
+              nNameLength(strnlen(pszName, kMaxNameLength))
+        {
+        }
+
+        // FNV-1a over the words and the name's bytes: a request's description is hashed on every
+        // request, so it must cost a few nanoseconds; a collision only costs a comparison more.
+        size_t Hash() const
+        {
+            UINT32 nHash = 2166136261u;
+            const auto mix = [&nHash](UINT32 nValue) { nHash = (nHash ^ nValue) * 16777619u; };
+            mix(static_cast<UINT32>(reinterpret_cast<UINT_PTR>(hRC)));
+            for (int nValue : anValues)
+                mix(static_cast<UINT32>(nValue));
+            for (size_t i = 0; i < nNameLength; ++i)
+                mix(static_cast<unsigned char>(pszName[i]));
+            return nHash;
+        }
+
+        HGLRC hRC;
+        int anValues[4];
+        const char* pszName;
+        size_t nNameLength; // at most kMaxNameLength: a longer name counts as cut there
+    };
+
+    explicit ResourceKey(const View& view)
+        : hRC(view.hRC), anValues{view.anValues[0], view.anValues[1], view.anValues[2], view.anValues[3]}, szName(),
+          nNameLength(view.nNameLength), nHash(view.Hash())
+    {
+        std::memcpy(szName, view.pszName, nNameLength);
+    }
+
+    // At most kMaxNameLength characters, always terminated; null copies as "".
+    static void CopyName(char (&szTarget)[kMaxNameLength + 1], const char* pszName)
+    {
+        const size_t nLength = pszName ? strnlen(pszName, kMaxNameLength) : 0;
+        std::memcpy(szTarget, pszName ? pszName : "", nLength);
+        szTarget[nLength] = '\0';
+    }
+
+    // The hash is compared first; the name's bytes only for a key of the same hash and numbers.
+    bool Matches(const View& view, size_t nViewHash) const
+    {
+        return nHash == nViewHash && hRC == view.hRC && std::memcmp(anValues, view.anValues, sizeof anValues) == 0 &&
+               nNameLength == view.nNameLength && std::memcmp(szName, view.pszName, nNameLength) == 0;
+    }
+
+    HGLRC hRC;
+    int anValues[4];
+    char szName[kMaxNameLength + 1];
+    size_t nNameLength;
+    size_t nHash;
+};
