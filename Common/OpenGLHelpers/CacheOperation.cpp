@@ -80,9 +80,12 @@ bool CacheOperation::Enter(GLContextHolder* pHolder)
     return true;
 }
 
+// The switch is made only for a context that is not current yet, so that a request on the caller's
+// own current context makes one WGL call and saves nothing.
 bool CacheOperation::EnterContext(const GLContext& context)
 {
-    // Made only here, so that an operation that switches nothing makes no WGL call.
+    if (!m_contextSwitch && context.GetRC() && wglGetCurrentContext() == context.GetRC())
+        return true;
     if (!m_contextSwitch)
         m_contextSwitch.emplace();
     return m_contextSwitch->To(context);

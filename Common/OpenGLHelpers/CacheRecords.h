@@ -35,8 +35,9 @@ struct CacheRecords
     // One record per GL object the cache made, for the object's whole life, handed out (nRef 1) or
     // idle (nRef 0). A record is copied into its list once and stays in place; it owns its wrapper,
     // which only the eviction deletes, so copying or destroying a record never touches it. Each kind's
-    // Key(name) is its description under the name given, which counts for the kinds reused by content
-    // only: a request states its name without copying it, a record gives its own (szName).
+    // KeyOf states a request's description without a record, Key(name) is a record's under the name
+    // given (the name counts for the kinds reused by content only; a record gives its own, szName),
+    // and Describe takes the kind's numbers from a description.
     struct GLResourceBasicInfo
     {
         HGLRC hRC = nullptr;     // the making holder's context: what every lookup compares
@@ -61,7 +62,18 @@ struct CacheRecords
         GLRenderBufferImage* pImage = nullptr;
 
         void UpdateSize() override;
-        ResourceKey::View Key(const char*) const { return ResourceKey::View(hRC, nWidth, nHeight, static_cast<int>(nFormat), nSamples, ""); }
+        static ResourceKey::View KeyOf(HGLRC hContext, int nW, int nH, GLenum format, int nSampleCount)
+        {
+            return ResourceKey::View(hContext, nW, nH, static_cast<int>(format), nSampleCount, "");
+        }
+        ResourceKey::View Key(const char*) const { return KeyOf(hRC, nWidth, nHeight, nFormat, nSamples); }
+        void Describe(const ResourceKey::View& key)
+        {
+            nWidth = key.anValues[0];
+            nHeight = key.anValues[1];
+            nFormat = static_cast<GLenum>(key.anValues[2]);
+            nSamples = key.anValues[3];
+        }
         Wrapper* Resource() const { return pImage; }
         Wrapper*& Resource() { return pImage; }
     };
@@ -75,7 +87,16 @@ struct CacheRecords
         GLBuffer* pBuffer = nullptr;
 
         void UpdateSize() override;
-        ResourceKey::View Key(const char* pszName) const { return ResourceKey::View(hRC, nBytes, static_cast<int>(nUsage), 0, 0, pszName); }
+        static ResourceKey::View KeyOf(HGLRC hContext, int nByteCount, GLenum usage, const char* pszName)
+        {
+            return ResourceKey::View(hContext, nByteCount, static_cast<int>(usage), 0, 0, pszName);
+        }
+        ResourceKey::View Key(const char* pszName) const { return KeyOf(hRC, nBytes, nUsage, pszName); }
+        void Describe(const ResourceKey::View& key)
+        {
+            nBytes = key.anValues[0];
+            nUsage = static_cast<GLenum>(key.anValues[1]);
+        }
         Wrapper* Resource() const { return pBuffer; }
         Wrapper*& Resource() { return pBuffer; }
     };
@@ -90,7 +111,17 @@ struct CacheRecords
         GLTexture* pTexture = nullptr;
 
         void UpdateSize() override;
-        ResourceKey::View Key(const char* pszName) const { return ResourceKey::View(hRC, nWidth, nHeight, nPixelFormat, 0, pszName); }
+        static ResourceKey::View KeyOf(HGLRC hContext, int nW, int nH, int nFormat, const char* pszName)
+        {
+            return ResourceKey::View(hContext, nW, nH, nFormat, 0, pszName);
+        }
+        ResourceKey::View Key(const char* pszName) const { return KeyOf(hRC, nWidth, nHeight, nPixelFormat, pszName); }
+        void Describe(const ResourceKey::View& key)
+        {
+            nWidth = key.anValues[0];
+            nHeight = key.anValues[1];
+            nPixelFormat = key.anValues[2];
+        }
         Wrapper* Resource() const { return pTexture; }
         Wrapper*& Resource() { return pTexture; }
     };
@@ -105,7 +136,17 @@ struct CacheRecords
         int nPixelFormat = 0;
         GLFrameBufferObject* pFBO = nullptr;
 
-        ResourceKey::View Key(const char*) const { return ResourceKey::View(hRC, nWidth, nHeight, nPixelFormat, 0, ""); }
+        static ResourceKey::View KeyOf(HGLRC hContext, int nW, int nH, int nFormat)
+        {
+            return ResourceKey::View(hContext, nW, nH, nFormat, 0, "");
+        }
+        ResourceKey::View Key(const char*) const { return KeyOf(hRC, nWidth, nHeight, nPixelFormat); }
+        void Describe(const ResourceKey::View& key)
+        {
+            nWidth = key.anValues[0];
+            nHeight = key.anValues[1];
+            nPixelFormat = key.anValues[2];
+        }
         Wrapper* Resource() const { return pFBO; }
         Wrapper*& Resource() { return pFBO; }
     };
@@ -120,7 +161,17 @@ struct CacheRecords
         int nGeometryId = 0;
         GLShader* pShader = nullptr;
 
-        ResourceKey::View Key(const char*) const { return ResourceKey::View(hRC, nVertexId, nFragmentId, nGeometryId, 0, ""); }
+        static ResourceKey::View KeyOf(HGLRC hContext, int nVertex, int nFragment, int nGeometry)
+        {
+            return ResourceKey::View(hContext, nVertex, nFragment, nGeometry, 0, "");
+        }
+        ResourceKey::View Key(const char*) const { return KeyOf(hRC, nVertexId, nFragmentId, nGeometryId); }
+        void Describe(const ResourceKey::View& key)
+        {
+            nVertexId = key.anValues[0];
+            nFragmentId = key.anValues[1];
+            nGeometryId = key.anValues[2];
+        }
         Wrapper* Resource() const { return pShader; }
         Wrapper*& Resource() { return pShader; }
     };
@@ -131,7 +182,12 @@ struct CacheRecords
         using Wrapper = GLQueryObject;
         GLQueryObject* pQuery = nullptr;
 
-        ResourceKey::View Key(const char* pszName) const { return ResourceKey::View(hRC, 0, 0, 0, 0, pszName); }
+        static ResourceKey::View KeyOf(HGLRC hContext, const char* pszName)
+        {
+            return ResourceKey::View(hContext, 0, 0, 0, 0, pszName);
+        }
+        ResourceKey::View Key(const char* pszName) const { return KeyOf(hRC, pszName); }
+        void Describe(const ResourceKey::View&) {}
         Wrapper* Resource() const { return pQuery; }
         Wrapper*& Resource() { return pQuery; }
     };

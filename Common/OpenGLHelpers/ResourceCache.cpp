@@ -142,10 +142,9 @@ bool ResourceCache::IsAgeDue(DWORD dwNow) const noexcept
 }
 
 // Give-backs of different contexts race here; each lowers the bound only, so the earliest wins.
-void ResourceCache::NoteIdleSince(DWORD dwLastUse) noexcept
+void ResourceCache::NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept
 {
     const DWORD dwDueAt = dwLastUse + kAgeInterval;
-    const DWORD dwNow = Now();
     DWORD dwCurrent = m_dwAgeDueAt.load(std::memory_order_relaxed);
     while (!IsAgeDue(dwNow) && Relative(dwDueAt, dwNow) < Relative(dwCurrent, dwNow) &&
            !m_dwAgeDueAt.compare_exchange_weak(dwCurrent, dwDueAt, std::memory_order_relaxed))

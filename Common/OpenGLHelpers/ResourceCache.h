@@ -132,11 +132,11 @@ public:
     // Under the context's lock: the record is idle again, and the age pass is due when it ages, unless
     // another record ages first.
     template <typename Record>
-    void GiveBack(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
+    void GiveBack(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position, DWORD dwNow)
     {
         list.GiveBack(position);
         if (Record::kType & RESOURCE_TYPE_TRIMMED)
-            NoteIdleSince(position->nLastUseTime);
+            NoteIdleSince(position->nLastUseTime, dwNow);
     }
 
     // ---- Budget and trim -------------------------------------------------------------------------
@@ -187,7 +187,7 @@ public:
 
 private:
     // A record given back last used at dwLastUse: the age pass is due at the latest when it ages.
-    void NoteIdleSince(DWORD dwLastUse) noexcept;
+    void NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept;
     bool IsFreeMemoryDue(DWORD dwNow) const noexcept;
     void UpdateOverBudget() { m_bOverBudget.store(IsOverflow(), std::memory_order_relaxed); }
     std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);
@@ -251,7 +251,7 @@ void ResourceCache::Add(ContextCache& context, const Record& record)
     m_nSize += record.nSize;
     UpdateOverBudget();
     if (record.nRef == 0 && (Record::kType & RESOURCE_TYPE_TRIMMED))
-        NoteIdleSince(record.nLastUseTime);
+        NoteIdleSince(record.nLastUseTime, Now());
 }
 
 template <typename Record>

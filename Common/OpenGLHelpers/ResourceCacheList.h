@@ -1,7 +1,7 @@
 // ResourceCacheList: the records of one kind of cached GL object made on one context, in the order the
-// objects were made, with indexes beside that order: the idle records by description (hashed), by last
-// use and by creation, and every record by wrapper, so that a request, a release and each eviction
-// pass touch only the records they hand out, find or delete. The creation order of the cache as a whole
+// objects were made, with indexes beside that order: the idle records by description (hashed) and by
+// last use, and every record by wrapper, so that a request and a release touch only the records they
+// hand out or find, and the age pass only the records it deletes. The creation order of the cache as a whole
 // is a sequence number the cache gives each record, so that passes can merge the lists of all contexts.
 #pragma once
 
@@ -13,36 +13,48 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
-#include <map>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-// Record must provide Key(name) (a ResourceKey::View; the list gives the record's own szName) and Resource() (its wrapper, of type
-// Record::Wrapper), the nRef flag and nLastUseTime. A record is handed out (nRef 1) or idle (nRef 0);
-// only HandOut and GiveBack change which, since the idle indexes follow it. Each record's index entries
-// are made once, when it is appended (its description's entry with the first record of that
-// description): while it is handed out it keeps them itself (as map nodes taken out of their maps), so
-// neither a hand-out nor a give-back allocates, and neither can fail.
+// Record must provide Key(name) (a ResourceKey::View; the list gives the record's own szName) and
+// Resource() (its wrapper, of type Record::Wrapper), the nRef flag and nLastUseTime. A record is handed
+// out (nRef 1) or idle (nRef 0); only HandOut and GiveBack change which, since the idle indexes follow
+// it. The idle indexes are chains through the records themselves, so neither a hand-out nor a give-back
+// allocates, and neither can fail; only an append allocates (a record's description with its first
+// record).
 //
 // The last-use order is the order of hand-outs: a record's place in it is fixed when it is handed
 // out, not when it comes back, since its age runs from its last hand-out. On a clock that only goes
-// forward that is also the order of nLastUseTime, oldest first, which Validate checks.
+// forward that is also the order of nLastUseTime, oldest first, which Validate checks. A record given
+// back finds its place in both chains from their newest end, where the record handed out last
+// belongs: a give-back passes only the idle records handed out (or made) after it.
 template <typename Record>
 class ResourceCacheList
 {
     struct Slot;
     using Slots = std::list<Slot>;
     using SlotRef = typename Slots::iterator;
-    using ByNumber = std::map<unsigned long long, SlotRef>;
+    struct Link
+    {
+        Slot* pPrevious = nullptr;
+        Slot* pNext = nullptr;
+    };
+    // Idle slots in the rising order of a number of theirs.
+    struct Chain
+    {
+        Slot* pFirst = nullptr;
+        Slot* pLast = nullptr;
+        size_t nCount = 0;
+    };
     // The records of one description, with its idle ones oldest-made first.
     struct Description
     {
         explicit Description(const ResourceKey::View& view) : key(view) {}
         ResourceKey key;
-        ByNumber idle;
+        Chain idle;
         int nRecords = 0;
     };
     using ByHash = std::unordered_multimap<size_t, Description>;
@@ -95,7 +107,7 @@ public:
         const auto range = m_byHash.equal_range(nHash);
         for (auto entry = range.first; entry != range.second; ++entry)
             if (entry->second.key.Matches(view, nHash))
-                return entry->second.idle.empty() ? end() : Position(entry->second.idle.begin()->second);
+                return entry->second.idle.pFirst ? Position(entry->second.idle.pFirst->self) : end();
         return end();
     }
 
@@ -119,14 +131,11 @@ public:
         slot.record = record;
         slot.nSequence = nSequence;
         slot.nUseStamp = ++m_nLastUseStamp;
-        const SlotRef self = staged.begin();
-        slot.keyNode = MakeNode(slot.nSequence, self);
-        slot.useNode = MakeNode(slot.nUseStamp, self);
-        slot.creationNode = MakeNode(slot.nSequence, self);
+        slot.self = staged.begin();
         Description& description = DescriptionOf(record.Key(record.szName));
         try
         {
-            m_byWrapper.emplace(record.Resource(), self);
+            m_byWrapper.emplace(record.Resource(), slot.self);
         }
         catch (const std::bad_alloc&)
         {
@@ -176,24 +185,14 @@ public:
     }
 
     // The oldest- and the newest-made idle record, and the idle one made just after or just before an
-    // idle record; end() for none.
-    Position OldestMadeIdle() { return m_idleByCreation.empty() ? end() : Position(m_idleByCreation.begin()->second); }
-    Position NewestMadeIdle()
-    {
-        return m_idleByCreation.empty() ? end() : Position(std::prev(m_idleByCreation.end())->second);
-    }
-    Position IdleMadeAfter(Position idle)
-    {
-        const auto entry = std::next(idle.m_slot->byCreation);
-        return entry == m_idleByCreation.end() ? end() : Position(entry->second);
-    }
-    Position IdleMadeBefore(Position idle)
-    {
-        const auto entry = idle.m_slot->byCreation;
-        return entry == m_idleByCreation.begin() ? end() : Position(std::prev(entry)->second);
-    }
+    // idle record; end() for none. They step over the handed-out records, which only passes over the
+    // whole cache do: those are rare, requests and releases are not.
+    Position OldestMadeIdle() { return IdleFrom(begin()); }
+    Position NewestMadeIdle() { return IdleBefore(end()); }
+    Position IdleMadeAfter(Position idle) { return IdleFrom(++idle); }
+    Position IdleMadeBefore(Position idle) { return IdleBefore(idle); }
     // The idle record handed out longest ago; end() for none.
-    Position LongestIdle() { return m_idleByUse.empty() ? end() : Position(m_idleByUse.begin()->second); }
+    Position LongestIdle() { return m_idleByUse.pFirst ? Position(m_idleByUse.pFirst->self) : end(); }
 
     // The idle records from the one handed out longest ago on, as long as isAged holds, in creation
     // order; the walk stops at the first record for which it does not. The positions stay valid while
@@ -202,8 +201,8 @@ public:
     const std::vector<Position>& CollectAged(IsAged isAged)
     {
         m_agedScratch.clear();
-        for (auto entry = m_idleByUse.begin(); entry != m_idleByUse.end() && isAged(entry->second->record); ++entry)
-            m_agedScratch.push_back(Position(entry->second));
+        for (Slot* pSlot = m_idleByUse.pFirst; pSlot && isAged(pSlot->record); pSlot = pSlot->byUse.pNext)
+            m_agedScratch.push_back(Position(pSlot->self));
         std::sort(m_agedScratch.begin(), m_agedScratch.end(),
                   [](const Position& a, const Position& b) { return a.m_slot->nSequence < b.m_slot->nSequence; });
         return m_agedScratch;
@@ -284,14 +283,18 @@ public:
         int nRecordsByDescription = 0;
         for (const auto& entry : m_byHash)
         {
-            nIdleByDescription += entry.second.idle.size();
-            nRecordsByDescription += entry.second.nRecords;
             if (entry.first != entry.second.key.nHash || entry.second.nRecords <= 0)
                 return "a description is hashed wrongly or has no record";
+            if (!IsChainInOrder(entry.second.idle, &Slot::byDescription, &Slot::nSequence))
+                return "a description's idle records are out of creation order";
+            nIdleByDescription += entry.second.idle.nCount;
+            nRecordsByDescription += entry.second.nRecords;
         }
         if (nRecordsByDescription != Count())
             return "the descriptions do not count every record exactly once";
-        if (nIdleByDescription != nIdle || m_idleByUse.size() != nIdle || m_idleByCreation.size() != nIdle)
+        if (!IsChainInOrder(m_idleByUse, &Slot::byUse, &Slot::nUseStamp))
+            return "the last-use chain is out of the order of hand-outs";
+        if (nIdleByDescription != nIdle || m_idleByUse.nCount != nIdle)
             return "an idle index does not hold exactly the idle records";
         return ValidateUseOrder(dwNow);
     }
@@ -302,21 +305,26 @@ private:
         Record record;
         unsigned long long nSequence = 0; // rises along the creation order
         unsigned long long nUseStamp = 0; // rises with every append and hand-out
+        SlotRef self;
         Description* pDescription = nullptr;
-        // Entries in the idle indexes while idle; the nodes, kept out of them, while handed out.
-        typename ByNumber::iterator byKey;
-        typename ByNumber::iterator byUse;
-        typename ByNumber::iterator byCreation;
-        typename ByNumber::node_type keyNode;
-        typename ByNumber::node_type useNode;
-        typename ByNumber::node_type creationNode;
+        // In the chains while idle.
+        Link byDescription;
+        Link byUse;
     };
 
-    // A map node made for later insertion: the scratch map allocates it and hands it over.
-    static typename ByNumber::node_type MakeNode(unsigned long long nKey, SlotRef slot)
+    // The first idle record from the position on, and the last one before it.
+    Position IdleFrom(Position position)
     {
-        ByNumber scratch;
-        return scratch.extract(scratch.emplace(nKey, slot).first);
+        while (position != end() && position->nRef != 0)
+            ++position;
+        return position;
+    }
+    Position IdleBefore(Position position)
+    {
+        for (SlotRef slot = position.m_slot; slot != m_slots.begin();)
+            if ((--slot)->record.nRef == 0)
+                return Position(slot);
+        return end();
     }
 
     // The description's entry, made for its first record; throws std::bad_alloc with nothing changed.
@@ -341,21 +349,51 @@ private:
             }
     }
 
-    // Sequences and stamps are unique, so each insertion takes its node. The record given back is most
-    // often the one handed out last, whose place in the last-use order is at its end.
+    // The slot goes in after the last one whose number is lower, looked for from the chain's end.
+    static void Insert(Chain& chain, Slot& slot, Link Slot::*link, unsigned long long Slot::*number)
+    {
+        Slot* pBefore = chain.pLast;
+        while (pBefore && pBefore->*number > slot.*number)
+            pBefore = (pBefore->*link).pPrevious;
+        Slot* pAfter = pBefore ? (pBefore->*link).pNext : chain.pFirst;
+        slot.*link = Link{pBefore, pAfter};
+        (pBefore ? (pBefore->*link).pNext : chain.pFirst) = &slot;
+        (pAfter ? (pAfter->*link).pPrevious : chain.pLast) = &slot;
+        ++chain.nCount;
+    }
+
+    static void Remove(Chain& chain, Slot& slot, Link Slot::*link)
+    {
+        const Link links = slot.*link;
+        (links.pPrevious ? (links.pPrevious->*link).pNext : chain.pFirst) = links.pNext;
+        (links.pNext ? (links.pNext->*link).pPrevious : chain.pLast) = links.pPrevious;
+        slot.*link = Link();
+        --chain.nCount;
+    }
+
+    static bool IsChainInOrder(const Chain& chain, Link Slot::*link, unsigned long long Slot::*number)
+    {
+        size_t nCount = 0;
+        for (const Slot* pSlot = chain.pFirst; pSlot; pSlot = (pSlot->*link).pNext, ++nCount)
+        {
+            const Slot* pNext = (pSlot->*link).pNext;
+            if (pSlot->record.nRef != 0 || (pNext && (pNext->*link).pPrevious != pSlot) ||
+                (pNext && pNext->*number <= pSlot->*number) || (!pNext && chain.pLast != pSlot))
+                return false;
+        }
+        return nCount == chain.nCount;
+    }
+
     void EnterIdle(Slot& slot)
     {
-        slot.useNode.key() = slot.nUseStamp;
-        slot.byKey = slot.pDescription->idle.insert(std::move(slot.keyNode)).position;
-        slot.byUse = m_idleByUse.insert(m_idleByUse.end(), std::move(slot.useNode));
-        slot.byCreation = m_idleByCreation.insert(std::move(slot.creationNode)).position;
+        Insert(slot.pDescription->idle, slot, &Slot::byDescription, &Slot::nSequence);
+        Insert(m_idleByUse, slot, &Slot::byUse, &Slot::nUseStamp);
     }
 
     void LeaveIdle(Slot& slot)
     {
-        slot.keyNode = slot.pDescription->idle.extract(slot.byKey);
-        slot.useNode = m_idleByUse.extract(slot.byUse);
-        slot.creationNode = m_idleByCreation.extract(slot.byCreation);
+        Remove(slot.pDescription->idle, slot, &Slot::byDescription);
+        Remove(m_idleByUse, slot, &Slot::byUse);
     }
 
     std::string ValidateSlot(typename Slots::const_iterator slot) const
@@ -366,22 +404,11 @@ private:
         if (record.nRef != 0 && record.nRef != 1)
             return "a handed-out flag is neither 0 nor 1";
         const auto byWrapper = m_byWrapper.find(record.Resource());
-        if (byWrapper == m_byWrapper.end() || byWrapper->second != slot)
+        if (byWrapper == m_byWrapper.end() || byWrapper->second != slot || slot->self != slot)
             return "a wrapper does not lead to its record";
         const ResourceKey::View key = record.Key(record.szName);
         if (!slot->pDescription || !slot->pDescription->key.Matches(key, key.Hash()))
             return "a record is not under its description";
-        if (record.nRef != 0)
-            return slot->keyNode && slot->useNode && slot->creationNode ? std::string()
-                                                                         : "a handed-out record lost an index node";
-        if (slot->keyNode || slot->useNode || slot->creationNode)
-            return "an idle record is missing from an idle index";
-        if (slot->byKey->second != slot || slot->byKey->first != slot->nSequence)
-            return "an idle record is not under its description";
-        if (slot->byUse->second != slot || slot->byUse->first != slot->nUseStamp)
-            return "an idle record is not at its last use";
-        if (slot->byCreation->second != slot || slot->byCreation->first != slot->nSequence)
-            return "an idle record is not at its creation";
         return std::string();
     }
 
@@ -389,9 +416,9 @@ private:
     std::string ValidateUseOrder(DWORD dwNow) const
     {
         DWORD dwPreviousAge = MAXDWORD;
-        for (const auto& entry : m_idleByUse)
+        for (const Slot* pSlot = m_idleByUse.pFirst; pSlot; pSlot = pSlot->byUse.pNext)
         {
-            const DWORD dwAge = dwNow - entry.second->record.nLastUseTime;
+            const DWORD dwAge = dwNow - pSlot->record.nLastUseTime;
             if (dwAge > dwPreviousAge)
                 return "the last-use order is not oldest first";
             dwPreviousAge = dwAge;
@@ -401,8 +428,7 @@ private:
 
     Slots m_slots;
     ByHash m_byHash;
-    ByNumber m_idleByUse;
-    ByNumber m_idleByCreation;
+    Chain m_idleByUse;
     std::unordered_map<const Wrapper*, SlotRef> m_byWrapper;
     // Sized with the list, so that collecting never allocates.
     std::vector<Position> m_agedScratch;

@@ -14,14 +14,17 @@ struct ResourceKey
 
     struct View
     {
+        // The name is measured and hashed in one pass, as a request's description is hashed on every
+        // request and must cost a few nanoseconds; a collision only costs a comparison more.
         View(HGLRC hContext, int nFirst, int nSecond, int nThird, int nFourth, const char* pszRequestName)
             : hRC(hContext), anValues{nFirst, nSecond, nThird, nFourth}, pszName(pszRequestName ? pszRequestName : ""),
-              nNameLength(strnlen(pszName, kMaxNameLength))
+              nNameLength(0), nNameHash(5381)
         {
+            for (; nNameLength < kMaxNameLength && pszName[nNameLength] != '\0'; ++nNameLength)
+                nNameHash = (nNameHash * 33) ^ static_cast<unsigned char>(pszName[nNameLength]);
         }
 
-        // FNV-1a over the words and the name's bytes: a request's description is hashed on every
-        // request, so it must cost a few nanoseconds; a collision only costs a comparison more.
+        // FNV-1a over the context, the numbers and the name's own hash.
         size_t Hash() const
         {
             UINT32 nHash = 2166136261u;
@@ -29,8 +32,7 @@ struct ResourceKey
             mix(static_cast<UINT32>(reinterpret_cast<UINT_PTR>(hRC)));
             for (int nValue : anValues)
                 mix(static_cast<UINT32>(nValue));
-            for (size_t i = 0; i < nNameLength; ++i)
-                mix(static_cast<unsigned char>(pszName[i]));
+            mix(nNameHash);
             return nHash;
         }
 
@@ -38,6 +40,7 @@ struct ResourceKey
         int anValues[4];
         const char* pszName;
         size_t nNameLength; // at most kMaxNameLength: a longer name counts as cut there
+        UINT32 nNameHash;
     };
 
     explicit ResourceKey(const View& view)

@@ -173,19 +173,18 @@ private:
     void AdoptExtensionTable(const GLContextHolder* pHolder);
     void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
 
-    // The creating frame: the first idle fit is handed out again, otherwise a new wrapper is made (with
-    // one retry after idle objects were freed) and recorded; serve(wrapper, bReused) then readies it
-    // for the caller. A hit while no trim is due is served on its context's lock alone (see TryHit);
-    // anything else takes the manager's lock.
+    // The creating frame for the description (Record::KeyOf): the first idle fit is handed out again,
+    // otherwise a new wrapper is made (with one retry after idle objects were freed) and recorded;
+    // serve(wrapper, bReused) then readies it for the caller. A hit while no trim is due is served on
+    // its context's lock alone (see TryHit); anything else takes the manager's lock.
     template <typename Record, typename Create, typename Serve>
-    typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder, Record prototype,
-                                             const char* pszName, Create create, Serve serve);
-    // Without the manager's lock: the first idle fit of the holder's context, handed out and served
-    // under the context's lock; describe(context) completes the prototype there and may refuse. Null
-    // when the context's part has none (or none usable), which the manager's frame then looks into.
-    template <typename Record, typename Describe, typename Serve>
-    typename Record::Wrapper* TryHit(GLContextHolder* pHolder, Record& prototype, const char* pszName,
-                                     Describe describe, Serve serve);
+    typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
+                                             const ResourceKey::View& key, Create create, Serve serve);
+    // Without the manager's lock: the first idle fit of the holder's context, handed out at dwNow and
+    // served under the context's lock; keyOf(context) states the description there, or nothing to
+    // refuse. Null when the context's part has no usable fit, which the manager's frame then looks into.
+    template <typename Record, typename KeyOf, typename Serve>
+    typename Record::Wrapper* TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve);
     template <typename Record>
     typename Record::Wrapper* ReuseIdle(ContextCache& context, const Record& prototype);
     // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
@@ -217,7 +216,7 @@ private:
     // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's lock
     // alone; false for anything else (nothing changed then). *ppHolder is the wrapper's holder.
     template <typename Record, typename Prepare>
-    bool TryGiveBack(typename Record::Wrapper* pWrapper, Prepare& prepare, GLContextHolder** ppHolder);
+    bool TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare, GLContextHolder** ppHolder);
     // GiveBack of an object whose state outlives its user (a mapped buffer, a running query), made
     // clean on its own context first.
     template <typename Record>
@@ -230,9 +229,9 @@ private:
     // Budget: the trim that every request and release runs, which does nothing while nothing is due,
     // its check without a lock, and the memory report.
     void TrimCache(GLContextHolder* pHolder);
-    bool IsTrimDue(const GLContextHolder* pHolder) const;
+    bool IsTrimDue(const GLContextHolder* pHolder, DWORD dwNow) const;
     // Takes the manager's lock for the trim only when one is due.
-    void TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder);
+    void TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder, DWORD dwNow);
     void PrintMemoryInfo();
 
     // Eviction: one pass of the strategy over each selected kind, and the deletion of one object,

@@ -71,14 +71,14 @@ long long ResourceWarden::ReadBudgetSetting()
     return pszEnd != szValue && *pszEnd == '\0' && nKB >= 0 && nKB <= 0x7FFFFFFF ? nKB : -1;
 }
 
-bool ResourceWarden::IsTrimDue(const GLContextHolder* pHolder) const
+bool ResourceWarden::IsTrimDue(const GLContextHolder* pHolder, DWORD dwNow) const
 {
-    return m_cache.IsTrimDue(m_cache.Now(), pHolder && pHolder->ReportsFreeMemory());
+    return m_cache.IsTrimDue(dwNow, pHolder && pHolder->ReportsFreeMemory());
 }
 
-void ResourceWarden::TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder)
+void ResourceWarden::TrimIfDue(CacheOperation& operation, GLContextHolder* pHolder, DWORD dwNow)
 {
-    if (!IsTrimDue(pHolder))
+    if (!IsTrimDue(pHolder, dwNow))
         return;
     operation.LockManager();
     TrimCache(pHolder);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -90,14 +91,15 @@ void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 
 template <typename Record, typename Create, typename Serve>
 typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
-                                                         Record prototype, const char* pszName, Create create,
-                                                         Serve serve)
+                                                         const ResourceKey::View& key, Create create, Serve serve)
 {
     using Wrapper = typename Record::Wrapper;
     // A trim due runs before the lookup, and needs the manager's lock.
-    if (!operation.IsManagerLocked() && !IsTrimDue(pHolder))
+    const DWORD dwNow = m_cache.Now();
+    if (!operation.IsManagerLocked() && !IsTrimDue(pHolder, dwNow))
     {
-        if (Wrapper* pWrapper = TryHit(pHolder, prototype, pszName, [](ContextCache&) { return true; }, serve))
+        const auto keyOf = [&key](ContextCache&) { return std::optional<ResourceKey::View>(key); };
+        if (Wrapper* pWrapper = TryHit<Record>(pHolder, dwNow, keyOf, serve))
             return pWrapper;
     }
     operation.LockManager();
@@ -105,7 +107,9 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
     ContextCache* pContext = m_cache.AttachContext(pHolder);
     if (!pContext)
         return nullptr;
-    InitRecord(prototype, pHolder->GetGLContext(), pszName);
+    Record prototype;
+    prototype.Describe(key);
+    InitRecord(prototype, pHolder->GetGLContext(), key.pszName);
     Wrapper* pWrapper = ReuseIdle(*pContext, prototype);
     const bool bReused = pWrapper != nullptr;
     if (!pWrapper)
@@ -120,23 +124,22 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
 
 // The work after the hand-out stays under the context's lock: a pass over every context may otherwise
 // forget a deleted object in this holder's bindings while the hit binds.
-template <typename Record, typename Describe, typename Serve>
-typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, Record& prototype, const char* pszName,
-                                                 Describe describe, Serve serve)
+template <typename Record, typename KeyOf, typename Serve>
+typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve)
 {
     ContextCache* pContext = m_cache.FindContext(pHolder);
     if (!pContext)
         return nullptr;
     CriticalSectionGuard lock(pContext->Lock());
-    if (!describe(*pContext))
+    const std::optional<ResourceKey::View> key = keyOf(*pContext);
+    if (!key)
         return nullptr;
-    prototype.hRC = pContext->GetRC();
     ResourceCacheList<Record>& list = pContext->List<Record>();
-    const auto position = list.FindIdle(prototype.Key(pszName));
+    const auto position = list.FindIdle(*key);
     if (position == list.end() || !IsUsable(*position->Resource()))
         return nullptr;
-    list.HandOut(position, m_cache.Now());
-    pContext->CountReused(CacheStatistics::KindOf(prototype));
+    list.HandOut(position, dwNow);
+    pContext->CountReused(CacheStatistics::KindOf(*position));
     serve(position->Resource(), true);
     return position->Resource();
 }
@@ -267,9 +270,10 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
         return true;
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = nullptr;
-    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, prepare, &pHolder))
+    const DWORD dwNow = m_cache.Now();
+    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, dwNow, prepare, &pHolder))
     {
-        TrimIfDue(operation, pHolder);
+        TrimIfDue(operation, pHolder, dwNow);
         return true;
     }
     operation.LockManager();
@@ -289,7 +293,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
         {
             prepare(*pWrapper);
             CriticalSectionGuard lock(pContext->Lock());
-            m_cache.GiveBack(list, position);
+            m_cache.GiveBack(list, position, m_cache.Now());
             pHolder = pWrapper->m_pContext;
         }
     }
@@ -298,7 +302,8 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
 }
 
 template <typename Record, typename Prepare>
-bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, Prepare& prepare, GLContextHolder** ppHolder)
+bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare,
+                                 GLContextHolder** ppHolder)
 {
     ContextCache* pContext = m_cache.OwnerOf(pWrapper);
     if (!pContext)
@@ -308,7 +313,7 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, Prepare& pr
     const auto position = list.FindByWrapper(pWrapper);
     if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
         return false;
-    m_cache.GiveBack(list, position);
+    m_cache.GiveBack(list, position, dwNow);
     *ppHolder = pWrapper->m_pContext;
     return true;
 }
@@ -360,22 +365,19 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
 {
     if (!pResult)
         return pResult;
-    *pResult = TextureHandle();
     CacheOperation operation(*this, "ResourceWarden::CreateTexture", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!operation.Enter(pHolder))
-        return pResult;
-    if (!IsRequestUsable(pszName, nWidth, nHeight) || !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
+    // Emptied only where the request fails: on a hit the handle is written once.
+    if (!operation.Enter(pHolder) || !IsRequestUsable(pszName, nWidth, nHeight) ||
+        !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
         (pPixels && !AreRowsUsable(nPixelFormat, nWidth, nHeight, nRowBytes)))
+    {
+        *pResult = TextureHandle();
         return pResult;
+    }
     const char* pszKeyName = NameOrEmpty(pszName);
-
-    TextureData prototype;
-    prototype.nWidth = nWidth;
-    prototype.nHeight = nHeight;
-    prototype.nPixelFormat = nPixelFormat;
-    ObtainResource(
-        operation, pHolder, prototype, pszKeyName,
+    const GLTexture* pServed = ObtainResource<TextureData>(
+        operation, pHolder, TextureData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, nPixelFormat, pszKeyName),
         [&](GLTexture& texture) { return texture.Create(pHolder, PixelFormatTable::Of(nPixelFormat).internalFormat, nWidth, nHeight); },
         [&](GLTexture* pTexture, bool bReused) {
             if (bReused)
@@ -387,6 +389,8 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
             *pResult = {pTexture, nPixelFormat, nWidth, nHeight, nWidth, nHeight, 0, 0, bUserFlag, 0};
             SetNeedsData(pbNeedsData, bReused, pszKeyName);
         });
+    if (!pServed)
+        *pResult = TextureHandle();
     operation.Finish();
     return pResult;
 }
@@ -403,9 +407,10 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
         return !IsOnBoundFramebuffer(&texture, texture.m_pContext->DrawFramebufferTarget()) &&
                !IsOnBoundFramebuffer(&texture, texture.m_pContext->ReadFramebufferTarget());
     };
-    if (pTexture && !operation.IsManagerLocked() && TryGiveBack<TextureData>(pTexture, prepare, &pHolder))
+    const DWORD dwNow = m_cache.Now();
+    if (pTexture && !operation.IsManagerLocked() && TryGiveBack<TextureData>(pTexture, dwNow, prepare, &pHolder))
     {
-        TrimIfDue(operation, pHolder);
+        TrimIfDue(operation, pHolder, dwNow);
         return;
     }
     operation.LockManager();
@@ -455,11 +460,8 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, nBytes, 0) || !operation.Enter(pHolder))
         return nullptr;
-    BufferData prototype;
-    prototype.nBytes = nBytes;
-    prototype.nUsage = usage;
-    return ObtainResource(
-        operation, pHolder, prototype, NameOrEmpty(pszName),
+    return ObtainResource<BufferData>(
+        operation, pHolder, BufferData::KeyOf(pHolder->GetGLContext().GetRC(), nBytes, usage, NameOrEmpty(pszName)),
         [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); },
         [&](GLBuffer*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
 }
@@ -476,8 +478,8 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!pHolder || !IsRequestUsable(pszName, 0, 0) || !operation.Enter(pHolder))
         return nullptr;
-    return ObtainResource(
-        operation, pHolder, QueryObjectData(), NameOrEmpty(pszName),
+    return ObtainResource<QueryObjectData>(
+        operation, pHolder, QueryObjectData::KeyOf(pHolder->GetGLContext().GetRC(), NameOrEmpty(pszName)),
         [&](GLQueryObject& query) { return query.Create(pHolder); },
         [&](GLQueryObject*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
 }
@@ -503,28 +505,28 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     const void* const apSources[kShaderStages] = {pVertex, pFragment, pGeometry};
     const int anBytes[kShaderStages] = {nVertexBytes, nFragmentBytes, nGeometryBytes};
-    ShaderData prototype;
     if (!operation.IsManagerLocked())
     {
         // The sources' ids as this context knows them; a source it was not asked with before takes the
         // manager's lock to be identified.
-        const auto describe = [&](ContextCache& context) {
+        const auto keyOf = [&](ContextCache& context) {
             int anIds[kShaderStages] = {};
             for (int i = 0; i < kShaderStages; ++i)
                 anIds[i] = m_cache.FindKnownSourceId(context, anBytes[i], apSources[i]);
-            prototype.nVertexId = anIds[0];
-            prototype.nFragmentId = anIds[1];
-            prototype.nGeometryId = anIds[2];
-            return anIds[0] != 0 && anIds[1] != 0 && (anIds[2] != 0 || !apSources[2]);
+            const bool bKnown = anIds[0] != 0 && anIds[1] != 0 && (anIds[2] != 0 || !apSources[2]);
+            return bKnown ? std::optional<ResourceKey::View>(ShaderData::KeyOf(context.GetRC(), anIds[0], anIds[1], anIds[2]))
+                          : std::nullopt;
         };
         // After the lookup, so the program just handed out is never a candidate.
-        if (GLShader* pShader = TryHit(pHolder, prototype, "", describe, [](GLShader*, bool) {}))
+        const DWORD dwNow = m_cache.Now();
+        if (GLShader* pShader = TryHit<ShaderData>(pHolder, dwNow, keyOf, [](GLShader*, bool) {}))
         {
-            TrimIfDue(operation, pHolder);
+            TrimIfDue(operation, pHolder, dwNow);
             return pShader;
         }
         operation.LockManager();
     }
+    ShaderData prototype;
     const LogScope& scope = operation.Scope();
     ContextCache* pCache = m_cache.AttachContext(pHolder);
     if (!pCache)
@@ -614,13 +616,8 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
     operation.Adopt(pHolder);
     if (nSamples != 0 && !m_bFramebufferMultisample)
         return nullptr;
-    RenderBufferData prototype;
-    prototype.nWidth = nWidth;
-    prototype.nHeight = nHeight;
-    prototype.nFormat = format;
-    prototype.nSamples = nSamples;
-    return ObtainResource(
-        operation, pHolder, prototype, "",
+    return ObtainResource<RenderBufferData>(
+        operation, pHolder, RenderBufferData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, format, nSamples),
         [&](GLRenderBufferImage& image) { return image.Create(pHolder, format, nWidth, nHeight, nSamples); },
         [](GLRenderBufferImage*, bool) {});
 }
@@ -640,13 +637,9 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
         return nullptr;
-    FBOData prototype;
-    prototype.nWidth = nWidth;
-    prototype.nHeight = nHeight;
-    prototype.nPixelFormat = nPixelFormat;
     const bool bFloat = PixelFormatTable::Of(nPixelFormat).bFloat;
-    return ObtainResource(
-        operation, pHolder, prototype, "",
+    return ObtainResource<FBOData>(
+        operation, pHolder, FBOData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, nPixelFormat),
         [&](GLFrameBufferObject& framebuffer) { return framebuffer.Create(pHolder, nWidth, nHeight, bFloat); },
         [](GLFrameBufferObject*, bool) {});
 }
