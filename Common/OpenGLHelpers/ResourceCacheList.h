@@ -5,6 +5,7 @@
 // is a sequence number the cache gives each record, so that passes can merge the lists of all contexts.
 #pragma once
 
+#include "Common/OpenGLHelpers/OpenHashIndex.h"
 #include "Common/OpenGLHelpers/ResourceKey.h"
 #include "Common/OpenGLHelpers/ResourceWalk.h"
 
@@ -15,7 +16,6 @@
 #include <list>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,8 +56,8 @@ class ResourceCacheList
         ResourceKey key;
         Chain idle;
         int nRecords = 0;
+        typename std::list<Description>::iterator self;
     };
-    using ByHash = std::unordered_multimap<size_t, Description>;
 
 public:
     using Wrapper = typename Record::Wrapper;
@@ -103,22 +103,18 @@ public:
     // and compares the name's bytes only with a description of the same hash and numbers.
     Position FindIdle(const ResourceKey::View& view)
     {
-        const size_t nHash = view.Hash();
-        const auto range = m_byHash.equal_range(nHash);
-        for (auto entry = range.first; entry != range.second; ++entry)
-            if (entry->second.key.Matches(view, nHash))
-                return entry->second.idle.pFirst ? Position(entry->second.idle.pFirst->self) : end();
-        return end();
+        const Description* pDescription = FindDescription(view, view.Hash());
+        return pDescription && pDescription->idle.pFirst ? Position(pDescription->idle.pFirst->self) : end();
     }
 
     // The record that owns the wrapper; end() for a wrapper the list does not hold. The wrapper is not
     // dereferenced, so any pointer a caller passes is safe to look up.
     Position FindByWrapper(const Wrapper* pWrapper)
     {
-        const auto entry = m_byWrapper.find(pWrapper);
-        return entry != m_byWrapper.end() ? Position(entry->second) : end();
+        const SlotRef* pSlot = FindSlot(pWrapper);
+        return pSlot ? Position(*pSlot) : end();
     }
-    bool Holds(const Wrapper* pWrapper) const { return m_byWrapper.count(pWrapper) != 0; }
+    bool Holds(const Wrapper* pWrapper) const { return FindSlot(pWrapper) != nullptr; }
 
     // Appends at the end of the creation order under a sequence number higher than any the list
     // holds; throws std::bad_alloc with the list unchanged.
@@ -132,18 +128,10 @@ public:
         slot.nSequence = nSequence;
         slot.nUseStamp = ++m_nLastUseStamp;
         slot.self = staged.begin();
+        m_byWrapper.ReserveOneMore();
         Description& description = DescriptionOf(record.Key(record.szName));
-        try
-        {
-            m_byWrapper.emplace(record.Resource(), slot.self);
-        }
-        catch (const std::bad_alloc&)
-        {
-            if (description.nRecords == 0)
-                EraseDescription(&description);
-            throw;
-        }
         // Nothing below allocates or throws; the spliced slot keeps its iterator.
+        m_byWrapper.Insert(HashOf(record.Resource()), slot.self);
         slot.pDescription = &description;
         ++description.nRecords;
         m_slots.splice(m_slots.end(), staged);
@@ -178,7 +166,8 @@ public:
         Slot& slot = *position.m_slot;
         if (slot.record.nRef == 0)
             LeaveIdle(slot);
-        m_byWrapper.erase(slot.record.Resource());
+        const Wrapper* pWrapper = slot.record.Resource();
+        m_byWrapper.Erase(HashOf(pWrapper), [pWrapper](SlotRef entry) { return entry->record.Resource() == pWrapper; });
         if (--slot.pDescription->nRecords == 0)
             EraseDescription(slot.pDescription);
         return Position(m_slots.erase(position.m_slot));
@@ -267,7 +256,7 @@ public:
     // Empty when the list and its indexes agree; otherwise what is wrong. Ages are taken at dwNow.
     std::string Validate(DWORD dwNow) const
     {
-        if (m_byWrapper.size() != m_slots.size())
+        if (m_byWrapper.Count() != m_slots.size())
             return "the wrapper index does not hold every record exactly once";
         size_t nIdle = 0;
         for (auto slot = m_slots.begin(); slot != m_slots.end(); ++slot)
@@ -281,14 +270,16 @@ public:
         }
         size_t nIdleByDescription = 0;
         int nRecordsByDescription = 0;
-        for (const auto& entry : m_byHash)
+        if (m_byHash.Count() != m_descriptions.size())
+            return "the description index does not hold every description exactly once";
+        for (const Description& description : m_descriptions)
         {
-            if (entry.first != entry.second.key.nHash || entry.second.nRecords <= 0)
+            if (description.nRecords <= 0 || FindDescription(description.key, description.key.nHash) != &description)
                 return "a description is hashed wrongly or has no record";
-            if (!IsChainInOrder(entry.second.idle, &Slot::byDescription, &Slot::nSequence))
+            if (!IsChainInOrder(description.idle, &Slot::byDescription, &Slot::nSequence))
                 return "a description's idle records are out of creation order";
-            nIdleByDescription += entry.second.idle.nCount;
-            nRecordsByDescription += entry.second.nRecords;
+            nIdleByDescription += description.idle.nCount;
+            nRecordsByDescription += description.nRecords;
         }
         if (nRecordsByDescription != Count())
             return "the descriptions do not count every record exactly once";
@@ -327,26 +318,41 @@ private:
         return end();
     }
 
+    // Heap blocks of one size lie a multiple of 8 bytes apart: the low bits carry nothing.
+    static size_t HashOf(const Wrapper* pWrapper) { return reinterpret_cast<UINT_PTR>(pWrapper) >> 3; }
+
+    const SlotRef* FindSlot(const Wrapper* pWrapper) const
+    {
+        return m_byWrapper.Find(HashOf(pWrapper), [pWrapper](SlotRef slot) { return slot->record.Resource() == pWrapper; });
+    }
+
+    template <typename Key>
+    Description* FindDescription(const Key& key, size_t nHash) const
+    {
+        Description* const* ppDescription =
+            m_byHash.Find(nHash, [&key, nHash](const Description* pDescription) { return Matches(pDescription->key, key, nHash); });
+        return ppDescription ? *ppDescription : nullptr;
+    }
+    static bool Matches(const ResourceKey& key, const ResourceKey::View& view, size_t nHash) { return key.Matches(view, nHash); }
+    static bool Matches(const ResourceKey& key, const ResourceKey& other, size_t) { return &key == &other; }
+
     // The description's entry, made for its first record; throws std::bad_alloc with nothing changed.
     Description& DescriptionOf(const ResourceKey::View& view)
     {
         const size_t nHash = view.Hash();
-        const auto range = m_byHash.equal_range(nHash);
-        for (auto entry = range.first; entry != range.second; ++entry)
-            if (entry->second.key.Matches(view, nHash))
-                return entry->second;
-        return m_byHash.emplace(nHash, Description(view))->second;
+        if (Description* pDescription = FindDescription(view, nHash))
+            return *pDescription;
+        m_byHash.ReserveOneMore();
+        Description& description = *m_descriptions.emplace(m_descriptions.end(), view);
+        description.self = std::prev(m_descriptions.end());
+        m_byHash.Insert(nHash, &description);
+        return description;
     }
 
-    void EraseDescription(const Description* pDescription)
+    void EraseDescription(Description* pDescription)
     {
-        const auto range = m_byHash.equal_range(pDescription->key.nHash);
-        for (auto entry = range.first; entry != range.second; ++entry)
-            if (&entry->second == pDescription)
-            {
-                m_byHash.erase(entry);
-                return;
-            }
+        m_byHash.Erase(pDescription->key.nHash, [pDescription](const Description* pEntry) { return pEntry == pDescription; });
+        m_descriptions.erase(pDescription->self);
     }
 
     // The slot goes in after the last one whose number is lower, looked for from the chain's end.
@@ -403,8 +409,8 @@ private:
             return "a record has no wrapper";
         if (record.nRef != 0 && record.nRef != 1)
             return "a handed-out flag is neither 0 nor 1";
-        const auto byWrapper = m_byWrapper.find(record.Resource());
-        if (byWrapper == m_byWrapper.end() || byWrapper->second != slot || slot->self != slot)
+        const SlotRef* pIndexed = FindSlot(record.Resource());
+        if (!pIndexed || *pIndexed != slot || slot->self != slot)
             return "a wrapper does not lead to its record";
         const ResourceKey::View key = record.Key(record.szName);
         if (!slot->pDescription || !slot->pDescription->key.Matches(key, key.Hash()))
@@ -427,9 +433,10 @@ private:
     }
 
     Slots m_slots;
-    ByHash m_byHash;
+    std::list<Description> m_descriptions;
+    OpenHashIndex<Description*> m_byHash;
     Chain m_idleByUse;
-    std::unordered_map<const Wrapper*, SlotRef> m_byWrapper;
+    OpenHashIndex<SlotRef> m_byWrapper;
     // Sized with the list, so that collecting never allocates.
     std::vector<Position> m_agedScratch;
     unsigned long long m_nLastUseStamp = 0;
