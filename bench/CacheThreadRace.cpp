@@ -65,12 +65,17 @@ void CacheThreadRace::HitUntilStopped(IGLContext* pContext, int nThread, Runner&
     ++m_nArrived;
     while (!m_bGo)
         std::this_thread::yield();
+    // Counted on the stack: runners of other threads share cache lines with this one's, and a write to
+    // them on every operation would make the threads wait for each other.
+    long long nOperations = 0, nMisses = 0;
     const Stopwatch watch;
     while (!m_bStop)
     {
         if (!workload.Hit(object))
-            ++runner.nMisses;
-        ++runner.nOperations;
+            ++nMisses;
+        ++nOperations;
     }
     runner.dSeconds = watch.Seconds();
+    runner.nOperations = nOperations;
+    runner.nMisses = nMisses;
 }
