@@ -1,7 +1,7 @@
-// The threads round of the cache benchmark.
+// The threads round of the cache benchmark, on the manager or on the floor program.
 #include "CacheThreadRace.h"
 
-#include "CacheWorkload.h"
+#include "FloorProgram.h"
 #include "Stopwatch.h"
 
 #include <chrono>
@@ -47,7 +47,7 @@ void CacheThreadRace::RunThread(int nThread)
     IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
     runner.bReady = pContext && pContext->MakeCurrent();
     if (runner.bReady)
-        HitUntilStopped(pContext, nThread, runner);
+        RacePath(pContext, nThread, runner);
     else
         ++m_nArrived;
     if (pContext)
@@ -55,13 +55,27 @@ void CacheThreadRace::RunThread(int nThread)
     wglMakeCurrent(nullptr, nullptr);
 }
 
-void CacheThreadRace::HitUntilStopped(IGLContext* pContext, int nThread, Runner& runner)
+void CacheThreadRace::RacePath(IGLContext* pContext, int nThread, Runner& runner)
 {
     char szName[16];
     std::snprintf(szName, sizeof szName, "thread %d", nThread);
     const CacheWorkload::Object object = {"64x64 texture", szName, 64, 64, 0};
-    CacheWorkload workload(m_pWarden, pContext);
-    workload.Hit(object); // makes the object the first time
+    if (m_path == FLOOR)
+    {
+        FloorProgram floor(m_nOthers);
+        HitUntilStopped(floor, object, runner);
+    }
+    else
+    {
+        CacheWorkload workload(m_pWarden, pContext);
+        HitUntilStopped(workload, object, runner);
+    }
+}
+
+template <typename Hitter>
+void CacheThreadRace::HitUntilStopped(Hitter& hitter, const CacheWorkload::Object& object, Runner& runner)
+{
+    hitter.Hit(object); // makes the object the first time
     ++m_nArrived;
     while (!m_bGo)
         std::this_thread::yield();
@@ -71,7 +85,7 @@ void CacheThreadRace::HitUntilStopped(IGLContext* pContext, int nThread, Runner&
     const Stopwatch watch;
     while (!m_bStop)
     {
-        if (!workload.Hit(object))
+        if (!hitter.Hit(object))
             ++nMisses;
         ++nOperations;
     }
