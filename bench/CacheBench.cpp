@@ -34,6 +34,9 @@ const int kThreadCounts[kThreadRuns] = {1, 2, 4, 8};
 constexpr int kPaths = 2;
 const CacheThreadRace::Path kPathOrder[kPaths] = {CacheThreadRace::MANAGER, CacheThreadRace::FLOOR};
 constexpr double kThreadRoundSeconds = 0.5;
+// The slowest 1 MB buffer hit measured while every hit took the manager-wide lock, in microseconds: a
+// hit path that scales must not make it slower.
+constexpr double kBufferHitBefore = 0.38;
 
 constexpr int kObjects = CacheWorkload::MEASURED_OBJECTS;
 const CacheWorkload::Object (&kMeasured)[kObjects] = CacheWorkload::s_aMeasured;
@@ -368,7 +371,7 @@ void PrintThreads(const Figures& figures)
 
 void PrintGoal(const char* pszGoal, double dFigure, bool bMet, const std::string& detail)
 {
-    std::printf("  %-58s %10.2f  %-7s %s\n", pszGoal, dFigure, bMet ? "met" : "not met", detail.c_str());
+    std::printf("  %-62s %10.2f  %-7s %s\n", pszGoal, dFigure, bMet ? "met" : "not met", detail.c_str());
 }
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* pszFormat, ...)
@@ -381,35 +384,70 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* pszFormat, 
     return szText;
 }
 
-void PrintGoals(const Figures& figures)
+void PrintGrowthGoals(const Figures& figures)
 {
     double adGrowth[kObjects];
     for (int nObject = 0; nObject < kObjects; ++nObject)
         adGrowth[nObject] = Growth(figures.aadHit[nObject]);
     const double dWorstGrowth = *std::max_element(adGrowth, adGrowth + kObjects);
-    double adSmall[kFillerSizes], adLarge[kFillerSizes];
-    RawOverHit(figures, kSmall, adSmall);
-    RawOverHit(figures, kLarge, adLarge);
     const double dRelease = Growth(figures.adGiveBack);
-    const double dThreads = Scaling(figures, CacheThreadRace::MANAGER, kThreadRuns - 1);
-
-    std::printf("\ngoals\n");
     PrintGoal("hit at 10,000 / hit at 10 (goal <= 2)", dWorstGrowth, dWorstGrowth <= 2,
               Format("worst of 64x64 %.2f, 1920x1080 %.2f, 1 MB buffer %.2f", adGrowth[kSmall], adGrowth[kLarge],
                      adGrowth[kBuffer]));
-    PrintGoal("64x64 hit vs raw creation (goal hit >= 10x cheaper)", Lowest(adSmall), Lowest(adSmall) >= 10,
+    PrintGoal("release at 10,000 / release at 10 (goal <= 2)", dRelease, dRelease <= 2,
+              Format("64x64 give-back alone, %.3f us at N=10,000, %.3f us at N=10", figures.adGiveBack[kMost],
+                     figures.adGiveBack[kFewest]));
+}
+
+void PrintTextureGoals(const Figures& figures)
+{
+    double adSmall[kFillerSizes], adLarge[kFillerSizes], adSmallFloors[kFillerSizes], adLargeFloors[kFillerSizes];
+    RawOverHit(figures, kSmall, adSmall);
+    RawOverHit(figures, kLarge, adLarge);
+    HitOverFloor(figures, kSmall, adSmallFloors);
+    HitOverFloor(figures, kLarge, adLargeFloors);
+    const double dFloors = std::max(Highest(adSmallFloors), Highest(adLargeFloors));
+    PrintGoal("64x64 hit vs raw creation (goal >= 15x cheaper at every N)", Lowest(adSmall), Lowest(adSmall) >= 15,
               Format("raw / hit, lowest of every N (N=10: %.2f, N=10,000: %.2f)", adSmall[kFewest],
                      adSmall[kMost]));
     PrintGoal("1920x1080 hit vs raw (goal >= 1,000x cheaper at every N)", Lowest(adLarge), Lowest(adLarge) >= 1000,
               Format("raw / hit, lowest of every N (N=10: %.2f, N=10,000: %.2f)", adLarge[kFewest],
                      adLarge[kMost]));
-    PrintGoal("release at 10,000 / release at 10 (goal <= 2)", dRelease, dRelease <= 2,
-              Format("64x64 give-back alone, %.3f us at N=10,000, %.3f us at N=10", figures.adGiveBack[kMost],
-                     figures.adGiveBack[kFewest]));
-    PrintGoal("8 threads total vs 1 thread (goal >= 0.8)", dThreads, dThreads >= 0.8,
-              Format("%.0f vs %.0f operations/s",
-                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][kThreadRuns - 1],
-                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][0]));
+    PrintGoal("hit vs the floor program (goal <= 1.5x the floor)", dFloors, dFloors <= 1.5,
+              Format("hit / floor, highest of both textures at every N (64x64 N=10: %.2f, N=10,000: %.2f)",
+                     adSmallFloors[kFewest], adSmallFloors[kMost]));
+}
+
+void PrintBufferGoal(const Figures& figures)
+{
+    double adRatios[kFillerSizes];
+    RawOverHit(figures, kBuffer, adRatios);
+    const double dSlowest = Highest(figures.aadHit[kBuffer]);
+    PrintGoal("1 MB buffer hit (goal <= 0.38 us, >= 500x cheaper than raw)", dSlowest,
+              dSlowest <= kBufferHitBefore && Lowest(adRatios) >= 500,
+              Format("us, slowest of every N; raw / hit lowest %.0f (N=10: %.0f, N=10,000: %.0f)", Lowest(adRatios),
+                     adRatios[kFewest], adRatios[kMost]));
+}
+
+void PrintThreadGoal(const Figures& figures)
+{
+    const int nMost = kThreadRuns - 1;
+    const double dManager = Scaling(figures, CacheThreadRace::MANAGER, nMost);
+    const double dFloor = Scaling(figures, CacheThreadRace::FLOOR, nMost);
+    PrintGoal("8 threads vs 1 thread (goal >= 5x, and >= 0.7 of the floor's)", dManager,
+              dManager >= 5 && dManager / dFloor >= 0.7,
+              Format("%.0f vs %.0f operations/s; the floor's %.2fx, so %.2f of it",
+                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][nMost],
+                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][0], dFloor, dManager / dFloor));
+}
+
+void PrintGoals(const Figures& figures)
+{
+    std::printf("\ngoals\n");
+    PrintGrowthGoals(figures);
+    PrintTextureGoals(figures);
+    PrintBufferGoal(figures);
+    PrintThreadGoal(figures);
 }
 
 // The switch is read by the library once when it is loaded; only its absence gives figures to quote.
