@@ -58,12 +58,12 @@ void PrintRows(const char* pszTitle, const Allocations (&aaCounts)[kObjects][kFi
     }
 }
 
-double Most(const Allocations (&aaCounts)[kObjects][kFillerSizes])
+double Most(const Allocations (&aaCounts)[kObjects][kFillerSizes], double Allocations::*pdFigure)
 {
     double dMost = 0;
     for (const auto& aCounts : aaCounts)
         for (const Allocations& counts : aCounts)
-            dMost = std::max({dMost, counts.dPerHit, counts.dPerRelease});
+            dMost = std::max(dMost, counts.*pdFigure);
     return dMost;
 }
 } // namespace
@@ -108,9 +108,14 @@ int main()
     // A request that makes a new object does allocate, which shows that the counter counts.
     std::printf("heap allocations per new object, for comparison\n  %-30s  %10.2f  %10.2f\n", "filler object",
                 adPerNewObject[0], adPerNewObject[1]);
-    const double dMost = Most(aaCounts);
-    std::printf("\ngoal\n  %-58s %10.2f  %s\n", "heap allocations per hit and per release (goal 0)", dMost,
-                dMost == 0 ? "met" : "not met");
+    // The goal is for logging off: with it on, records are written and may allocate.
+    const double dPerHit = Most(aaCounts, &Allocations::dPerHit);
+    const double dPerRelease = Most(aaCounts, &Allocations::dPerRelease);
+    const double dMost = std::max(dPerHit, dPerRelease);
+    std::printf("\ngoal\n  %-62s %10.2f  %-7s highest per hit %.2f / per give-back %.2f%s\n",
+                "heap allocations per hit / give-back, logging off (goal 0 / 0)", dMost,
+                dMost == 0 && !g_bDynamicLog ? "met" : "not met", dPerHit, dPerRelease,
+                g_bDynamicLog ? ", but logging is on" : "");
 
     warden.ReleaseSharedContext(pContext);
     wglMakeCurrent(nullptr, nullptr);

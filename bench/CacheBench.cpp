@@ -1,10 +1,12 @@
 // The resource cache's benchmark, through Warden.dll loaded as a plug-in loads it: the time of a hit
 // (a request that hands out the object given back before, and its give-back) while the cache holds 10
 // to 10,000 other idle objects, of the give-back alone, of a buffer hit among many textures, of the
-// raw GL creation a hit saves, and of hits on 1 to 8 threads at once, each on its own context. Every
-// figure is the best of five rounds. Run on real GL: scripts/bench.
+// raw GL creation a hit saves, of the floor program (what a hit must do, no cache) beside them, and of
+// hits on 1 to 8 threads at once, each on its own context, on the manager and on the floor program.
+// Every figure is the best of five rounds. Run on real GL: scripts/bench.
 #include "CacheThreadRace.h"
 #include "CacheWorkload.h"
+#include "FloorProgram.h"
 #include "Stopwatch.h"
 #include "support/GLEntryPoints.h"
 #include "support/WardenLibrary.h"
@@ -29,7 +31,12 @@ constexpr int kFewest = 0;
 constexpr int kMost = kFillerSizes - 1;
 constexpr int kThreadRuns = 4;
 const int kThreadCounts[kThreadRuns] = {1, 2, 4, 8};
+constexpr int kPaths = 2;
+const CacheThreadRace::Path kPathOrder[kPaths] = {CacheThreadRace::MANAGER, CacheThreadRace::FLOOR};
 constexpr double kThreadRoundSeconds = 0.5;
+// The slowest 1 MB buffer hit measured while every hit took the manager-wide lock, in microseconds: a
+// hit path that scales must not make it slower.
+constexpr double kBufferHitBefore = 0.38;
 
 constexpr int kObjects = CacheWorkload::MEASURED_OBJECTS;
 const CacheWorkload::Object (&kMeasured)[kObjects] = CacheWorkload::s_aMeasured;
@@ -115,6 +122,15 @@ Round GiveBackRound(CacheWorkload& workload, const CacheWorkload::Object& object
     };
 }
 
+Round FloorRound(FloorProgram& floor)
+{
+    floor.Hit(kMeasured[kSmall]); // makes the entry the first time
+    return LoopRound([&floor] {
+        if (!floor.Hit(kMeasured[kSmall]))
+            ++g_nMisses;
+    });
+}
+
 Round RawTextureRound(int nWidth, int nHeight)
 {
     return LoopRound([nWidth, nHeight] {
@@ -142,9 +158,11 @@ struct Figures
 {
     double aadHit[kObjects][kFillerSizes] = {};
     double adGiveBack[kFillerSizes] = {};
+    double adFloor[kFillerSizes] = {};
     double dBufferAmongTextures = 0;
     double adRaw[kObjects] = {};
-    double adOperationsPerSecond[kThreadRuns] = {};
+    // Indexed by CacheThreadRace::Path.
+    double aadOperationsPerSecond[kPaths][kThreadRuns] = {};
 };
 
 void WarnOfMisses(const char* pszPhase)
@@ -180,7 +198,7 @@ void MeasureRaw(const GLEntryPoints& gl, Figures& figures)
 }
 
 // One phase per filler size, each on a cache emptied and filled anew, so that no phase outlasts the
-// minute after which idle objects age out.
+// minute after which idle objects age out; the floor program's table holds as many other entries.
 void MeasureHits(CacheWorkload& workload, Figures& figures)
 {
     const double dBracket = BracketSeconds();
@@ -194,10 +212,13 @@ void MeasureHits(CacheWorkload& workload, Figures& figures)
         for (const CacheWorkload::Object& object : kMeasured)
             rounds.push_back(HitRound(workload, object));
         rounds.push_back(GiveBackRound(workload, kMeasured[kSmall], dBracket));
+        FloorProgram floor(kFillerCounts[nSize]);
+        rounds.push_back(FloorRound(floor));
         const std::vector<double> adSeconds = BestSeconds(rounds);
         for (int nObject = 0; nObject < kObjects; ++nObject)
             figures.aadHit[nObject][nSize] = 1e6 * adSeconds[nObject];
         figures.adGiveBack[nSize] = 1e6 * adSeconds[kObjects];
+        figures.adFloor[nSize] = 1e6 * adSeconds[kObjects + 1];
         WarnOfMisses(phase.c_str());
         WarnOfLostFiller(workload, phase.c_str());
     }
@@ -214,9 +235,9 @@ void MeasureBufferAmongTextures(CacheWorkload& workload, Figures& figures)
     WarnOfLostFiller(workload, szPhase);
 }
 
-double RaceOnce(IResourceWarden* pWarden, int nThreads)
+double RaceOnce(IResourceWarden* pWarden, int nThreads, CacheThreadRace::Path path)
 {
-    CacheThreadRace race(pWarden, nThreads);
+    CacheThreadRace race(pWarden, nThreads, path, kFillerCounts[kFewest]);
     const double dPerSecond = race.Run(kThreadRoundSeconds);
     if (dPerSecond == 0)
         std::printf("warning: a thread of %d got no context\n", nThreads);
@@ -224,15 +245,19 @@ double RaceOnce(IResourceWarden* pWarden, int nThreads)
     return dPerSecond;
 }
 
-// The best of kRounds rounds for each number of threads, the numbers taking turns as in BestSeconds.
+// The best of kRounds rounds for each number of threads and path, all taking turns as in BestSeconds.
+// The floor program's threads hold as many other entries each as the manager holds idle objects.
 void MeasureThreads(IResourceWarden* pWarden, CacheWorkload& workload, Figures& figures)
 {
     workload.Empty();
     workload.FillMixed(kFillerCounts[kFewest]);
     for (int nRound = 0; nRound < kRounds; ++nRound)
         for (int nRun = 0; nRun < kThreadRuns; ++nRun)
-            figures.adOperationsPerSecond[nRun] =
-                std::max(figures.adOperationsPerSecond[nRun], RaceOnce(pWarden, kThreadCounts[nRun]));
+            for (CacheThreadRace::Path path : kPathOrder)
+            {
+                double& dBest = figures.aadOperationsPerSecond[path][nRun];
+                dBest = std::max(dBest, RaceOnce(pWarden, kThreadCounts[nRun], path));
+            }
     WarnOfMisses("threads");
 }
 
@@ -266,9 +291,21 @@ void RawOverHit(const Figures& figures, int nObject, double (&adRatios)[kFillerS
         adRatios[nSize] = figures.adRaw[nObject] / figures.aadHit[nObject][nSize];
 }
 
+// The hit over the floor program at each filler size: how many floors a hit costs.
+void HitOverFloor(const Figures& figures, int nObject, double (&adRatios)[kFillerSizes])
+{
+    for (int nSize = 0; nSize < kFillerSizes; ++nSize)
+        adRatios[nSize] = figures.aadHit[nObject][nSize] / figures.adFloor[nSize];
+}
+
 double Lowest(const double (&adValues)[kFillerSizes])
 {
     return *std::min_element(adValues, adValues + kFillerSizes);
+}
+
+double Highest(const double (&adValues)[kFillerSizes])
+{
+    return *std::max_element(adValues, adValues + kFillerSizes);
 }
 
 void PrintHits(const Figures& figures)
@@ -279,6 +316,14 @@ void PrintHits(const Figures& figures)
     for (int nObject = 0; nObject < kObjects; ++nObject)
         PrintRow(kMeasured[nObject].pszLabel, figures.aadHit[nObject], Growth(figures.aadHit[nObject]));
     PrintRow("give-back alone, 64x64 texture", figures.adGiveBack, Growth(figures.adGiveBack));
+    PrintRow("floor program (no cache)", figures.adFloor, Growth(figures.adFloor));
+    PrintColumnHeads("hit / floor program: how many times the floor a hit costs", "highest");
+    for (int nObject = 0; nObject < kObjects; ++nObject)
+    {
+        double adRatios[kFillerSizes];
+        HitOverFloor(figures, nObject, adRatios);
+        PrintRow(kMeasured[nObject].pszLabel, adRatios, Highest(adRatios));
+    }
     std::printf("\n1 MB buffer hit among 10 buffers and 10,000 textures: %.3f us/operation, %.2f x the hit at "
                 "N=10\n",
                 figures.dBufferAmongTextures, figures.dBufferAmongTextures / figures.aadHit[kBuffer][kFewest]);
@@ -301,19 +346,32 @@ void PrintRaw(const Figures& figures)
     }
 }
 
+// The total of nRun's threads over that of one thread on the path.
+double Scaling(const Figures& figures, CacheThreadRace::Path path, int nRun)
+{
+    return figures.aadOperationsPerSecond[path][nRun] / figures.aadOperationsPerSecond[path][0];
+}
+
 void PrintThreads(const Figures& figures)
 {
     std::printf("\nthreads: 64x64 texture hits for %.1f s, each thread on its own context under a name of its "
-                "own\n  %8s  %16s  %12s\n",
-                kThreadRoundSeconds, "threads", "operations/s", "vs 1 thread");
+                "own;\nthe manager's, and each thread's own floor program (own lock, own table, N=%s)\n"
+                "  %8s  %16s  %12s  %16s  %12s  %16s\n",
+                kThreadRoundSeconds, kFillerLabels[kFewest], "threads", "manager ops/s", "vs 1 thread", "floor ops/s",
+                "vs 1 thread", "manager / floor");
     for (int nRun = 0; nRun < kThreadRuns; ++nRun)
-        std::printf("  %8d  %16.0f  %12.2f\n", kThreadCounts[nRun], figures.adOperationsPerSecond[nRun],
-                    figures.adOperationsPerSecond[nRun] / figures.adOperationsPerSecond[0]);
+    {
+        const double dManager = Scaling(figures, CacheThreadRace::MANAGER, nRun);
+        const double dFloor = Scaling(figures, CacheThreadRace::FLOOR, nRun);
+        std::printf("  %8d  %16.0f  %12.2f  %16.0f  %12.2f  %16.2f\n", kThreadCounts[nRun],
+                    figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][nRun], dManager,
+                    figures.aadOperationsPerSecond[CacheThreadRace::FLOOR][nRun], dFloor, dManager / dFloor);
+    }
 }
 
 void PrintGoal(const char* pszGoal, double dFigure, bool bMet, const std::string& detail)
 {
-    std::printf("  %-58s %10.2f  %-7s %s\n", pszGoal, dFigure, bMet ? "met" : "not met", detail.c_str());
+    std::printf("  %-62s %10.2f  %-7s %s\n", pszGoal, dFigure, bMet ? "met" : "not met", detail.c_str());
 }
 
 __attribute__((format(printf, 1, 2))) std::string Format(const char* pszFormat, ...)
@@ -326,34 +384,70 @@ __attribute__((format(printf, 1, 2))) std::string Format(const char* pszFormat, 
     return szText;
 }
 
-void PrintGoals(const Figures& figures)
+void PrintGrowthGoals(const Figures& figures)
 {
     double adGrowth[kObjects];
     for (int nObject = 0; nObject < kObjects; ++nObject)
         adGrowth[nObject] = Growth(figures.aadHit[nObject]);
     const double dWorstGrowth = *std::max_element(adGrowth, adGrowth + kObjects);
-    double adSmall[kFillerSizes], adLarge[kFillerSizes];
-    RawOverHit(figures, kSmall, adSmall);
-    RawOverHit(figures, kLarge, adLarge);
     const double dRelease = Growth(figures.adGiveBack);
-    const double dThreads = figures.adOperationsPerSecond[kThreadRuns - 1] / figures.adOperationsPerSecond[0];
-
-    std::printf("\ngoals\n");
     PrintGoal("hit at 10,000 / hit at 10 (goal <= 2)", dWorstGrowth, dWorstGrowth <= 2,
               Format("worst of 64x64 %.2f, 1920x1080 %.2f, 1 MB buffer %.2f", adGrowth[kSmall], adGrowth[kLarge],
                      adGrowth[kBuffer]));
-    PrintGoal("64x64 hit vs raw creation (goal hit >= 10x cheaper)", Lowest(adSmall), Lowest(adSmall) >= 10,
+    PrintGoal("release at 10,000 / release at 10 (goal <= 2)", dRelease, dRelease <= 2,
+              Format("64x64 give-back alone, %.3f us at N=10,000, %.3f us at N=10", figures.adGiveBack[kMost],
+                     figures.adGiveBack[kFewest]));
+}
+
+void PrintTextureGoals(const Figures& figures)
+{
+    double adSmall[kFillerSizes], adLarge[kFillerSizes], adSmallFloors[kFillerSizes], adLargeFloors[kFillerSizes];
+    RawOverHit(figures, kSmall, adSmall);
+    RawOverHit(figures, kLarge, adLarge);
+    HitOverFloor(figures, kSmall, adSmallFloors);
+    HitOverFloor(figures, kLarge, adLargeFloors);
+    const double dFloors = std::max(Highest(adSmallFloors), Highest(adLargeFloors));
+    PrintGoal("64x64 hit vs raw creation (goal >= 15x cheaper at every N)", Lowest(adSmall), Lowest(adSmall) >= 15,
               Format("raw / hit, lowest of every N (N=10: %.2f, N=10,000: %.2f)", adSmall[kFewest],
                      adSmall[kMost]));
     PrintGoal("1920x1080 hit vs raw (goal >= 1,000x cheaper at every N)", Lowest(adLarge), Lowest(adLarge) >= 1000,
               Format("raw / hit, lowest of every N (N=10: %.2f, N=10,000: %.2f)", adLarge[kFewest],
                      adLarge[kMost]));
-    PrintGoal("release at 10,000 / release at 10 (goal <= 2)", dRelease, dRelease <= 2,
-              Format("64x64 give-back alone, %.3f us at N=10,000, %.3f us at N=10", figures.adGiveBack[kMost],
-                     figures.adGiveBack[kFewest]));
-    PrintGoal("8 threads total vs 1 thread (goal >= 0.8)", dThreads, dThreads >= 0.8,
-              Format("%.0f vs %.0f operations/s", figures.adOperationsPerSecond[kThreadRuns - 1],
-                     figures.adOperationsPerSecond[0]));
+    PrintGoal("hit vs the floor program (goal <= 1.5x the floor)", dFloors, dFloors <= 1.5,
+              Format("hit / floor, highest of both textures at every N (64x64 N=10: %.2f, N=10,000: %.2f)",
+                     adSmallFloors[kFewest], adSmallFloors[kMost]));
+}
+
+void PrintBufferGoal(const Figures& figures)
+{
+    double adRatios[kFillerSizes];
+    RawOverHit(figures, kBuffer, adRatios);
+    const double dSlowest = Highest(figures.aadHit[kBuffer]);
+    PrintGoal("1 MB buffer hit (goal <= 0.38 us, >= 500x cheaper than raw)", dSlowest,
+              dSlowest <= kBufferHitBefore && Lowest(adRatios) >= 500,
+              Format("us, slowest of every N; raw / hit lowest %.0f (N=10: %.0f, N=10,000: %.0f)", Lowest(adRatios),
+                     adRatios[kFewest], adRatios[kMost]));
+}
+
+void PrintThreadGoal(const Figures& figures)
+{
+    const int nMost = kThreadRuns - 1;
+    const double dManager = Scaling(figures, CacheThreadRace::MANAGER, nMost);
+    const double dFloor = Scaling(figures, CacheThreadRace::FLOOR, nMost);
+    PrintGoal("8 threads vs 1 thread (goal >= 5x, and >= 0.7 of the floor's)", dManager,
+              dManager >= 5 && dManager / dFloor >= 0.7,
+              Format("%.0f vs %.0f operations/s; the floor's %.2fx, so %.2f of it",
+                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][nMost],
+                     figures.aadOperationsPerSecond[CacheThreadRace::MANAGER][0], dFloor, dManager / dFloor));
+}
+
+void PrintGoals(const Figures& figures)
+{
+    std::printf("\ngoals\n");
+    PrintGrowthGoals(figures);
+    PrintTextureGoals(figures);
+    PrintBufferGoal(figures);
+    PrintThreadGoal(figures);
 }
 
 // The switch is read by the library once when it is loaded; only its absence gives figures to quote.

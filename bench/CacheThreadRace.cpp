@@ -1,7 +1,7 @@
-// The threads round of the cache benchmark.
+// The threads round of the cache benchmark, on the manager or on the floor program.
 #include "CacheThreadRace.h"
 
-#include "CacheWorkload.h"
+#include "FloorProgram.h"
 #include "Stopwatch.h"
 
 #include <chrono>
@@ -47,7 +47,7 @@ void CacheThreadRace::RunThread(int nThread)
     IGLContext* pContext = m_pWarden->GetSharedContext(GLContext());
     runner.bReady = pContext && pContext->MakeCurrent();
     if (runner.bReady)
-        HitUntilStopped(pContext, nThread, runner);
+        RacePath(pContext, nThread, runner);
     else
         ++m_nArrived;
     if (pContext)
@@ -55,22 +55,41 @@ void CacheThreadRace::RunThread(int nThread)
     wglMakeCurrent(nullptr, nullptr);
 }
 
-void CacheThreadRace::HitUntilStopped(IGLContext* pContext, int nThread, Runner& runner)
+void CacheThreadRace::RacePath(IGLContext* pContext, int nThread, Runner& runner)
 {
     char szName[16];
     std::snprintf(szName, sizeof szName, "thread %d", nThread);
     const CacheWorkload::Object object = {"64x64 texture", szName, 64, 64, 0};
-    CacheWorkload workload(m_pWarden, pContext);
-    workload.Hit(object); // makes the object the first time
+    if (m_path == FLOOR)
+    {
+        FloorProgram floor(m_nOthers);
+        HitUntilStopped(floor, object, runner);
+    }
+    else
+    {
+        CacheWorkload workload(m_pWarden, pContext);
+        HitUntilStopped(workload, object, runner);
+    }
+}
+
+template <typename Hitter>
+void CacheThreadRace::HitUntilStopped(Hitter& hitter, const CacheWorkload::Object& object, Runner& runner)
+{
+    hitter.Hit(object); // makes the object the first time
     ++m_nArrived;
     while (!m_bGo)
         std::this_thread::yield();
+    // Counted on the stack: runners of other threads share cache lines with this one's, and a write to
+    // them on every operation would make the threads wait for each other.
+    long long nOperations = 0, nMisses = 0;
     const Stopwatch watch;
     while (!m_bStop)
     {
-        if (!workload.Hit(object))
-            ++runner.nMisses;
-        ++runner.nOperations;
+        if (!hitter.Hit(object))
+            ++nMisses;
+        ++nOperations;
     }
     runner.dSeconds = watch.Seconds();
+    runner.nOperations = nOperations;
+    runner.nMisses = nMisses;
 }

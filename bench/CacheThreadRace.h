@@ -1,8 +1,10 @@
 // CacheThreadRace: one round of the cache benchmark's threads: each thread takes a context of its own
 // from the manager, makes it current and, once every thread is ready, takes and gives back a 64x64
-// texture under a name of its own until the round's time is up.
+// texture under a name of its own until the round's time is up, from the manager or from a floor
+// program of its own (its own lock and table, no manager).
 #pragma once
 
+#include "CacheWorkload.h"
 #include "IResourceWarden.h"
 
 #include <atomic>
@@ -11,7 +13,18 @@
 class CacheThreadRace
 {
 public:
-    CacheThreadRace(IResourceWarden* pWarden, int nThreads) : m_pWarden(pWarden), m_runners(nThreads) {}
+    // Whose hits the threads time: the manager's, or each thread's own floor program.
+    enum Path
+    {
+        MANAGER,
+        FLOOR
+    };
+
+    // nOthers: the idle entries each thread's floor program holds beside its object.
+    CacheThreadRace(IResourceWarden* pWarden, int nThreads, Path path, int nOthers)
+        : m_pWarden(pWarden), m_runners(nThreads), m_path(path), m_nOthers(nOthers)
+    {
+    }
 
     CacheThreadRace(const CacheThreadRace&) = delete;
     CacheThreadRace& operator=(const CacheThreadRace&) = delete;
@@ -32,10 +45,14 @@ private:
     };
 
     void RunThread(int nThread);
-    void HitUntilStopped(IGLContext* pContext, int nThread, Runner& runner);
+    void RacePath(IGLContext* pContext, int nThread, Runner& runner);
+    template <typename Hitter>
+    void HitUntilStopped(Hitter& hitter, const CacheWorkload::Object& object, Runner& runner);
 
     IResourceWarden* m_pWarden;
     std::vector<Runner> m_runners;
+    Path m_path;
+    int m_nOthers;
     std::atomic<int> m_nArrived{0};
     std::atomic<bool> m_bGo{false};
     std::atomic<bool> m_bStop{false};
