@@ -1,0 +1,104 @@
+// The cache's two hash tables without GL: the open-addressing index of descriptions and wrappers,
+// checked against a plain model through inserts and erasures whose hashes collide and wrap around the
+// table's end; and the directory that readers search without a lock while its writer files entries
+// and grows it.
+#include "Common/OpenGLHelpers/OpenHashIndex.h"
+#include "Common/OpenGLHelpers/PointerDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Each value is filed under a hash from a handful, so that runs of colliding entries form, and the
+// entries at the end of the table wrap around to its start.
+TEST(OpenHashIndexTest, FindsWhatTheModelHoldsThroughCollidingInsertsAndErasures)
+{
+    OpenHashIndex<int> index;
+    std::multimap<size_t, int> model;
+    std::mt19937 random(7);
+    const size_t anHashes[] = {0, 1, 15, 16, 31, 0x10000, 0xFFFFFFFF};
+    for (int nStep = 0; nStep < 4000; ++nStep)
+    {
+        const size_t nHash = anHashes[random() % (sizeof anHashes / sizeof anHashes[0])];
+        const int nValue = static_cast<int>(random() % 50);
+        const bool bInsert = random() % 3 != 0 || model.empty();
+        if (bInsert)
+        {
+            index.ReserveOneMore();
+            index.Insert(nHash, nValue);
+            model.emplace(nHash, nValue);
+        }
+        else
+        {
+            const auto range = model.equal_range(nHash);
+            const auto found = std::find_if(range.first, range.second, [&](const auto& entry) { return entry.second == nValue; });
+            ASSERT_EQ(index.Erase(nHash, [nValue](int nEntry) { return nEntry == nValue; }), found != range.second);
+            if (found != range.second)
+                model.erase(found);
+        }
+        ASSERT_EQ(index.Count(), model.size()) << "step " << nStep;
+        for (const size_t nProbe : anHashes)
+            for (int nProbeValue = 0; nProbeValue < 50; nProbeValue += 7)
+            {
+                const auto range = model.equal_range(nProbe);
+                const bool bHeld = std::any_of(range.first, range.second,
+                                               [&](const auto& entry) { return entry.second == nProbeValue; });
+                ASSERT_EQ(index.Find(nProbe, [&](int nEntry) { return nEntry == nProbeValue; }) != nullptr, bHeld)
+                    << "step " << nStep << ", hash " << nProbe << ", value " << nProbeValue;
+            }
+    }
+}
+
+void* Address(int n)
+{
+    return reinterpret_cast<void*>(static_cast<UINT_PTR>(0x10000 + 8 * n));
+}
+
+TEST(PointerDirectoryTest, RefilingReplacesAndGrowingKeepsEveryEntry)
+{
+    PointerDirectory<int> directory;
+    std::vector<int> values(1000);
+    EXPECT_EQ(directory.Find(Address(1)), nullptr);
+    EXPECT_EQ(directory.Find(nullptr), nullptr);
+    for (int n = 0; n < 1000; ++n)
+        directory.File(Address(n), &values[n]);
+    directory.File(Address(3), &values[4]);
+    for (int n = 0; n < 1000; ++n)
+        EXPECT_EQ(directory.Find(Address(n)), n == 3 ? &values[4] : &values[n]) << n;
+    EXPECT_EQ(directory.Find(Address(1000)), nullptr);
+}
+
+// Readers never lock: an entry filed before they start must be found at every moment, also while the
+// writer outgrows table after table.
+TEST(PointerDirectoryTest, ReadersFindEveryEarlierEntryWhileTheWriterGrowsIt)
+{
+    PointerDirectory<int> directory;
+    std::vector<int> values(20000);
+    constexpr int kEarly = 100;
+    for (int n = 0; n < kEarly; ++n)
+        directory.File(Address(n), &values[n]);
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nMisses{0};
+    std::vector<std::thread> readers;
+    for (int nReader = 0; nReader < 3; ++nReader)
+        readers.emplace_back([&] {
+            while (!bDone.load())
+                for (int n = 0; n < kEarly; ++n)
+                    if (directory.Find(Address(n)) != &values[n])
+                        ++nMisses;
+        });
+    for (int n = kEarly; n < 20000; ++n)
+        directory.File(Address(n), &values[n]);
+    bDone = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(nMisses.load(), 0);
+}
+} // namespace
