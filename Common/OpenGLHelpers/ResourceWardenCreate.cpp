@@ -79,6 +79,22 @@ bool AreRowsUsable(int nPixelFormat, int nWidth, int nHeight, int nRowBytes)
     return false;
 }
 
+// Field by field: an assignment from an empty handle becomes a block fill, whose start-up costs more
+// than the rest of a give-back's bookkeeping.
+void Empty(TextureHandle& handle)
+{
+    handle.pTexture = nullptr;
+    handle.nPixelFormat = 0;
+    handle.nWidth = 0;
+    handle.nHeight = 0;
+    handle.nRegionWidth = 0;
+    handle.nRegionHeight = 0;
+    handle.nRegionX = 0;
+    handle.nRegionY = 0;
+    handle.bUserFlag = 0;
+    handle.bReserved = 0;
+}
+
 // Content kept under a name is the caller's to reuse; anything else must be filled again.
 void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 {
@@ -400,7 +416,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     if (!pHandle)
         return;
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
-    *pHandle = TextureHandle();
+    Empty(*pHandle);
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = nullptr;
     const auto prepare = [this](GLTexture& texture) {
