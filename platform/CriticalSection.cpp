@@ -3,7 +3,23 @@
 
 #include <new>
 
-CriticalSection::CriticalSection(DWORD dwSpinCount) : m_pSection(new (std::nothrow) CRITICAL_SECTION)
+namespace
+{
+// Sections that different threads enter at once, on different cores, each have a cache line of their
+// own: entering one never takes the line of another away from its core.
+struct alignas(64) PaddedSection
+{
+    CRITICAL_SECTION section;
+};
+
+CRITICAL_SECTION* NewSection()
+{
+    PaddedSection* pPadded = new (std::nothrow) PaddedSection;
+    return pPadded ? &pPadded->section : nullptr;
+}
+} // namespace
+
+CriticalSection::CriticalSection(DWORD dwSpinCount) : m_pSection(NewSection())
 {
     // Cannot fail from Windows Vista on.
     if (m_pSection)
@@ -15,7 +31,7 @@ CriticalSection::~CriticalSection()
     if (!m_pSection)
         return;
     DeleteCriticalSection(m_pSection);
-    delete m_pSection;
+    delete reinterpret_cast<PaddedSection*>(m_pSection);
 }
 
 bool CriticalSection::IsHeldByThisThread() const

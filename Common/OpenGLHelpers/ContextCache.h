@@ -17,7 +17,8 @@
 #include <type_traits>
 #include <unordered_map>
 
-class ContextCache
+// Cache-line aligned, as its own threads write its lists while others write their contexts' parts.
+class alignas(64) ContextCache
 {
 public:
     explicit ContextCache(HGLRC hRC);

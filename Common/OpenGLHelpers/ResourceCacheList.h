@@ -49,8 +49,9 @@ class ResourceCacheList
         Slot* pLast = nullptr;
         size_t nCount = 0;
     };
-    // The records of one description, with its idle ones oldest-made first.
-    struct Description
+    // The records of one description, with its idle ones oldest-made first. Slots and descriptions
+    // have cache lines of their own, since a hit writes them while other threads hit their contexts'.
+    struct alignas(64) Description
     {
         explicit Description(const ResourceKey::View& view) : key(view) {}
         ResourceKey key;
@@ -291,7 +292,7 @@ public:
     }
 
 private:
-    struct Slot
+    struct alignas(64) Slot
     {
         Record record;
         unsigned long long nSequence = 0; // rises along the creation order
