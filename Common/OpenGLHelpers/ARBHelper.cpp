@@ -176,6 +176,7 @@ bool ARBHelper::Update(IGlobalLogger* pLogger)
     m_bGeometryShader4 = LoadGeometryShader4();
     m_bGPUAssociationAMD = LoadGPUAssociationAMD();
     m_bHalfFloatVertex = IsExtensionSupported("GL_ARB_half_float_vertex");
+    m_bHalfFloatPixel = IsExtensionSupported("GL_ARB_half_float_pixel");
     return true;
 }
 

@@ -132,6 +132,8 @@ public:
     bool m_bGeometryShader4 = {};
     bool m_bGPUAssociationAMD = {};
     bool m_bHalfFloatVertex = {};
+    // Half floats as pixel data of uploads and read-backs, apart from the vertex extension's attributes.
+    bool m_bHalfFloatPixel = {};
 
 private:
     bool LoadShaderObjects();

@@ -164,7 +164,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
         return false;
     if (!upload.IsTransferableWith(*this))
     {
-        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16");
+        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_pixel is not supported, cannot set data for PF_BGRA16");
         return false;
     }
     // A null pointer is an offset of 0 into a bound pixel-unpack buffer; without one GL would read

@@ -286,7 +286,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         return false;
     if (!format.IsTransferableWith(*this))
     {
-        LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
+        LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_pixel is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
     const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);

@@ -111,6 +111,7 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
         {&ARBHelper::m_bDrawInstanced, "GL_EXT_draw_instanced"},
         {&ARBHelper::m_bGeometryShader4, "GL_EXT_geometry_shader4"},
         {&ARBHelper::m_bHalfFloatVertex, "GL_ARB_half_float_vertex"},
+        {&ARBHelper::m_bHalfFloatPixel, "GL_ARB_half_float_pixel"},
     };
     for (const FlagName& flag : flags)
         EXPECT_EQ(m_holder.*flag.pbFlag, extensions.count(flag.pszName) == 1) << flag.pszName;

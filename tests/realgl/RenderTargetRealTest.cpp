@@ -591,8 +591,8 @@ class DumpTextureRealTest : public RenderTargetRealTest, public ::testing::WithP
 TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_vertex"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_vertex, which half-float transfers need";
+    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_pixel"))
+        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_pixel, which half-float transfers need";
     const Image known = KnownPixels(format);
     TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
     ASSERT_NE(texture.pTexture, nullptr);
@@ -614,8 +614,8 @@ TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 TEST_P(DumpTextureRealTest, HostPixelStoreChangesNeitherUploadNorReadBackAndIsKept)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_vertex"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_vertex, which half-float transfers need";
+    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_pixel"))
+        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_pixel, which half-float transfers need";
     const struct
     {
         GLenum name;

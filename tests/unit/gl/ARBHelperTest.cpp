@@ -127,6 +127,7 @@ TEST_F(ARBHelperTest, NameOnlyFlagsFollowTheExtensionString)
         {"GL_NVX_gpu_memory_info", &ARBHelper::m_bNVXGpuMemoryInfo},
         {"GL_ARB_pixel_buffer_object", &ARBHelper::m_bPixelBufferObject},
         {"GL_ARB_half_float_vertex", &ARBHelper::m_bHalfFloatVertex},
+        {"GL_ARB_half_float_pixel", &ARBHelper::m_bHalfFloatPixel},
     };
     for (const NameFlag& flag : flags)
     {
