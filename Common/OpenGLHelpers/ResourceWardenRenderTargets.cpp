@@ -245,7 +245,7 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     bool bRead = AttachTextureForReading(operation, handle, &pDisplaced);
     if (bRead)
     {
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
         read();
         bRead = operation.Finish();
     }
@@ -279,6 +279,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     CacheOperation operation(*this, "ResourceWarden::DumpTexture");
     if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
+    const int nAskedWidth = nWidth;
     if (!pPixels || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
@@ -289,7 +290,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_pixel is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
-    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
+    const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
     return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
@@ -307,10 +308,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
         return false;
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
+    const int nAskedWidth = nWidth;
     if (!bAnyPlane || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
-    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
+    const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
     return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {

@@ -115,12 +115,15 @@ struct RowLayout
     // Negative row bytes: the rows in GL's order from the bottom up, as with positive ones, but the
     // pointer on the top row, the highest in memory; the rows below it lie towards lower addresses.
     bool bNegative;
+    // Row bytes 0: tight rows of the requested width, also where the region clips the request.
+    bool bZero;
 };
 const RowLayout kLayouts[] = {
-    {"tight rows", 0, false},
-    {"padded rows", 3, false},
-    {"negative row bytes", 0, true},
-    {"padded negative row bytes", 3, true},
+    {"tight rows", 0, false, false},
+    {"padded rows", 3, false, false},
+    {"negative row bytes", 0, true, false},
+    {"padded negative row bytes", 3, true, false},
+    {"row bytes 0", 0, false, true},
 };
 
 // The handle's region, and the size asked for: a request beyond the region is clipped to it.
@@ -136,13 +139,13 @@ class CallerRows
 {
 public:
     CallerRows(int nWidth, int nHeight, int nBytes, const RowLayout& layout)
-        : m_nRowBytes((layout.bNegative ? -1 : 1) * (nWidth + layout.nPadValues) * nBytes),
+        : m_nRowBytes((layout.bNegative ? -1 : 1) * (nWidth + layout.nPadValues) * nBytes), m_bZero(layout.bZero),
           m_nPointerOffset(kMargin + (layout.bNegative ? (nHeight - 1) * -m_nRowBytes : 0)),
           m_bytes(2 * kMargin + static_cast<size_t>(nHeight) * std::abs(m_nRowBytes), kSentinel)
     {
     }
 
-    int RowBytes() const { return m_nRowBytes; }
+    int RowBytes() const { return m_bZero ? 0 : m_nRowBytes; }
     void* Pointer() { return m_bytes.data() + m_nPointerOffset; }
     const std::vector<unsigned char>& Bytes() const { return m_bytes; }
 
@@ -163,6 +166,7 @@ public:
 
 private:
     int m_nRowBytes;
+    bool m_bZero;
     size_t m_nPointerOffset;
     std::vector<unsigned char> m_bytes;
 };
@@ -659,7 +663,7 @@ TEST_P(ChannelsRealTest, EverySubsetOfPlanesGetsItsChannels)
     const int nValueBytes = format.nBytesPerPixel / 4;
     for (int nPlanes = 1; nPlanes < 16; ++nPlanes)
         for (const ReadWindow& window : {kWholeTexture, kBeyondRegion})
-            for (const RowLayout& layout : {kLayouts[1], kLayouts[3]})
+            for (const RowLayout& layout : {kLayouts[1], kLayouts[3], kLayouts[4]})
             {
                 std::string asked;
                 for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
