@@ -9,6 +9,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/PixelBufferGuard.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/DynamicLog.h"
@@ -235,8 +236,9 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
     return operation.Finish();
 }
 
-// The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack,
-// the read, and the draw target bound again where the read displaced it.
+// The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack
+// with the host's pack buffer set aside, the read, and the draw target bound again where the read
+// displaced it.
 template <typename Read>
 bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
                                             const CallerRows& rows, Read read)
@@ -245,6 +247,7 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     bool bRead = AttachTextureForReading(operation, handle, &pDisplaced);
     if (bRead)
     {
+        const PixelBufferGuard packBuffer(*operation.Holder(), PixelStoreGuard::PACK, PixelBufferGuard::TRANSFER);
         PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
         read();
         bRead = operation.Finish();

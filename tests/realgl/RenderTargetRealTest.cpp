@@ -2,6 +2,7 @@
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
 // into the caller's rows and nothing around them.
+#include "support/GLEntryPoints.h"
 #include "support/PluginTest.h"
 
 #include "PixelFormatCode.h"
@@ -397,6 +398,17 @@ bool HasExtension(const char* pszName)
     return false;
 }
 
+// Asks the driver whether it has pixel buffer bindings (ARB_pixel_buffer_object, or GL 2.1 without
+// naming it): reading one raises no error where it has.
+bool HasPixelBufferBindings()
+{
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    Binding(GL_PIXEL_PACK_BUFFER_BINDING);
+    return glGetError() == GL_NO_ERROR;
+}
+
 // ---- Fixture --------------------------------------------------------------------------------------
 
 class RenderTargetRealTest : public PluginTest
@@ -708,5 +720,53 @@ TEST_F(RenderTargetRealTest, ChannelsOfTheAlternativeByteCodeAreRefused)
     for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
         EXPECT_TRUE(SameBytes(planes[nChannel].Bytes(), planes[nChannel].Untouched()))
             << "plane " << kChannelNames[nChannel];
+}
+// A host's pixel buffers, bound with its own GL calls on the plug-in's context, are no place for the
+// library's pixels: new storage is not filled from the unpack buffer, an upload reads the caller's
+// memory and a read-back writes it, not offsets into the buffers. Each buffer, smaller than the
+// texture's pixels, would make GL refuse those uses; the host finds both bound again, and no error.
+TEST_F(RenderTargetRealTest, HostPixelBuffersAreSetAsideAndBoundAgain)
+{
+    if (!HasPixelBufferBindings())
+        GTEST_SKIP() << "this driver has no pixel buffer bindings (ARB_pixel_buffer_object or GL 2.1)";
+    GLEntryPoints gl;
+    ASSERT_TRUE(gl.Load());
+    const GLenum kTargets[] = {GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER};
+    const GLenum kBindings[] = {GL_PIXEL_PACK_BUFFER_BINDING, GL_PIXEL_UNPACK_BUFFER_BINDING};
+    GLuint anBuffers[2] = {};
+    gl.glGenBuffersARB(2, anBuffers);
+    for (int i = 0; i < 2; ++i)
+    {
+        gl.glBindBufferARB(kTargets[i], anBuffers[i]);
+        gl.glBufferDataARB(kTargets[i], 16, nullptr, GL_STREAM_DRAW);
+    }
+
+    const Image known = KnownPixels(kBGRA8);
+    TextureHandle& texture = Texture(kWidth, kHeight, PF_BGRA8, known.bytes.data());
+    ASSERT_NE(texture.pTexture, nullptr) << "CreateTexture";
+    CallerRows rows(kWidth, kHeight, kBGRA8.nBytesPerPixel, kLayouts[0]);
+    EXPECT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, kWidth, kHeight, rows.RowBytes(), rows.Pointer()));
+    EXPECT_TRUE(SameBytes(rows.Bytes(), rows.After(known, 0, 0, kWidth, kHeight))) << "CreateTexture, DumpTexture";
+
+    Image changed = known;
+    for (unsigned char& byte : changed.bytes)
+        byte = static_cast<unsigned char>(~byte);
+    EXPECT_TRUE(texture.pTexture->SetData(PF_BGRA8, changed.bytes.data(), 0));
+    std::vector<CallerRows> planes(4, CallerRows(kWidth, kHeight, 1, kLayouts[0]));
+    EXPECT_TRUE(m_pWarden->ReadRenderTargetChannels(m_pContext, &texture, kWidth, kHeight, planes[0].RowBytes(),
+                                                    planes[kRed].Pointer(), planes[kGreen].Pointer(),
+                                                    planes[kBlue].Pointer(), planes[kAlpha].Pointer()));
+    for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
+        EXPECT_TRUE(SameBytes(planes[nChannel].Bytes(),
+                              planes[nChannel].After(Plane(changed, nChannel), 0, 0, kWidth, kHeight)))
+            << "SetData, ReadRenderTargetChannels: plane " << kChannelNames[nChannel];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(Binding(kBindings[i]), static_cast<GLint>(anBuffers[i])) << std::hex << kBindings[i];
+        gl.glBindBufferARB(kTargets[i], 0);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.glDeleteBuffersARB(2, anBuffers);
 }
 } // namespace
