@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace
@@ -91,6 +92,12 @@ bool DriverConfig::HasExtension(const char* pszName) const
         if (word == pszName)
             return true;
     return false;
+}
+
+bool DriverConfig::HasPixelBuffers() const
+{
+    return HasExtension("GL_ARB_pixel_buffer_object") || HasExtension("GL_EXT_pixel_buffer_object") ||
+           std::atof(m_strings.at(GL_VERSION).c_str()) >= 2.1;
 }
 
 bool DriverConfig::SetExtension(const char* pszName, bool bPresent)

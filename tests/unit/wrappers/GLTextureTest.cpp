@@ -301,7 +301,7 @@ TEST_F(GLTextureTest, ErrorPendingAtUploadCostsTheName)
 TEST_F(GLTextureTest, DriftCheckOnAContextWithoutPixelBuffersLeavesNoErrorPending)
 {
     m_sim.Reset();
-    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_pixel_buffer_object"));
+    ASSERT_TRUE(m_sim.RemovePixelBuffers());
     GLContextHolder holder;
     InitializeHolder(holder);
     ASSERT_FALSE(holder.m_bPixelBufferObject);
