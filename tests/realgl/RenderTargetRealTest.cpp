@@ -2,6 +2,7 @@
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
 // into the caller's rows and nothing around them.
+#include "support/DriverFeatures.h"
 #include "support/GLEntryPoints.h"
 #include "support/PluginTest.h"
 
@@ -10,6 +11,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -387,27 +389,28 @@ GLint Binding(GLenum name)
     return nValue;
 }
 
-bool HasExtension(const char* pszName)
+// The most samples the driver takes for a render buffer: none without EXT_framebuffer_multisample,
+// whatever GL_MAX_SAMPLES says then.
+GLint MaxSamples()
 {
-    const char* pszAll = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    std::istringstream words(pszAll ? pszAll : "");
-    std::string word;
-    while (words >> word)
-        if (word == pszName)
-            return true;
-    return false;
+    GLint nMaxSamples = 0;
+    if (DriverNames("GL_EXT_framebuffer_multisample"))
+        glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+    return nMaxSamples;
 }
 
-// Asks the driver whether it has pixel buffer bindings (ARB_pixel_buffer_object, or GL 2.1 without
-// naming it): reading one raises no error where it has.
-bool HasPixelBufferBindings()
+// Float and half-float textures need ARB_texture_float, half-float transfers ARB_half_float_pixel.
+const char* MissingExtensionFor(Element element)
 {
-    while (glGetError() != GL_NO_ERROR)
-    {
-    }
-    Binding(GL_PIXEL_PACK_BUFFER_BINDING);
-    return glGetError() == GL_NO_ERROR;
+    if (element != Element::Byte && !DriverNames("GL_ARB_texture_float"))
+        return "GL_ARB_texture_float";
+    if (element == Element::Half && !DriverNames("GL_ARB_half_float_pixel"))
+        return "GL_ARB_half_float_pixel";
+    return nullptr;
 }
+#define SKIP_WITHOUT_STORAGE_OF(format)                                                      \
+    if (const char* pszMissing = MissingExtensionFor((format).element))                     \
+    GTEST_SKIP() << (format).pszName << " needs " << pszMissing << ", which the driver lacks"
 
 // ---- Fixture --------------------------------------------------------------------------------------
 
@@ -471,9 +474,7 @@ void RenderTargetRealTest::CheckScene(TextureHandle& target, const SceneCase& c)
     ASSERT_TRUE(target.pTexture->SetData(target.nPixelFormat, stale.bytes.data(), 0));
     // A driver may name the multisample extension and take fewer samples (softpipe takes one): the
     // library refuses such a target rather than answer true for a scene that would not land.
-    GLint nMaxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
-    if (c.nSamples > nMaxSamples)
+    if (c.nSamples > MaxSamples())
     {
         EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &target, c.nSamples, c.bDepth, c.bRead));
         ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
@@ -540,8 +541,12 @@ TEST_F(RenderTargetRealTest, DrawnSceneComesBackFromTheTexture)
 {
     TextureHandle* const apTargets[] = {&Texture(kSceneWidth, kSceneHeight, PF_BGRA8, nullptr),
                                         &Texture(kSceneWidth, kSceneHeight, PF_BGRA32F, nullptr)};
+    const bool bFloats = MissingExtensionFor(Element::Float) == nullptr;
     for (const SceneCase& c : kSceneCases)
-        CheckScene(*apTargets[c.bFloat], c);
+        if (bFloats || !c.bFloat)
+            CheckScene(*apTargets[c.bFloat], c);
+    if (!bFloats)
+        GTEST_SKIP() << "the float cases need GL_ARB_texture_float, which the driver lacks";
 }
 
 // A texture given back while it is the render target is detached from the framebuffer: handed out
@@ -562,12 +567,12 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
     EXPECT_TRUE(SamePixels(DumpScene(again, false), fresh, kNowhere));
 
     // The road ends with a multisampled target (as many samples as the driver takes, up to 4) and its
-    // depth buffer still bound, for TearDown to give back.
-    GLint nMaxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
-    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, nMaxSamples < 4 ? nMaxSamples : 4, true, false));
+    // depth buffer still bound, for TearDown to give back; without multisampling the scene lands in the
+    // texture itself, and there is nothing to resolve.
+    const GLint nSamples = std::min(MaxSamples(), 4);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, nSamples, true, false));
     DrawScene();
-    ASSERT_TRUE(m_pWarden->DumpMultisampledRT(m_pContext, &again));
+    ASSERT_EQ(m_pWarden->DumpMultisampledRT(m_pContext, &again), nSamples > 0);
     EXPECT_TRUE(SamePixels(DumpScene(again, false), ExpectedScene(false, true), kTriangleBox));
 }
 
@@ -575,6 +580,7 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
 // framebuffer that rendered into a texture of another kind.
 TEST_F(RenderTargetRealTest, TargetForReadingIsReadWhileDrawingStaysWhereItWas)
 {
+    SKIP_WITHOUT_STORAGE_OF(kBGRA32F);
     const Image bytes = Filled(false, kStale);
     const Image floats = Filled(true, kWindowColour);
     TextureHandle& byteSource = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, bytes.bytes.data());
@@ -607,8 +613,7 @@ class DumpTextureRealTest : public RenderTargetRealTest, public ::testing::WithP
 TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_pixel"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_pixel, which half-float transfers need";
+    SKIP_WITHOUT_STORAGE_OF(format);
     const Image known = KnownPixels(format);
     TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
     ASSERT_NE(texture.pTexture, nullptr);
@@ -630,8 +635,7 @@ TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 TEST_P(DumpTextureRealTest, HostPixelStoreChangesNeitherUploadNorReadBackAndIsKept)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_pixel"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_pixel, which half-float transfers need";
+    SKIP_WITHOUT_STORAGE_OF(format);
     const struct
     {
         GLenum name;
@@ -669,6 +673,7 @@ class ChannelsRealTest : public RenderTargetRealTest, public ::testing::WithPara
 TEST_P(ChannelsRealTest, EverySubsetOfPlanesGetsItsChannels)
 {
     const FormatCase& format = GetParam();
+    SKIP_WITHOUT_STORAGE_OF(format);
     const Image known = KnownPixels(format);
     TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
     ASSERT_NE(texture.pTexture, nullptr);
@@ -727,7 +732,7 @@ TEST_F(RenderTargetRealTest, ChannelsOfTheAlternativeByteCodeAreRefused)
 // texture's pixels, would make GL refuse those uses; the host finds both bound again, and no error.
 TEST_F(RenderTargetRealTest, HostPixelBuffersAreSetAsideAndBoundAgain)
 {
-    if (!HasPixelBufferBindings())
+    if (!DriverTakesPixelBuffers())
         GTEST_SKIP() << "this driver has no pixel buffer bindings (ARB_pixel_buffer_object or GL 2.1)";
     GLEntryPoints gl;
     ASSERT_TRUE(gl.Load());
