@@ -4,7 +4,12 @@
 
 #include "log/LogMessage.h"
 
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <locale.h>
+#include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -18,6 +23,10 @@ bool Resolve(Function& pfn, const char* pszName)
 }
 
 constexpr int kMaxErrorReads = 20;
+
+// GL 2.1 made the pixel pack and unpack bindings core, so a driver may have them without naming an
+// extension for them; before it they came as ARB_ or EXT_pixel_buffer_object.
+constexpr double kPixelBuffersCoreVersion = 2.1;
 } // namespace
 
 // The && chains stop at the first entry point the driver does not export, as the loaders must.
@@ -37,6 +46,24 @@ bool ARBHelper::IsExtensionSupported(const char* pszName)
             return true;
     }
     return false;
+}
+
+// The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
+// with the "English" numeric locale rather than the process's.
+double ARBHelper::ReadGLVersion()
+{
+    const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!pszVersion)
+        return 0.0;
+    std::unique_ptr<std::remove_pointer_t<_locale_t>, decltype(&_free_locale)> locale(
+        _create_locale(LC_NUMERIC, "English"), &_free_locale);
+    return locale ? _atof_l(pszVersion, locale.get()) : std::atof(pszVersion);
+}
+
+bool ARBHelper::HasPixelBufferBindings()
+{
+    return IsExtensionSupported("GL_ARB_pixel_buffer_object") || IsExtensionSupported("GL_EXT_pixel_buffer_object") ||
+           ReadGLVersion() >= kPixelBuffersCoreVersion;
 }
 
 bool ARBHelper::LoadShaderObjects()
@@ -167,7 +194,7 @@ bool ARBHelper::Update(IGlobalLogger* pLogger)
     m_bFramebufferMultisample = LoadFramebufferMultisample();
     m_bOcclusionQuery = LoadOcclusionQuery();
     m_bTimerQuery = LoadTimerQuery();
-    m_bPixelBufferObject = IsExtensionSupported("GL_ARB_pixel_buffer_object");
+    m_bPixelBufferObject = HasPixelBufferBindings();
     m_bVertexBufferObject = LoadVertexBufferObject();
     m_bVertexProgram = LoadVertexProgram();
     m_bATIMeminfo = IsExtensionSupported("GL_ATI_meminfo");
@@ -176,6 +203,7 @@ bool ARBHelper::Update(IGlobalLogger* pLogger)
     m_bGeometryShader4 = LoadGeometryShader4();
     m_bGPUAssociationAMD = LoadGPUAssociationAMD();
     m_bHalfFloatVertex = IsExtensionSupported("GL_ARB_half_float_vertex");
+    m_bHalfFloatPixel = IsExtensionSupported("GL_ARB_half_float_pixel");
     return true;
 }
 

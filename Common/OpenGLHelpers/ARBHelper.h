@@ -23,6 +23,8 @@ public:
 
     // Whole-word test against the current context's extension string.
     static bool IsExtensionSupported(const char* pszName);
+    // The current context's GL_VERSION as a number (2.1 for "2.1 Mesa"); 0 without a context.
+    static double ReadGLVersion();
 
     // Drains pending GL errors, at most 20; true when there was at least one.
     static bool ClearGLErrors();
@@ -123,6 +125,7 @@ public:
     bool m_bFramebufferMultisample = {};
     bool m_bOcclusionQuery = {};
     bool m_bTimerQuery = {};
+    // The pixel pack and unpack bindings, named by an extension or core.
     bool m_bPixelBufferObject = {};
     bool m_bVertexBufferObject = {};
     bool m_bVertexProgram = {};
@@ -132,6 +135,8 @@ public:
     bool m_bGeometryShader4 = {};
     bool m_bGPUAssociationAMD = {};
     bool m_bHalfFloatVertex = {};
+    // Half floats as pixel data of uploads and read-backs, apart from the vertex extension's attributes.
+    bool m_bHalfFloatPixel = {};
 
 private:
     bool LoadShaderObjects();
@@ -147,4 +152,5 @@ private:
     bool LoadDrawInstanced();
     bool LoadGeometryShader4();
     bool LoadGPUAssociationAMD();
+    static bool HasPixelBufferBindings();
 };

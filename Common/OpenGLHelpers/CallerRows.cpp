@@ -8,12 +8,17 @@ constexpr long long kMaxImageBytes = 0x7FFFFFFFll;
 } // namespace
 
 CallerRows::CallerRows(int nRowBytes, int nWidth, int nHeight, unsigned nBytesPerPixel)
+    : CallerRows(nRowBytes, nWidth, nWidth, nHeight, nBytesPerPixel)
+{
+}
+
+CallerRows::CallerRows(int nRowBytes, int nAskedWidth, int nWidth, int nHeight, unsigned nBytesPerPixel)
     : m_nStride(nRowBytes < 0 ? -static_cast<long long>(nRowBytes) : nRowBytes),
       m_nTightStride(static_cast<long long>(nWidth) * nBytesPerPixel), m_nHeight(nHeight),
       m_bBottomUp(nRowBytes < 0), m_nBytesPerPixel(nBytesPerPixel)
 {
     if (m_nStride == 0)
-        m_nStride = m_nTightStride;
+        m_nStride = static_cast<long long>(nAskedWidth) * nBytesPerPixel;
 }
 
 bool CallerRows::Fit() const

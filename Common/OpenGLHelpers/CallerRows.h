@@ -9,6 +9,10 @@ class CallerRows
 {
 public:
     CallerRows(int nRowBytes, int nWidth, int nHeight, unsigned nBytesPerPixel);
+    // A read-back clipped to a region narrower than the request: GL handles nWidth pixels a row, while
+    // row bytes 0 still mean the caller's tight rows of the nAskedWidth pixels its memory was laid out
+    // for, each of them starting with one of the region's rows.
+    CallerRows(int nRowBytes, int nAskedWidth, int nWidth, int nHeight, unsigned nBytesPerPixel);
 
     // GL handles width whole pixels per row, so a stride that is shorter, or that is no whole number
     // of pixels, would run past the caller's row or skew the image; rows that could not lie in this
@@ -18,7 +22,7 @@ public:
     // Bytes from one row to the next, never negative.
     long long Stride() const { return m_nStride; }
     // The pixels from one row to the next, and the same as a row length to set for GL: 0 when the rows
-    // are tight, which is GL's own default.
+    // are as wide as the transfer, which is GL's own default.
     int PixelsPerRow() const { return static_cast<int>(m_nStride / m_nBytesPerPixel); }
     int RowLength() const;
     // Where the row GL handles first lies, from the caller's pointer.

@@ -7,13 +7,9 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 namespace
 {
@@ -31,18 +27,6 @@ GLint ReadLimit(GLenum name)
     GLint nValue = 0;
     glGetIntegerv(name, &nValue);
     return nValue;
-}
-
-// The decimal point of GL_VERSION is a point whatever the user's locale, so the number is read
-// with the "English" numeric locale rather than the process's.
-double ReadGLVersion()
-{
-    const char* pszVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!pszVersion)
-        return 0.0;
-    std::unique_ptr<std::remove_pointer_t<_locale_t>, decltype(&_free_locale)> locale(
-        _create_locale(LC_NUMERIC, "English"), &_free_locale);
-    return locale ? _atof_l(pszVersion, locale.get()) : std::atof(pszVersion);
 }
 } // namespace
 

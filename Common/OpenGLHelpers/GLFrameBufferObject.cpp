@@ -3,6 +3,7 @@
 
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/PixelBufferGuard.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
@@ -35,8 +36,11 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
     GLuint texture = 0;
     glGenTextures(1, &texture);
     pHolder->BindTexture(-1, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, bFloat ? GL_RGBA32F_ARB : GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                 nullptr);
+    {
+        const PixelBufferGuard unpackBuffer(*pHolder, PixelStoreGuard::UNPACK, PixelBufferGuard::STORAGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, bFloat ? GL_RGBA32F_ARB : GL_RGBA8, width, height, 0, GL_BGRA,
+                     GL_UNSIGNED_BYTE, nullptr);
+    }
     GLTexture::SendDefaultParameters();
 
     // Some drivers settle a framebuffer's kind at its first bind with a colour attachment; the

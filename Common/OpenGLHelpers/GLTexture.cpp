@@ -4,6 +4,7 @@
 
 #include "Common/OpenGLHelpers/CallerRows.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/PixelBufferGuard.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/LogMessage.h"
@@ -73,6 +74,7 @@ bool GLTexture::Create(GLContextHolder* pHolder, GLint internalFormat, GLint wid
 
     const GLenum uploadType = IsFloatFormat(internalFormat) ? GL_FLOAT : GL_UNSIGNED_BYTE;
     const bool bAllocated = CheckedAllocation([&] {
+        const PixelBufferGuard unpackBuffer(*pHolder, PixelStoreGuard::UNPACK, PixelBufferGuard::STORAGE);
         glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, GL_BGRA, uploadType, nullptr);
     });
     SendDefaultParameters();
@@ -164,7 +166,7 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
         return false;
     if (!upload.IsTransferableWith(*this))
     {
-        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16");
+        LOG_MESSAGE(scope, LOG_ERROR, "ARB_half_float_pixel is not supported, cannot set data for PF_BGRA16");
         return false;
     }
     // A null pointer is an offset of 0 into a bound pixel-unpack buffer; without one GL would read
@@ -179,7 +181,9 @@ bool GLTexture::SetData(int nPixelFormat, const void* pPixels, int nRowBytes) no
 
     pHolder->SetActiveTextureStage(BindOn(*pHolder));
     {
-        // The host's row length, skips, swaps and alignment would all change what GL reads.
+        // The host's row length, skips, swaps and alignment would all change what GL reads, and so
+        // would its unpack buffer.
+        const PixelBufferGuard unpackBuffer(*pHolder, PixelStoreGuard::UNPACK, PixelBufferGuard::TRANSFER);
         PixelStoreGuard unpack(PixelStoreGuard::UNPACK, 1, rows.RowLength());
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, m_nWidth, m_nHeight, upload.uploadFormat, upload.uploadType,
                         rows.First(pPixels));

@@ -11,7 +11,7 @@ struct PixelFormatInfo
     GLenum uploadFormat;
     GLenum uploadType;
     unsigned nUploadBytesPerPixel;
-    // Uploads and read-backs of the code need ARB_half_float_vertex.
+    // Uploads and read-backs of the code need ARB_half_float_pixel.
     bool bNeedsHalfFloat;
     // The code SetData is given for a texture of this code: the first code of each pair stored alike.
     int nUploadCode;
@@ -27,7 +27,7 @@ struct PixelFormatInfo
     unsigned nPlaneBytesPerValue;
 
     // Whether a context with this extension table can upload and read back pixels of the code.
-    bool IsTransferableWith(const ARBHelper& table) const { return !bNeedsHalfFloat || table.m_bHalfFloatVertex; }
+    bool IsTransferableWith(const ARBHelper& table) const { return !bNeedsHalfFloat || table.m_bHalfFloatPixel; }
 };
 
 class PixelFormatTable

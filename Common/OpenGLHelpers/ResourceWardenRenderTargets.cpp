@@ -9,6 +9,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/PixelBufferGuard.h"
 #include "Common/OpenGLHelpers/PixelFormatTable.h"
 #include "Common/OpenGLHelpers/PixelStoreGuard.h"
 #include "log/DynamicLog.h"
@@ -235,8 +236,9 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
     return operation.Finish();
 }
 
-// The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack,
-// the read, and the draw target bound again where the read displaced it.
+// The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack
+// with the host's pack buffer set aside, the read, and the draw target bound again where the read
+// displaced it.
 template <typename Read>
 bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
                                             const CallerRows& rows, Read read)
@@ -245,7 +247,8 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     bool bRead = AttachTextureForReading(operation, handle, &pDisplaced);
     if (bRead)
     {
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? 0 : rows.PixelsPerRow());
+        const PixelBufferGuard packBuffer(*operation.Holder(), PixelStoreGuard::PACK, PixelBufferGuard::TRANSFER);
+        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
         read();
         bRead = operation.Finish();
     }
@@ -279,6 +282,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     CacheOperation operation(*this, "ResourceWarden::DumpTexture");
     if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
+    const int nAskedWidth = nWidth;
     if (!pPixels || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
@@ -286,10 +290,10 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
         return false;
     if (!format.IsTransferableWith(*this))
     {
-        LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_vertex is not supported, cannot dump data for PF_BGRA16");
+        LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_pixel is not supported, cannot dump data for PF_BGRA16");
         return false;
     }
-    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nDumpBytesPerPixel);
+    const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
     return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
@@ -307,10 +311,11 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
         return false;
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
+    const int nAskedWidth = nWidth;
     if (!bAnyPlane || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
-    const CallerRows rows(nRowBytes, nWidth, nHeight, format.nPlaneBytesPerValue);
+    const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
     return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {

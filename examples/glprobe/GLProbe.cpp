@@ -15,8 +15,8 @@ const char* const kNeededExtensions[] = {
     "GL_ARB_multitexture", "GL_EXT_blend_color", "GL_EXT_blend_minmax", "GL_EXT_blend_func_separate",
     "GL_EXT_blend_equation_separate", "GL_EXT_secondary_color", "GL_ARB_occlusion_query",
     "GL_EXT_timer_query", "GL_ARB_pixel_buffer_object", "GL_ARB_vertex_buffer_object",
-    "GL_EXT_draw_instanced", "GL_EXT_geometry_shader4", "GL_ARB_half_float_vertex",
-    "GL_NVX_gpu_memory_info", "GL_ATI_meminfo",
+    "GL_EXT_draw_instanced", "GL_EXT_geometry_shader4", "GL_ARB_half_float_vertex", "GL_ARB_half_float_pixel",
+    "GL_ARB_texture_float", "GL_NVX_gpu_memory_info", "GL_ATI_meminfo",
 };
 
 const char* GLText(GLenum name)

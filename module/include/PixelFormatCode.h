@@ -13,7 +13,7 @@ enum PixelFormatCode
     PF_BGRA32F_ALT = 4, // uploaded and stored as PF_BGRA32F
     PF_R8 = 6,          // one 8-bit channel
     PF_R32F = 7,        // one 32-bit float channel
-    PF_BGRA16 = 8,      // 16-bit float BGRA, 8 bytes per pixel; needs ARB_half_float_vertex
+    PF_BGRA16 = 8,      // 16-bit float BGRA, 8 bytes per pixel; needs ARB_half_float_pixel
     PF_BGRA16_ALT = 9   // stored and read back as PF_BGRA16, but IGLTexture::SetData refuses it
 };
 

@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace
@@ -13,7 +14,8 @@ namespace
 const char kDefaultExtensions[] =
     "GL_ARB_multitexture GL_ARB_shader_objects GL_ARB_vertex_shader GL_ARB_fragment_shader "
     "GL_ARB_vertex_program GL_ARB_fragment_program GL_ARB_vertex_buffer_object "
-    "GL_ARB_pixel_buffer_object GL_ARB_occlusion_query GL_ARB_half_float_vertex GL_ARB_texture_float "
+    "GL_ARB_pixel_buffer_object GL_ARB_occlusion_query GL_ARB_half_float_vertex GL_ARB_half_float_pixel "
+    "GL_ARB_texture_float "
     "GL_EXT_framebuffer_object GL_EXT_framebuffer_blit GL_EXT_framebuffer_multisample "
     "GL_EXT_blend_color GL_EXT_blend_minmax GL_EXT_blend_func_separate GL_EXT_blend_equation_separate "
     "GL_EXT_secondary_color GL_EXT_timer_query GL_EXT_draw_instanced GL_EXT_geometry_shader4";
@@ -90,6 +92,12 @@ bool DriverConfig::HasExtension(const char* pszName) const
         if (word == pszName)
             return true;
     return false;
+}
+
+bool DriverConfig::HasPixelBuffers() const
+{
+    return HasExtension("GL_ARB_pixel_buffer_object") || HasExtension("GL_EXT_pixel_buffer_object") ||
+           std::atof(m_strings.at(GL_VERSION).c_str()) >= 2.1;
 }
 
 bool DriverConfig::SetExtension(const char* pszName, bool bPresent)

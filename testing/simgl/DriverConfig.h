@@ -27,6 +27,8 @@ public:
     bool SetString(GLenum name, const char* pszValue);
     bool HasExtension(const char* pszName) const;
     bool SetExtension(const char* pszName, bool bPresent);
+    // Pixel pack and unpack bindings: named by ARB_ or EXT_pixel_buffer_object, or core from GL 2.1.
+    bool HasPixelBuffers() const;
 
     // False when name is not a limit the driver reports.
     bool Limit(GLenum name, GLint* pnValue) const;

@@ -37,9 +37,9 @@ GLuint* SimContext::BufferBinding(GLenum target)
     case GL_ELEMENT_ARRAY_BUFFER_ARB:
         return &m_elementBuffer;
     case GL_PIXEL_PACK_BUFFER_ARB:
-        return HasExtension("GL_ARB_pixel_buffer_object") ? &m_packBuffer : nullptr;
+        return m_pConfig->HasPixelBuffers() ? &m_packBuffer : nullptr;
     case GL_PIXEL_UNPACK_BUFFER_ARB:
-        return HasExtension("GL_ARB_pixel_buffer_object") ? &m_unpackBuffer : nullptr;
+        return m_pConfig->HasPixelBuffers() ? &m_unpackBuffer : nullptr;
     }
     return nullptr;
 }

@@ -60,6 +60,14 @@ bool SimGLControl::RemoveExtension(const char* pszName) const
     return m_bLoaded && m_pfnSetExtension(pszName, FALSE);
 }
 
+bool SimGLControl::RemovePixelBuffers() const
+{
+    // Either name may be absent already.
+    RemoveExtension("GL_ARB_pixel_buffer_object");
+    RemoveExtension("GL_EXT_pixel_buffer_object");
+    return SetString(GL_VERSION, "2.0 SimGL");
+}
+
 bool SimGLControl::SetLimit(GLenum name, GLint nValue) const
 {
     return m_bLoaded && m_pfnSetLimit(name, nValue);

@@ -89,6 +89,9 @@ public:
     // Add or remove one whole word of the extension string; false when nothing changed.
     bool AddExtension(const char* pszName) const;
     bool RemoveExtension(const char* pszName) const;
+    // A driver without pixel pack and unpack bindings: GL 2.0 (they are core from 2.1), naming
+    // neither ARB_ nor EXT_pixel_buffer_object.
+    bool RemovePixelBuffers() const;
 
     // An implementation limit read by glGet: GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, GL_MAX_TEXTURE_UNITS,
     // GL_MAX_TEXTURE_IMAGE_UNITS, GL_MAX_TEXTURE_COORDS, GL_MAX_SAMPLES, GL_MAX_TEXTURE_SIZE,

@@ -1,6 +1,7 @@
 // The resource cache on Mesa under Wine, as a plug-in sees it through LoadLibrary: a named texture
 // given back keeps its pixels for the next request, a float channel keeps its floats, and a program
 // built from scrambled sources links and is handed out again.
+#include "support/DriverFeatures.h"
 #include "support/PackedShaderSource.h"
 #include "support/PluginTest.h"
 
@@ -72,6 +73,8 @@ TEST_F(CacheRealTest, NamedTextureComesBackWithItsPixels)
 
 TEST_F(CacheRealTest, SingleFloatChannelKeepsItsValues)
 {
+    if (!DriverNames("GL_ARB_texture_float"))
+        GTEST_SKIP() << "float storage needs GL_ARB_texture_float, which the driver lacks";
     const std::vector<GLfloat> values = {2.5f, -1.0f, 0.1234567f, 1000.0f};
     TextureHandle texture = m_pWarden->CreateTexture(m_pContext, "", 2, 2, PF_R32F, values.data(), 0, 0, nullptr);
     ASSERT_NE(texture.pTexture, nullptr);

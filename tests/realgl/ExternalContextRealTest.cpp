@@ -5,6 +5,7 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "support/DriverFeatures.h"
 #include "support/HostStateSnapshot.h"
 #include "support/RealGLTest.h"
 
@@ -52,6 +53,10 @@ protected:
         m_holder.glUseProgramObjectARB(LinkedProgram());
         for (GLenum target : {GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER})
         {
+            // Mesa with ARB_pixel_buffer_object taken out still binds pixel buffers, but cannot report
+            // them, so no one could save them: a host binds them only where the driver has them.
+            if ((target == GL_PIXEL_PACK_BUFFER || target == GL_PIXEL_UNPACK_BUFFER) && !DriverTakesPixelBuffers())
+                continue;
             GLuint buffer = 0;
             m_holder.glGenBuffersARB(1, &buffer);
             m_holder.glBindBufferARB(target, buffer);

@@ -6,6 +6,7 @@
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "support/DriverFeatures.h"
 #include "support/RealGLTest.h"
 #include "support/ScopedDynamicLog.h"
 
@@ -103,7 +104,6 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
         {&ARBHelper::m_bFramebufferMultisample, "GL_EXT_framebuffer_multisample"},
         {&ARBHelper::m_bOcclusionQuery, "GL_ARB_occlusion_query"},
         {&ARBHelper::m_bTimerQuery, "GL_EXT_timer_query"},
-        {&ARBHelper::m_bPixelBufferObject, "GL_ARB_pixel_buffer_object"},
         {&ARBHelper::m_bVertexBufferObject, "GL_ARB_vertex_buffer_object"},
         {&ARBHelper::m_bVertexProgram, "GL_ARB_vertex_program"},
         {&ARBHelper::m_bATIMeminfo, "GL_ATI_meminfo"},
@@ -111,9 +111,12 @@ TEST_F(HolderRealTest, MesaContextInitialisesValidWithTheFlagsItsExtensionsImply
         {&ARBHelper::m_bDrawInstanced, "GL_EXT_draw_instanced"},
         {&ARBHelper::m_bGeometryShader4, "GL_EXT_geometry_shader4"},
         {&ARBHelper::m_bHalfFloatVertex, "GL_ARB_half_float_vertex"},
+        {&ARBHelper::m_bHalfFloatPixel, "GL_ARB_half_float_pixel"},
     };
     for (const FlagName& flag : flags)
         EXPECT_EQ(m_holder.*flag.pbFlag, extensions.count(flag.pszName) == 1) << flag.pszName;
+    // Pixel buffers are the driver's whether or not it names them.
+    EXPECT_EQ(m_holder.m_bPixelBufferObject, DriverTakesPixelBuffers());
 
     // The memory figures are whatever the driver names an extension for (llvmpipe: none; zink: NVX
     // and ATI); the holder reports them exactly when it does.
@@ -161,6 +164,8 @@ TEST_F(HolderRealTest, TextureBindingsReadBackIntoTheStageRecords)
 TEST_F(HolderRealTest, OcclusionQueryCountsTheSamplesOfAKnownDraw)
 {
     ASSERT_TRUE(InitializeHolder());
+    if (!DriverNames("GL_ARB_occlusion_query"))
+        GTEST_SKIP() << "the driver has no ARB_occlusion_query";
     GLFrameBufferObject framebuffer;
     MakeTarget(framebuffer);
     GLQueryObject query;
@@ -183,7 +188,8 @@ TEST_F(HolderRealTest, OcclusionQueryCountsTheSamplesOfAKnownDraw)
 TEST_F(HolderRealTest, TimerQueryReturnsATime)
 {
     ASSERT_TRUE(InitializeHolder());
-    ASSERT_TRUE(m_holder.m_bTimerQuery);
+    if (!DriverNames("GL_ARB_occlusion_query") || !DriverNames("GL_EXT_timer_query"))
+        GTEST_SKIP() << "the driver lacks ARB_occlusion_query or EXT_timer_query";
     GLFrameBufferObject framebuffer;
     MakeTarget(framebuffer);
     GLQueryObject query;
@@ -205,7 +211,8 @@ TEST_F(HolderRealTest, TimerQueryReturnsATime)
 TEST_F(HolderRealTest, MultisampledRenderBufferResolvesByBlitIntoATexture)
 {
     ASSERT_TRUE(InitializeHolder());
-    ASSERT_TRUE(m_holder.m_bFramebufferBlit && m_holder.m_bFramebufferMultisample);
+    if (!DriverNames("GL_EXT_framebuffer_blit") || !DriverNames("GL_EXT_framebuffer_multisample"))
+        GTEST_SKIP() << "the driver lacks EXT_framebuffer_blit or EXT_framebuffer_multisample";
     GLint nMaxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
     if (nMaxSamples < 4)
@@ -257,7 +264,10 @@ TEST_F(HolderRealTest, BufferDataRoundTrips)
     ASSERT_TRUE(InitializeHolder());
     GLBuffer buffer;
     ASSERT_TRUE(buffer.Create(&m_holder, GL_DYNAMIC_DRAW, 256));
-    ASSERT_TRUE(buffer.Bind(GL_PIXEL_UNPACK_BUFFER));
+    // The unpack target where the driver has it, which a delete unbinds too.
+    const GLenum target = DriverTakesPixelBuffers() ? GL_PIXEL_UNPACK_BUFFER : GL_ARRAY_BUFFER;
+    const GLenum binding = target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING;
+    ASSERT_TRUE(buffer.Bind(target));
     unsigned char abWritten[256];
     for (int i = 0; i < 256; ++i)
         abWritten[i] = static_cast<unsigned char>(255 - i);
@@ -270,9 +280,9 @@ TEST_F(HolderRealTest, BufferDataRoundTrips)
     ASSERT_TRUE(buffer.GetSubData(100, 16, abRead));
     EXPECT_EQ(std::memcmp(abRead, abWritten + 100, 16), 0);
     EXPECT_TRUE(buffer.DeleteGLObject());
-    EXPECT_EQ(m_holder.GetCurrentBuffer(GL_PIXEL_UNPACK_BUFFER), nullptr);
+    EXPECT_EQ(m_holder.GetCurrentBuffer(target), nullptr);
     GLint nBound = -1;
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &nBound);
+    glGetIntegerv(binding, &nBound);
     EXPECT_EQ(nBound, 0);
 }
 } // namespace

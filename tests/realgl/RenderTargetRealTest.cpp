@@ -2,6 +2,8 @@
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
 // into the caller's rows and nothing around them.
+#include "support/DriverFeatures.h"
+#include "support/GLEntryPoints.h"
 #include "support/PluginTest.h"
 
 #include "PixelFormatCode.h"
@@ -9,6 +11,7 @@
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -115,12 +118,15 @@ struct RowLayout
     // Negative row bytes: the rows in GL's order from the bottom up, as with positive ones, but the
     // pointer on the top row, the highest in memory; the rows below it lie towards lower addresses.
     bool bNegative;
+    // Row bytes 0: tight rows of the requested width, also where the region clips the request.
+    bool bZero;
 };
 const RowLayout kLayouts[] = {
-    {"tight rows", 0, false},
-    {"padded rows", 3, false},
-    {"negative row bytes", 0, true},
-    {"padded negative row bytes", 3, true},
+    {"tight rows", 0, false, false},
+    {"padded rows", 3, false, false},
+    {"negative row bytes", 0, true, false},
+    {"padded negative row bytes", 3, true, false},
+    {"row bytes 0", 0, false, true},
 };
 
 // The handle's region, and the size asked for: a request beyond the region is clipped to it.
@@ -136,13 +142,13 @@ class CallerRows
 {
 public:
     CallerRows(int nWidth, int nHeight, int nBytes, const RowLayout& layout)
-        : m_nRowBytes((layout.bNegative ? -1 : 1) * (nWidth + layout.nPadValues) * nBytes),
+        : m_nRowBytes((layout.bNegative ? -1 : 1) * (nWidth + layout.nPadValues) * nBytes), m_bZero(layout.bZero),
           m_nPointerOffset(kMargin + (layout.bNegative ? (nHeight - 1) * -m_nRowBytes : 0)),
           m_bytes(2 * kMargin + static_cast<size_t>(nHeight) * std::abs(m_nRowBytes), kSentinel)
     {
     }
 
-    int RowBytes() const { return m_nRowBytes; }
+    int RowBytes() const { return m_bZero ? 0 : m_nRowBytes; }
     void* Pointer() { return m_bytes.data() + m_nPointerOffset; }
     const std::vector<unsigned char>& Bytes() const { return m_bytes; }
 
@@ -163,6 +169,7 @@ public:
 
 private:
     int m_nRowBytes;
+    bool m_bZero;
     size_t m_nPointerOffset;
     std::vector<unsigned char> m_bytes;
 };
@@ -382,16 +389,28 @@ GLint Binding(GLenum name)
     return nValue;
 }
 
-bool HasExtension(const char* pszName)
+// The most samples the driver takes for a render buffer: none without EXT_framebuffer_multisample,
+// whatever GL_MAX_SAMPLES says then.
+GLint MaxSamples()
 {
-    const char* pszAll = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    std::istringstream words(pszAll ? pszAll : "");
-    std::string word;
-    while (words >> word)
-        if (word == pszName)
-            return true;
-    return false;
+    GLint nMaxSamples = 0;
+    if (DriverNames("GL_EXT_framebuffer_multisample"))
+        glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
+    return nMaxSamples;
 }
+
+// Float and half-float textures need ARB_texture_float, half-float transfers ARB_half_float_pixel.
+const char* MissingExtensionFor(Element element)
+{
+    if (element != Element::Byte && !DriverNames("GL_ARB_texture_float"))
+        return "GL_ARB_texture_float";
+    if (element == Element::Half && !DriverNames("GL_ARB_half_float_pixel"))
+        return "GL_ARB_half_float_pixel";
+    return nullptr;
+}
+#define SKIP_WITHOUT_STORAGE_OF(format)                                                      \
+    if (const char* pszMissing = MissingExtensionFor((format).element))                     \
+    GTEST_SKIP() << (format).pszName << " needs " << pszMissing << ", which the driver lacks"
 
 // ---- Fixture --------------------------------------------------------------------------------------
 
@@ -455,9 +474,7 @@ void RenderTargetRealTest::CheckScene(TextureHandle& target, const SceneCase& c)
     ASSERT_TRUE(target.pTexture->SetData(target.nPixelFormat, stale.bytes.data(), 0));
     // A driver may name the multisample extension and take fewer samples (softpipe takes one): the
     // library refuses such a target rather than answer true for a scene that would not land.
-    GLint nMaxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
-    if (c.nSamples > nMaxSamples)
+    if (c.nSamples > MaxSamples())
     {
         EXPECT_FALSE(m_pWarden->SetRenderTarget(m_pContext, &target, c.nSamples, c.bDepth, c.bRead));
         ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
@@ -524,8 +541,12 @@ TEST_F(RenderTargetRealTest, DrawnSceneComesBackFromTheTexture)
 {
     TextureHandle* const apTargets[] = {&Texture(kSceneWidth, kSceneHeight, PF_BGRA8, nullptr),
                                         &Texture(kSceneWidth, kSceneHeight, PF_BGRA32F, nullptr)};
+    const bool bFloats = MissingExtensionFor(Element::Float) == nullptr;
     for (const SceneCase& c : kSceneCases)
-        CheckScene(*apTargets[c.bFloat], c);
+        if (bFloats || !c.bFloat)
+            CheckScene(*apTargets[c.bFloat], c);
+    if (!bFloats)
+        GTEST_SKIP() << "the float cases need GL_ARB_texture_float, which the driver lacks";
 }
 
 // A texture given back while it is the render target is detached from the framebuffer: handed out
@@ -546,12 +567,12 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
     EXPECT_TRUE(SamePixels(DumpScene(again, false), fresh, kNowhere));
 
     // The road ends with a multisampled target (as many samples as the driver takes, up to 4) and its
-    // depth buffer still bound, for TearDown to give back.
-    GLint nMaxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &nMaxSamples);
-    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, nMaxSamples < 4 ? nMaxSamples : 4, true, false));
+    // depth buffer still bound, for TearDown to give back; without multisampling the scene lands in the
+    // texture itself, and there is nothing to resolve.
+    const GLint nSamples = std::min(MaxSamples(), 4);
+    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &again, nSamples, true, false));
     DrawScene();
-    ASSERT_TRUE(m_pWarden->DumpMultisampledRT(m_pContext, &again));
+    ASSERT_EQ(m_pWarden->DumpMultisampledRT(m_pContext, &again), nSamples > 0);
     EXPECT_TRUE(SamePixels(DumpScene(again, false), ExpectedScene(false, true), kTriangleBox));
 }
 
@@ -559,6 +580,7 @@ TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
 // framebuffer that rendered into a texture of another kind.
 TEST_F(RenderTargetRealTest, TargetForReadingIsReadWhileDrawingStaysWhereItWas)
 {
+    SKIP_WITHOUT_STORAGE_OF(kBGRA32F);
     const Image bytes = Filled(false, kStale);
     const Image floats = Filled(true, kWindowColour);
     TextureHandle& byteSource = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, bytes.bytes.data());
@@ -591,8 +613,7 @@ class DumpTextureRealTest : public RenderTargetRealTest, public ::testing::WithP
 TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_vertex"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_vertex, which half-float transfers need";
+    SKIP_WITHOUT_STORAGE_OF(format);
     const Image known = KnownPixels(format);
     TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
     ASSERT_NE(texture.pTexture, nullptr);
@@ -614,8 +635,7 @@ TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 TEST_P(DumpTextureRealTest, HostPixelStoreChangesNeitherUploadNorReadBackAndIsKept)
 {
     const FormatCase& format = GetParam();
-    if (format.element == Element::Half && !HasExtension("GL_ARB_half_float_vertex"))
-        GTEST_SKIP() << "this Mesa context lacks ARB_half_float_vertex, which half-float transfers need";
+    SKIP_WITHOUT_STORAGE_OF(format);
     const struct
     {
         GLenum name;
@@ -653,13 +673,14 @@ class ChannelsRealTest : public RenderTargetRealTest, public ::testing::WithPara
 TEST_P(ChannelsRealTest, EverySubsetOfPlanesGetsItsChannels)
 {
     const FormatCase& format = GetParam();
+    SKIP_WITHOUT_STORAGE_OF(format);
     const Image known = KnownPixels(format);
     TextureHandle& texture = Texture(kWidth, kHeight, format.nCode, known.bytes.data());
     ASSERT_NE(texture.pTexture, nullptr);
     const int nValueBytes = format.nBytesPerPixel / 4;
     for (int nPlanes = 1; nPlanes < 16; ++nPlanes)
         for (const ReadWindow& window : {kWholeTexture, kBeyondRegion})
-            for (const RowLayout& layout : {kLayouts[1], kLayouts[3]})
+            for (const RowLayout& layout : {kLayouts[1], kLayouts[3], kLayouts[4]})
             {
                 std::string asked;
                 for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
@@ -704,5 +725,53 @@ TEST_F(RenderTargetRealTest, ChannelsOfTheAlternativeByteCodeAreRefused)
     for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
         EXPECT_TRUE(SameBytes(planes[nChannel].Bytes(), planes[nChannel].Untouched()))
             << "plane " << kChannelNames[nChannel];
+}
+// A host's pixel buffers, bound with its own GL calls on the plug-in's context, are no place for the
+// library's pixels: new storage is not filled from the unpack buffer, an upload reads the caller's
+// memory and a read-back writes it, not offsets into the buffers. Each buffer, smaller than the
+// texture's pixels, would make GL refuse those uses; the host finds both bound again, and no error.
+TEST_F(RenderTargetRealTest, HostPixelBuffersAreSetAsideAndBoundAgain)
+{
+    if (!DriverTakesPixelBuffers())
+        GTEST_SKIP() << "this driver has no pixel buffer bindings (ARB_pixel_buffer_object or GL 2.1)";
+    GLEntryPoints gl;
+    ASSERT_TRUE(gl.Load());
+    const GLenum kTargets[] = {GL_PIXEL_PACK_BUFFER, GL_PIXEL_UNPACK_BUFFER};
+    const GLenum kBindings[] = {GL_PIXEL_PACK_BUFFER_BINDING, GL_PIXEL_UNPACK_BUFFER_BINDING};
+    GLuint anBuffers[2] = {};
+    gl.glGenBuffersARB(2, anBuffers);
+    for (int i = 0; i < 2; ++i)
+    {
+        gl.glBindBufferARB(kTargets[i], anBuffers[i]);
+        gl.glBufferDataARB(kTargets[i], 16, nullptr, GL_STREAM_DRAW);
+    }
+
+    const Image known = KnownPixels(kBGRA8);
+    TextureHandle& texture = Texture(kWidth, kHeight, PF_BGRA8, known.bytes.data());
+    ASSERT_NE(texture.pTexture, nullptr) << "CreateTexture";
+    CallerRows rows(kWidth, kHeight, kBGRA8.nBytesPerPixel, kLayouts[0]);
+    EXPECT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, kWidth, kHeight, rows.RowBytes(), rows.Pointer()));
+    EXPECT_TRUE(SameBytes(rows.Bytes(), rows.After(known, 0, 0, kWidth, kHeight))) << "CreateTexture, DumpTexture";
+
+    Image changed = known;
+    for (unsigned char& byte : changed.bytes)
+        byte = static_cast<unsigned char>(~byte);
+    EXPECT_TRUE(texture.pTexture->SetData(PF_BGRA8, changed.bytes.data(), 0));
+    std::vector<CallerRows> planes(4, CallerRows(kWidth, kHeight, 1, kLayouts[0]));
+    EXPECT_TRUE(m_pWarden->ReadRenderTargetChannels(m_pContext, &texture, kWidth, kHeight, planes[0].RowBytes(),
+                                                    planes[kRed].Pointer(), planes[kGreen].Pointer(),
+                                                    planes[kBlue].Pointer(), planes[kAlpha].Pointer()));
+    for (int nChannel = kRed; nChannel <= kAlpha; ++nChannel)
+        EXPECT_TRUE(SameBytes(planes[nChannel].Bytes(),
+                              planes[nChannel].After(Plane(changed, nChannel), 0, 0, kWidth, kHeight)))
+            << "SetData, ReadRenderTargetChannels: plane " << kChannelNames[nChannel];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(Binding(kBindings[i]), static_cast<GLint>(anBuffers[i])) << std::hex << kBindings[i];
+        gl.glBindBufferARB(kTargets[i], 0);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.glDeleteBuffersARB(2, anBuffers);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // Shared contexts on Mesa under Wine, as a plug-in sees them through LoadLibrary: a texture made with
 // plain GL in the manager's context is a texture of the plug-in's own context, and two threads each
 // work in a shared context of their own at the same time.
+#include "support/DriverFeatures.h"
 #include "support/GLTestWindow.h"
 #include "support/InvisibleWindows.h"
 #include "support/PluginTest.h"
@@ -193,7 +194,9 @@ TEST_F(SharedContextRealTest, ThreadsEndingWithTheSharedContextCurrentLeaveItUsa
                 TextureHandle texture = m_pWarden->CreateTexture(pContext, "", kSide, kSide, 0, nullptr, 0, 0, nullptr);
                 IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "", 64, GL_STATIC_DRAW, 0, nullptr);
                 IGLQueryObject* pQuery = m_pWarden->CreateQueryObject(pContext, "", nullptr);
-                nDone += bCurrent && texture.pTexture && pBuffer && pQuery ? 1 : 0;
+                // A driver without occlusion queries gets none.
+                const bool bQueryAsExpected = (pQuery != nullptr) == DriverNames("GL_ARB_occlusion_query");
+                nDone += bCurrent && texture.pTexture && pBuffer && bQueryAsExpected ? 1 : 0;
                 m_pWarden->ReleaseTexture(&texture);
                 m_pWarden->ReleaseBuffer(pBuffer);
                 m_pWarden->ReleaseQueryObject(pQuery);

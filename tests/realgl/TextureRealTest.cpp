@@ -2,6 +2,7 @@
 // texture unchanged, as a read-back through a framebuffer in the code's own format shows.
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "support/DriverFeatures.h"
 #include "support/RealGLTest.h"
 
 #include <cstdint>
@@ -143,6 +144,8 @@ TEST_P(TextureRealTest, UploadReadsBackUnchanged)
 {
     const FormatCase& format = std::get<0>(GetParam());
     const RowLayout layout = std::get<1>(GetParam());
+    if (format.type != GL_UNSIGNED_BYTE && !DriverNames("GL_ARB_texture_float"))
+        GTEST_SKIP() << "float storage needs GL_ARB_texture_float, which the driver lacks";
     const std::vector<uint8_t> image = TestImage(format);
     const CallerPixels pixels = Lay(image, kWidth * format.nPixelBytes, layout);
 

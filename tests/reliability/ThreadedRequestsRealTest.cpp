@@ -7,6 +7,7 @@
 // past its budget for the whole run, after which neither the memory in use in the heaps nor the
 // committed memory may grow.
 #include "support/CommittedMemory.h"
+#include "support/DriverFeatures.h"
 #include "support/InvisibleWindows.h"
 #include "support/PluginTest.h"
 
@@ -257,6 +258,8 @@ protected:
             return;
         }
         pContext->MakeCurrent();
+        // A driver without occlusion queries gets every query request refused: null is then the answer.
+        const bool bQueries = DriverNames("GL_ARB_occlusion_query");
         while (!pause.bStop)
         {
             TextureHandle textures[kMostHeldAtOnce] = {};
@@ -289,8 +292,9 @@ protected:
                 {
                     const std::string name = workload.pfnName(random);
                     apQueries[i] = m_pWarden->CreateQueryObject(pContext, name.c_str(), nullptr);
-                    if (!apQueries[i])
-                        tally.Fail(nThread, "CreateQueryObject returned null");
+                    if ((apQueries[i] != nullptr) != bQueries)
+                        tally.Fail(nThread, bQueries ? "CreateQueryObject returned null"
+                                                     : "CreateQueryObject answered a driver without queries");
                     Count(round, "query " + name, kObjectOverhead);
                     break;
                 }

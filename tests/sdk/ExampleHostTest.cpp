@@ -79,6 +79,8 @@ protected:
     // One run of the host serves every case.
     static void SetUpTestSuite()
     {
+        if (!DriverRunsTheExamples())
+            return;
         std::filesystem::remove_all(kWorkFolder);
         std::filesystem::create_directories(kWorkFolder);
         s_input = MakeTestCard(kWidth, kHeight);
@@ -92,6 +94,7 @@ protected:
 
     void SetUp() override
     {
+        SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
         ASSERT_EQ(s_nExitCode, 0) << "the host failed:\n" << s_sOutput;
         ASSERT_TRUE(s_bTableRead) << "frames.csv is missing or incomplete";
     }

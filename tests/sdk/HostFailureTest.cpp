@@ -97,6 +97,7 @@ TEST_F(HostFailureTest, ASourcePictureThatCannotBeWrittenIsReported)
 
 TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     const struct
     {
         int nMode;
@@ -139,6 +140,7 @@ TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
 // A fault inside the effect, and an exception its C++ runtime ends in abort().
 TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     const struct
     {
         int nMode;
@@ -166,6 +168,7 @@ TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
 // figures from the manager show whatever the effect says of itself.
 TEST_F(HostFailureTest, AnEffectThatKeepsATextureShowsInTheCacheFigures)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     std::string sOutput;
     ASSERT_EQ(RunExampleHost(SmallRun({"--effects", "GaussianBlur,ColourGrade," + kTroublemaker, "--param",
                                        "Troublemaker.mode=5", "--out", kOutputFolder}),

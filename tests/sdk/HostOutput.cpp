@@ -2,6 +2,7 @@
 #include "HostOutput.h"
 
 #include "support/ChildProcess.h"
+#include "support/DriverFeatures.h"
 
 #include <cstdio>
 #include <sstream>
@@ -15,6 +16,12 @@ const unsigned long kHostTimeoutMilliseconds = 120000;
 int RunExampleHost(const std::vector<std::string>& arguments, std::string* pOutput)
 {
     return RunChildProcess(kHostPath, arguments, kHostTimeoutMilliseconds, pOutput);
+}
+
+bool DriverRunsTheExamples()
+{
+    static const bool s_bRuns = DriverOfANewContextNames("GL_ARB_texture_float");
+    return s_bRuns;
 }
 
 bool ReadCacheRow(const std::string& sOutput, const char* pszKind, CacheRow& row)

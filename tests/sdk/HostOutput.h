@@ -22,5 +22,12 @@ struct CacheRow
 // False when the output has no such row.
 bool ReadCacheRow(const std::string& sOutput, const char* pszKind, CacheRow& row);
 
+// The example effects keep their passes in float textures, which a driver without ARB_texture_float
+// cannot make: a test that has the host run them skips there.
+bool DriverRunsTheExamples();
+#define SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES()                                                     \
+    if (!DriverRunsTheExamples())                                                                     \
+    GTEST_SKIP() << "the example effects need GL_ARB_texture_float, which the driver lacks"
+
 // How often sText occurs in sOutput.
 int CountOf(const std::string& sOutput, const std::string& sText);

@@ -55,6 +55,7 @@ TEST_F(HostRunTest, HelpStatesTheLimitsAndExitsZero)
 
 TEST_F(HostRunTest, ARerunIntoTheSameFolderLeavesNoStaleFramesAndNothingElseGoes)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     const std::string sOutput = kWorkFolder + "/out";
     std::string sLog;
     ASSERT_EQ(RunExampleHost(Arguments(sOutput, 3, 3), &sLog), 0) << sLog;
@@ -70,6 +71,7 @@ TEST_F(HostRunTest, ARerunIntoTheSameFolderLeavesNoStaleFramesAndNothingElseGoes
 
 TEST_F(HostRunTest, EveryPngLevelDecodesToTheSamePixels)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     std::vector<RgbaImage> firstFrames;
     for (int nLevel : {0, 1, 9})
     {
@@ -90,6 +92,7 @@ TEST_F(HostRunTest, EveryPngLevelDecodesToTheSamePixels)
 // first frame to its last at the last, and an int parameter's ramp is rounded to whole numbers.
 TEST_F(HostRunTest, ParametersAreHeldOrRampedOverEachClip)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     const std::string sOutput = kWorkFolder + "/out";
     std::string sLog;
     ASSERT_EQ(RunExampleHost(Arguments(sOutput, 4, 2,
@@ -113,6 +116,7 @@ TEST_F(HostRunTest, ParametersAreHeldOrRampedOverEachClip)
 
 TEST_F(HostRunTest, NoWriteRendersEveryFrameAndWritesNone)
 {
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     const std::string sOutput = kWorkFolder + "/out";
     std::string sLog;
     ASSERT_EQ(RunExampleHost(Arguments(sOutput, 3, 2, {"--no-write"}), &sLog), 0) << sLog;

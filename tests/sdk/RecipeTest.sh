@@ -3,9 +3,14 @@
 # the block between the "new-effect recipe" markers of "Writing a plug-in" runs with SDK set to the
 # installed SDK; the effect it builds then runs in the example host after the two examples, with its
 # parameter set from the command line.
-#   RecipeTest.sh <README.md> <installed SDK> <example_host.exe>
+#   RecipeTest.sh <README.md> <installed SDK> <example_host.exe> <glprobe.exe>
+# Exits 77 (skipped) on a driver without float textures, which the example effects keep their passes in.
 set -euo pipefail
-readme=$1 sdk=$2 host=$3
+readme=$1 sdk=$2 host=$3 probe=$4
+if wine "$probe" | grep -q '^missing:.* GL_ARB_texture_float'; then
+    echo "skipped: the example effects need GL_ARB_texture_float, which the driver lacks"
+    exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -69,6 +69,11 @@ void CheckQuery(const PluginFixture& fixture)
     const int nWidth = 16;
     const int nHeight = 8;
     IResourceWardenExternalContext* pWarden = fixture.pWarden;
+    if (!DriverNames("GL_ARB_occlusion_query"))
+    {
+        CHECK(pWarden->CreateQueryObject(fixture.pContext, "msvc.query", NULL) == NULL);
+        return;
+    }
     bool bNeedsData = false;
     IGLQueryObject* pQuery = pWarden->CreateQueryObject(fixture.pContext, "msvc.query", &bNeedsData);
     TextureHandle target = pWarden->CreateTexture(fixture.pContext, "", nWidth, nHeight, PF_BGRA8, NULL, 0, 0, NULL);

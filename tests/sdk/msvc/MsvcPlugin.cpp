@@ -53,6 +53,25 @@ void Print(const char* pszFormat, ...)
     Write(szLine, nLength);
 }
 
+bool DriverNames(const char* pszExtension)
+{
+    const char* p = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    while (p && *p)
+    {
+        const char* pszName = pszExtension;
+        while (*pszName && *p == *pszName)
+            ++p, ++pszName;
+        if (!*pszName && (*p == ' ' || !*p))
+            return true;
+        while (*p && *p != ' ')
+            ++p;
+        while (*p == ' ')
+            ++p;
+    }
+    Print("skipped: the driver lacks %s\n", pszExtension);
+    return false;
+}
+
 bool Check(bool bPassed, const char* pszFile, int nLine, const char* pszWhat)
 {
     ++s_nChecks;

@@ -40,6 +40,9 @@ struct PluginFixture
 extern const char kPlainVertex[];
 
 void Print(const char* pszFormat, ...);
+// Whole-word test against the current context's extension string: a check of a feature the driver
+// lacks is skipped with a line saying so.
+bool DriverNames(const char* pszExtension);
 bool Check(bool bPassed, const char* pszFile, int nLine, const char* pszWhat);
 #define CHECK(condition) Check(!!(condition), __FILE__, __LINE__, #condition)
 

@@ -110,7 +110,7 @@ void CheckRenderTargets(const PluginFixture& fixture)
     // Four samples and a depth buffer, resolved into the texture.
     GLint nMaxSamples = 0;
     CHECK(pContext->GetIntegerv(GL_MAX_SAMPLES, &nMaxSamples, 0));
-    if (nMaxSamples >= 4)
+    if (nMaxSamples >= 4 && DriverNames("GL_EXT_framebuffer_multisample"))
     {
         CHECK(pWarden->SetRenderTarget(pContext, &target, 4, true, false));
         GLint nSamples = 0;

@@ -165,6 +165,33 @@ TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
     }
 }
 
+// GL 2.1 made the pixel buffer bindings core, and a driver need not name an extension for them: a
+// host's pack buffer is set aside for a read-back there too, and bound again.
+TEST_F(RenderTargetTest, HostPackBufferIsSetAsideWhereNoExtensionNamesIt)
+{
+    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_pixel_buffer_object"));
+    IGLContext* pContext = NewContext();
+    ASSERT_NE(pContext, nullptr);
+    const std::vector<GLuint> pixels(16 * 8, 0x80402010u);
+    TextureHandle texture = Texture(pContext, "", 16, 8, PF_BGRA8, pixels.data());
+    const ARBHelper& gl = *HolderOf(pContext);
+    GLuint buffer = 0;
+    gl.glGenBuffersARB(1, &buffer);
+    gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER, buffer);
+    gl.glBufferDataARB(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+
+    std::vector<GLuint> read(pixels.size(), 0);
+    EXPECT_TRUE(m_pWarden->DumpTexture(pContext, &texture, 16, 8, 0, read.data()));
+    EXPECT_EQ(read, pixels);
+    GLint nBound = 0;
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &nBound);
+    EXPECT_EQ(nBound, static_cast<GLint>(buffer));
+    gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER, 0);
+    gl.glDeleteBuffersARB(1, &buffer);
+    Release(texture);
+    m_pWarden->ReleaseSharedContext(pContext);
+}
+
 TEST_F(RenderTargetTest, ReadBacksRefuseBeforeAnyGLCall)
 {
     TextureHandle texture = Texture(m_pContext, "", 16, 8);

@@ -125,8 +125,8 @@ TEST_F(ARBHelperTest, NameOnlyFlagsFollowTheExtensionString)
     const NameFlag flags[] = {
         {"GL_ATI_meminfo", &ARBHelper::m_bATIMeminfo},
         {"GL_NVX_gpu_memory_info", &ARBHelper::m_bNVXGpuMemoryInfo},
-        {"GL_ARB_pixel_buffer_object", &ARBHelper::m_bPixelBufferObject},
         {"GL_ARB_half_float_vertex", &ARBHelper::m_bHalfFloatVertex},
+        {"GL_ARB_half_float_pixel", &ARBHelper::m_bHalfFloatPixel},
     };
     for (const NameFlag& flag : flags)
     {
@@ -140,6 +140,39 @@ TEST_F(ARBHelperTest, NameOnlyFlagsFollowTheExtensionString)
             EXPECT_TRUE(table.Update(nullptr));
             EXPECT_EQ(table.*flag.pbFlag, bPresent) << flag.pszName;
         }
+    }
+}
+
+// The pixel buffer bindings are a context's when an extension names them, and from GL 2.1 on, where
+// they are core and a driver need not name them.
+TEST_F(ARBHelperTest, PixelBufferFlagFollowsTheBindingsTheContextHas)
+{
+    const struct
+    {
+        const char* pszVersion;
+        const char* pszName; // the one extension named for them, if any
+        bool bFlag;
+    } cases[] = {
+        {"2.0 SimGL", "GL_ARB_pixel_buffer_object", true},
+        {"2.0 SimGL", "GL_EXT_pixel_buffer_object", true},
+        {"2.1 SimGL", nullptr, true},
+        {"3.0 SimGL", nullptr, true},
+        {"2.0 SimGL", nullptr, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string strCase = std::string(c.pszVersion) + ", " + (c.pszName ? c.pszName : "no name");
+        m_sim.RemoveExtension("GL_ARB_pixel_buffer_object");
+        ASSERT_TRUE(m_sim.SetString(GL_VERSION, c.pszVersion));
+        if (c.pszName)
+        {
+            ASSERT_TRUE(m_sim.AddExtension(c.pszName)) << strCase;
+        }
+        ARBHelper table;
+        EXPECT_TRUE(table.Update(nullptr)) << strCase;
+        EXPECT_EQ(table.m_bPixelBufferObject, c.bFlag) << strCase;
+        if (c.pszName)
+            m_sim.RemoveExtension(c.pszName);
     }
 }
 

@@ -224,7 +224,7 @@ const CacheCase kCacheCases[] = {
      },
      {{"glBindBufferARB", 3}}},
     {"PixelTargetsNeedPixelBufferObjects",
-     [](SimGLControl& sim) { sim.RemoveExtension("GL_ARB_pixel_buffer_object"); },
+     [](SimGLControl& sim) { sim.RemovePixelBuffers(); },
      [](CacheEnv& env) {
          EXPECT_FALSE(env.pHolder->BindBuffer(GL_PIXEL_PACK_BUFFER, &env.buffers[0]));
          EXPECT_EQ(env.pHolder->GetCurrentBuffer(GL_PIXEL_PACK_BUFFER), nullptr);

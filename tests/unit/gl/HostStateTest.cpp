@@ -90,7 +90,8 @@ void PushStacksAndChangeAttributes(const ARBHelper&)
 struct HostCase
 {
     const char* pszName;
-    const char* pszMissingExtension;
+    // Takes a feature from the driver before the holder is made; null for none.
+    bool (*removeFeature)(const SimGLControl& sim);
     std::vector<std::function<void(const ARBHelper&)>> setUps;
 };
 
@@ -102,11 +103,13 @@ void PrintTo(const HostCase& c, std::ostream* pStream)
 const HostCase kHostCases[] = {
     {"TexturesOnSeveralUnitsAnotherUnitActive", nullptr, {BindTexturesOnSeveralUnits}},
     {"SeparateDrawAndReadFramebuffers", nullptr, {BindDrawAndReadFramebuffers}},
-    {"OneFramebufferWithoutSeparateBinding", "GL_EXT_framebuffer_blit", {BindOneFramebuffer}},
+    {"OneFramebufferWithoutSeparateBinding",
+     [](const SimGLControl& sim) { return sim.RemoveExtension("GL_EXT_framebuffer_blit"); },
+     {BindOneFramebuffer}},
     {"ProgramAllFourBuffersAndPixelStore", nullptr, {UseProgramAndBuffers}},
     {"StacksAlreadyPushedAndAttributesChanged", nullptr, {PushStacksAndChangeAttributes}},
     {"EverythingWithoutPixelBufferObjects",
-     "GL_ARB_pixel_buffer_object",
+     [](const SimGLControl& sim) { return sim.RemovePixelBuffers(); },
      {BindTexturesOnSeveralUnits, BindDrawAndReadFramebuffers, UseProgramAndBuffers, PushStacksAndChangeAttributes}},
 };
 
@@ -207,9 +210,9 @@ class HostStateCaseTest : public HostStateTest, public ::testing::WithParamInter
 TEST_P(HostStateCaseTest, TwoUsesStartFromTheKnownStateAndGiveTheHostItsStateBack)
 {
     const HostCase& c = GetParam();
-    if (c.pszMissingExtension)
+    if (c.removeFeature)
     {
-        ASSERT_TRUE(m_sim.RemoveExtension(c.pszMissingExtension));
+        ASSERT_TRUE(c.removeFeature(m_sim));
     }
     GLContextHolder& holder = InitializedHolder(true);
     for (const auto& setUp : c.setUps)

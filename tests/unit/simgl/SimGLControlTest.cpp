@@ -115,7 +115,8 @@ TEST_F(SimDriverTest, DefaultsDescribeACapableDesktopDriver)
                                    "GL_EXT_secondary_color",
                                    "GL_ARB_fragment_program",
                                    "GL_ARB_pixel_buffer_object",
-                                   "GL_ARB_half_float_vertex"};
+                                   "GL_ARB_half_float_vertex",
+                                   "GL_ARB_half_float_pixel"};
     for (const char* pszName : present)
         EXPECT_NE(extensions.find(" " + std::string(pszName) + " "), std::string::npos) << pszName;
     for (const char* pszName : {"GL_NVX_gpu_memory_info", "GL_ATI_meminfo"})

@@ -79,7 +79,11 @@ TEST_F(SimStateTest, BufferBindingsOfTheFourTargets)
 
     m_sim.RemoveExtension("GL_ARB_pixel_buffer_object");
     gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 1);
-    EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_ENUM)) << "pixel buffers need their extension";
+    EXPECT_EQ(Error(), static_cast<GLenum>(GL_NO_ERROR)) << "pixel buffers are core in GL 2.1";
+    gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 0);
+    ASSERT_TRUE(m_sim.RemovePixelBuffers());
+    gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER_ARB, 1);
+    EXPECT_EQ(Error(), static_cast<GLenum>(GL_INVALID_ENUM)) << "before GL 2.1 pixel buffers need their extension";
 }
 
 TEST_F(SimStateTest, ProgramAndQueryBindings)

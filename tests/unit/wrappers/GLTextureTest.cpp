@@ -238,26 +238,47 @@ TEST_F(GLTextureTest, RefusedUploadsSendNothing)
     EXPECT_FALSE(empty.SetData(PF_BGRA8, pixels.data(), 0));
 }
 
-TEST_F(GLTextureTest, HalfFloatUploadNeedsTheHalfFloatExtension)
+// Half floats as pixel data are ARB_half_float_pixel's; the vertex extension of the same family says
+// nothing about them, and a driver may name either without the other.
+TEST_F(GLTextureTest, HalfFloatUploadFollowsTheHalfFloatPixelExtension)
 {
-    std::vector<uint8_t> pixels(4 * 4 * 8);
+    const struct
     {
+        const char* pszRemoved;
+        bool bUploads;
+    } cases[] = {
+        {nullptr, true},
+        {"GL_ARB_half_float_vertex", true},
+        {"GL_ARB_half_float_pixel", false},
+    };
+    std::vector<uint8_t> pixels(4 * 4 * 8);
+    for (const auto& c : cases)
+    {
+        const char* pszCase = c.pszRemoved ? c.pszRemoved : "both named";
+        for (const char* pszName : {"GL_ARB_half_float_vertex", "GL_ARB_half_float_pixel"})
+            m_sim.AddExtension(pszName);
+        if (c.pszRemoved)
+        {
+            ASSERT_TRUE(m_sim.RemoveExtension(c.pszRemoved)) << pszCase;
+        }
+        ASSERT_NO_FATAL_FAILURE(StartContext());
+        LogCapture log;
         GLTexture texture;
-        ASSERT_TRUE(texture.Create(&Holder(), GL_RGBA16F_ARB, 4, 4));
-        EXPECT_TRUE(texture.SetData(PF_BGRA16, pixels.data(), 0));
-        EXPECT_EQ(Calls("glTexSubImage2D").back(), "glTexSubImage2D(0x0de1, 0, 0, 0, 4, 4, 0x80e1, 0x140b, ptr)");
-        EXPECT_TRUE(texture.DeleteGLObject());
+        ASSERT_TRUE(texture.Create(&Holder(), GL_RGBA16F_ARB, 4, 4)) << pszCase;
+        EXPECT_EQ(texture.SetData(PF_BGRA16, pixels.data(), 0), c.bUploads) << pszCase;
+        const std::vector<std::string> uploads = Calls("glTexSubImage2D");
+        if (c.bUploads)
+        {
+            ASSERT_EQ(uploads.size(), 1u) << pszCase;
+            EXPECT_EQ(uploads[0], "glTexSubImage2D(0x0de1, 0, 0, 0, 4, 4, 0x80e1, 0x140b, ptr)") << pszCase;
+        }
+        else
+        {
+            EXPECT_TRUE(uploads.empty()) << pszCase;
+            EXPECT_TRUE(log.HasRecord("ERROR", "ARB_half_float_pixel is not supported, cannot set data for PF_BGRA16"));
+        }
+        EXPECT_TRUE(texture.DeleteGLObject()) << pszCase;
     }
-
-    m_sim.RemoveExtension("GL_ARB_half_float_vertex");
-    ASSERT_NO_FATAL_FAILURE(StartContext());
-    LogCapture log;
-    GLTexture texture;
-    ASSERT_TRUE(texture.Create(&Holder(), GL_RGBA16F_ARB, 4, 4));
-    EXPECT_FALSE(texture.SetData(PF_BGRA16, pixels.data(), 0));
-    EXPECT_TRUE(Calls("glTexSubImage2D").empty());
-    EXPECT_TRUE(log.HasRecord("ERROR", "ARB_half_float_vertex is not supported, cannot set data for PF_BGRA16"));
-    EXPECT_TRUE(texture.DeleteGLObject());
 }
 
 // With logging on, an error some earlier call left pending fails the upload and costs the
@@ -280,7 +301,7 @@ TEST_F(GLTextureTest, ErrorPendingAtUploadCostsTheName)
 TEST_F(GLTextureTest, DriftCheckOnAContextWithoutPixelBuffersLeavesNoErrorPending)
 {
     m_sim.Reset();
-    ASSERT_TRUE(m_sim.RemoveExtension("GL_ARB_pixel_buffer_object"));
+    ASSERT_TRUE(m_sim.RemovePixelBuffers());
     GLContextHolder holder;
     InitializeHolder(holder);
     ASSERT_FALSE(holder.m_bPixelBufferObject);
