@@ -18,7 +18,8 @@ CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Loc
         LockManager();
     else
         CheckInvariantsUnlocked("before");
-    if (pszScope)
+    // A scope does nothing while logging is off; a request on the quick path does not make one.
+    if (pszScope && g_bDynamicLog)
         m_scope.emplace(pszScope);
 }
 
@@ -42,7 +43,9 @@ void CacheOperation::LockManager()
 
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {
-    if (!AreCacheChecksOn() || m_warden.m_lock.IsHeldByThisThread())
+    // Which answer is linked never changes; asked once, it costs a quick request no call.
+    static const bool s_bChecksOn = AreCacheChecksOn();
+    if (!s_bChecksOn || m_warden.m_lock.IsHeldByThisThread())
         return;
     CriticalSectionGuard lock(m_warden.m_lock);
     CheckInvariants(pszWhen);

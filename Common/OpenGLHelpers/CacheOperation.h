@@ -50,8 +50,14 @@ public:
     void Adopt(GLContextHolder* pHolder);
 
     GLContextHolder* Holder() const { return m_pHolder; }
-    // Only for an operation opened with a scope.
-    const LogScope& Scope() const { return *m_scope; }
+    // Only for an operation opened with a scope. While logging is off the scope is made when first
+    // asked for, as it does nothing then.
+    const LogScope& Scope() const
+    {
+        if (!m_scope)
+            m_scope.emplace(m_pszScope);
+        return *m_scope;
+    }
 
     // The GL-error bracket, while logging: errors of earlier work drained (Enter does so too), and
     // Finish false when the work since raised one.
@@ -66,7 +72,7 @@ private:
     ResourceWarden& m_warden;
     std::optional<CriticalSectionGuard> m_lock;
     const char* m_pszScope;
-    std::optional<LogScope> m_scope;
+    mutable std::optional<LogScope> m_scope;
     GLContextHolder* m_pHolder;
     std::optional<ContextSwitch> m_contextSwitch;
 };

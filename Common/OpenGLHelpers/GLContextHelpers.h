@@ -170,6 +170,8 @@ public:
     // context has EXT_framebuffer_blit.
     bool BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
     GLFrameBufferObject* GetFramebuffer(GLenum target);
+    // Whether a framebuffer is bound on any target, as the holder recorded it.
+    bool HasFramebufferBound() const { return m_pFramebuffer || m_pDrawFramebuffer || m_pReadFramebuffer; }
     // After the framebuffer's GL name was deleted with this context current (GL falls back to 0).
     void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer);
 

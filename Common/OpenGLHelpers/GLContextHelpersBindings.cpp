@@ -156,11 +156,15 @@ bool GLContextHolder::IsStageInRange(int nStage, const LogScope& scope) const
     return false;
 }
 
+// Asked at every hit of a texture: the scope is made only for a stage out of range, which it reports.
 GLuint GLContextHolder::GetActiveTextureId(int nStage)
 {
-    LogScope scope("GLContextHolder::GetActiveTextureId");
-    if (!IsStageInRange(nStage, scope))
+    if (!IsStageBelowLimit(nStage))
+    {
+        LogScope scope("GLContextHolder::GetActiveTextureId");
+        IsStageInRange(nStage, scope); // reports it
         return 0;
+    }
     nStage = ResolveStage(nStage);
     // The active stage is -1 only on a context without texture stages.
     return nStage >= 0 ? m_stages[nStage].nTexture : 0;

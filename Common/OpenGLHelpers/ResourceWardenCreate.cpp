@@ -420,8 +420,9 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = nullptr;
     const auto prepare = [this](GLTexture& texture) {
-        return !IsOnBoundFramebuffer(&texture, texture.m_pContext->DrawFramebufferTarget()) &&
-               !IsOnBoundFramebuffer(&texture, texture.m_pContext->ReadFramebufferTarget());
+        const GLContextHolder& holder = *texture.m_pContext;
+        return !holder.HasFramebufferBound() || (!IsOnBoundFramebuffer(&texture, holder.DrawFramebufferTarget()) &&
+                                                 !IsOnBoundFramebuffer(&texture, holder.ReadFramebufferTarget()));
     };
     const DWORD dwNow = m_cache.Now();
     if (pTexture && !operation.IsManagerLocked() && TryGiveBack<TextureData>(pTexture, dwNow, prepare, &pHolder))
