@@ -58,11 +58,19 @@ struct ResourceKey
         szTarget[nLength] = '\0';
     }
 
-    // The hash is compared first; the name's bytes only for a key of the same hash and numbers.
+    // The hash is compared first; the name's bytes only for a key of the same hash and numbers, in a
+    // loop of its own, as names are short and a call into the runtime would cost more.
     bool Matches(const View& view, size_t nViewHash) const
     {
-        return nHash == nViewHash && hRC == view.hRC && std::memcmp(anValues, view.anValues, sizeof anValues) == 0 &&
-               nNameLength == view.nNameLength && std::memcmp(szName, view.pszName, nNameLength) == 0;
+        if (nHash != nViewHash || hRC != view.hRC || nNameLength != view.nNameLength)
+            return false;
+        for (int i = 0; i < 4; ++i)
+            if (anValues[i] != view.anValues[i])
+                return false;
+        for (size_t i = 0; i < nNameLength; ++i)
+            if (szName[i] != view.pszName[i])
+                return false;
+        return true;
     }
 
     HGLRC hRC;

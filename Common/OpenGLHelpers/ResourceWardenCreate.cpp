@@ -36,7 +36,12 @@ const char* NameOrEmpty(const char* pszName)
 bool IsRequestUsable(const char* pszName, int nFirstSize, int nSecondSize)
 {
     constexpr size_t kMaxLength = ResourceKey::kMaxNameLength;
-    const bool bNameFits = strnlen(NameOrEmpty(pszName), kMaxLength + 1) <= kMaxLength;
+    // Counted here rather than by the runtime: names are short, and every request asks.
+    const char* pszChecked = NameOrEmpty(pszName);
+    size_t nLength = 0;
+    while (nLength <= kMaxLength && pszChecked[nLength] != '\0')
+        ++nLength;
+    const bool bNameFits = nLength <= kMaxLength;
     if (bNameFits && nFirstSize >= 0 && nSecondSize >= 0)
         return true;
     LogScope scope("ResourceWarden::IsRequestUsable");
