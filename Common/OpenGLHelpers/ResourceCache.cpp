@@ -141,9 +141,14 @@ bool ResourceCache::IsAgeDue(DWORD dwNow) const noexcept
     return nAhead <= 0 || nAhead > static_cast<LONG>(kAgeInterval);
 }
 
-// Give-backs of different contexts race here; each lowers the bound only, so the earliest wins.
+// Give-backs of different contexts race here; each lowers the bound only, so the earliest wins. A
+// give-back served on its context's lock alone read the clock before it took the lock, and a pass on
+// another thread may have set the bound from a later reading since: a bound more than an interval past
+// the caller's reading is stale only if it is so past the clock's present one.
 void ResourceCache::NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept
 {
+    if (Relative(m_dwAgeDueAt.load(std::memory_order_relaxed), dwNow) > static_cast<LONG>(kAgeInterval))
+        dwNow = Now();
     const DWORD dwDueAt = dwLastUse + kAgeInterval;
     DWORD dwCurrent = m_dwAgeDueAt.load(std::memory_order_relaxed);
     while (!IsAgeDue(dwNow) && Relative(dwDueAt, dwNow) < Relative(dwCurrent, dwNow) &&

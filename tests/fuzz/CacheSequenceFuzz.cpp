@@ -3,9 +3,13 @@
 // and a fresh manager, some steps with a driver failure lying in wait. The cache's invariants must
 // hold after every step, and after the last release nothing of the manager's may be alive on the
 // driver: when its contexts share with a context of the fuzzer's own, that share group outlives the
-// manager, so that a GL name it leaked is still counted. The library needs Win32 and WGL, so the entry
-// is cross-built and run under Wine by the standalone driver; any broken check prints what and at
-// which step, and aborts, so that the input is kept.
+// manager, so that a GL name it leaked is still counted. An input may instead run its walk on two to
+// four threads at once, each on a context of its own with a witness in its share group and with the
+// bytes of its part of the input; the driver's failures are process-wide, so none lie in wait there.
+// Each thread's steps are the input's, their interleaving is the machine's: such an input finds a race
+// most runs, not every run. The library needs Win32 and WGL, so the entry is cross-built and run under
+// Wine by the standalone driver; any broken check prints what and at which step, and aborts, so that
+// the input is kept.
 #include "Common/OpenGLHelpers/InvisibleWindow.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "IGlobalLogger.h"
@@ -21,8 +25,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -115,20 +122,82 @@ void AddContexts(CacheWalk& walk, ResourceWarden& warden, const GLContext& share
     }
 }
 
-// Gives everything back, lets go of the contexts, drops the last reference (after a Free when the
-// input asks for one) and counts what is alive on the driver: nothing may be but the plug-in's
-// contexts.
-void LetGo(CacheWalk& walk, ResourceWarden& warden, bool bFree, const SimGLControl& sim, int nPluginContexts)
+// Gives everything back and lets go of the walk's contexts.
+void GiveBackAll(CacheWalk& walk, const std::string& who)
 {
     walk.GiveBackAll();
-    Check(walk.Failure().empty(), "giving everything back", walk.Failure());
+    Check(walk.Failure().empty(), who + "giving everything back", walk.Failure());
     walk.ReleaseContexts();
     wglMakeCurrent(nullptr, nullptr);
+}
+
+// Drops the last reference (after a Free when the input asks for one) and counts what is alive on the
+// driver: nothing may be but the plug-in's contexts.
+void LetGo(ResourceWarden& warden, bool bFree, const SimGLControl& sim, int nPluginContexts)
+{
     if (bFree)
         warden.Free();
     CheckInvariants("after giving everything back", warden);
     const std::string outlived = WhatOutlivedTheManager(warden.Release(), sim, nPluginContexts);
     Check(outlived.empty(), "at the last release", outlived);
+}
+
+// The walk on this thread over one to three contexts, with the driver's failures lying in wait.
+void WalkOnOneThread(ByteChoices& choices, ResourceWarden& warden, const GLContext& shareWith, bool bLogging,
+                     const SimGLControl& sim)
+{
+    CacheWalk walk(warden, choices);
+    AddContexts(walk, warden, shareWith, 1 + choices.Below(3));
+    for (int nStep = 0; !choices.RanDry(); ++nStep)
+    {
+        const std::string fault = InjectFault(choices, sim);
+        const std::string what = walk.Step(!fault.empty());
+        if (!fault.empty())
+            ClearFaults(sim, walk.Context(0));
+        CheckStep("at step " + std::to_string(nStep) + " (" + what + (fault.empty() ? "" : ", " + fault) + ")", walk,
+                  warden, bLogging);
+    }
+    GiveBackAll(walk, "");
+}
+
+// One thread's walk on a context of its own, which shares its names with a witness context made on the
+// plug-in's window.
+void WalkOnAThreadOfItsOwn(int nThread, ByteChoices choices, ResourceWarden& warden, HDC hWitnessDC, bool bLogging)
+{
+    const std::string who = "thread " + std::to_string(nThread) + " ";
+    IGLContext* pContext = warden.GetSharedContext(GLContext());
+    Check(pContext && pContext->MakeCurrent(), who + "making its context", "GetSharedContext failed");
+    const HGLRC hWitness = wglCreateContext(hWitnessDC);
+    Check(hWitness && wglShareLists(pContext->GetContext()->GetRC(), hWitness), who + "making its witness",
+          "error " + std::to_string(GetLastError()));
+    CacheWalk walk(warden, choices);
+    walk.AddContext(pContext);
+    for (int nStep = 0; !choices.RanDry(); ++nStep)
+    {
+        const std::string what = walk.Step();
+        CheckStep(who + "at step " + std::to_string(nStep) + " (" + what + ")", walk, warden, bLogging);
+    }
+    GiveBackAll(walk, who);
+}
+
+// The rest of the input in as many parts as threads, each read by its own thread; returns the number
+// of witness contexts made.
+int WalkOnThreads(ByteChoices& choices, const uint8_t* pData, size_t nSize, ResourceWarden& warden,
+                  GLTestWindow& window, bool bLogging)
+{
+    const int nThreads = 2 + choices.Below(3);
+    Check(window.Create(), "making the plug-in's window", "error " + std::to_string(GetLastError()));
+    const size_t nFirst = choices.Used(), nPart = (nSize - nFirst) / nThreads;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < nThreads; ++i)
+    {
+        const size_t nLength = i + 1 < nThreads ? nPart : nSize - nFirst - nPart * i;
+        threads.emplace_back(WalkOnAThreadOfItsOwn, i, ByteChoices(pData + nFirst + nPart * i, nLength),
+                             std::ref(warden), window.DeviceContext(), bLogging);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return nThreads;
 }
 } // namespace
 
@@ -139,29 +208,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     // No DllMain runs here; the window class is registered with this module.
     g_hInstance = GetModuleHandleA(nullptr);
     ByteChoices choices(pData, nSize);
-    const int nFlags = choices.Below(8);
-    const bool bLogging = nFlags & 1, bFree = nFlags & 2, bShared = nFlags & 4;
+    const int nFlags = choices.Below(16);
+    const bool bLogging = nFlags & 1, bFree = nFlags & 2, bShared = nFlags & 4, bThreads = nFlags & 8;
     std::unique_ptr<LogCapture> pLog;
     if (bLogging)
         pLog = std::make_unique<LogCapture>();
 
     // Both windows must outlive the manager.
     GLTestWindow pluginWindow;
-    const GLContext shareWith = bShared ? PluginContext(pluginWindow) : GLContext();
+    const GLContext shareWith = bShared && !bThreads ? PluginContext(pluginWindow) : GLContext();
     InvisibleWindow window;
     std::unique_ptr<ResourceWarden> pWarden = std::make_unique<ResourceWarden>(window);
     pWarden->AddRef();
-    CacheWalk walk(*pWarden, choices);
-    AddContexts(walk, *pWarden, shareWith, 1 + choices.Below(3));
-    for (int nStep = 0; !choices.RanDry(); ++nStep)
-    {
-        const std::string fault = InjectFault(choices, sim);
-        const std::string what = walk.Step(!fault.empty());
-        if (!fault.empty())
-            ClearFaults(sim, walk.Context(0));
-        CheckStep("at step " + std::to_string(nStep) + " (" + what + (fault.empty() ? "" : ", " + fault) + ")", walk,
-                  *pWarden, bLogging);
-    }
-    LetGo(walk, *pWarden, bFree, sim, bShared ? 1 : 0);
+    int nPluginContexts = shareWith.GetRC() ? 1 : 0;
+    if (bThreads)
+        nPluginContexts = WalkOnThreads(choices, pData, nSize, *pWarden, pluginWindow, bLogging);
+    else
+        WalkOnOneThread(choices, *pWarden, shareWith, bLogging, sim);
+    LetGo(*pWarden, bFree, sim, nPluginContexts);
     return 0;
 }

@@ -16,6 +16,8 @@ public:
 
     // Whether a choice has asked for a byte past the end.
     bool RanDry() const { return m_bDry; }
+    // How many of the bytes the choices have read.
+    size_t Used() const { return m_nNext; }
 
 private:
     uint8_t NextByte();

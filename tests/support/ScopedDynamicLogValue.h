@@ -3,19 +3,10 @@
 // it is set. Tests that use it hold the registry lock.
 #pragma once
 
-#include <windows.h>
+#include "support/ScopedRegistryValue.h"
 
-class ScopedDynamicLogValue
+class ScopedDynamicLogValue : public ScopedRegistryValue
 {
 public:
-    explicit ScopedDynamicLogValue(const char* pszData);
-    ~ScopedDynamicLogValue();
-    ScopedDynamicLogValue(const ScopedDynamicLogValue&) = delete;
-    ScopedDynamicLogValue& operator=(const ScopedDynamicLogValue&) = delete;
-
-    bool IsSet() const { return m_bSet; }
-
-private:
-    HKEY m_hKey = nullptr;
-    bool m_bSet = false;
+    explicit ScopedDynamicLogValue(const char* pszData) : ScopedRegistryValue("DynamicLog", pszData) {}
 };

@@ -6,9 +6,13 @@
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -210,6 +214,43 @@ TEST_F(CacheEvictionTest, AgedObjectsGoInCreationOrderWhateverTheirLastUse)
         EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
         Release(held);
     }
+}
+
+// A clock whose next reading, once a pass is set to come in between, lets that pass run first and still
+// answers with the time it was read at.
+std::atomic<DWORD> s_dwClock{0};
+std::function<void()> s_passInBetween;
+
+DWORD WINAPI ClockWithAPassInBetween()
+{
+    const DWORD dwReading = s_dwClock;
+    if (const std::function<void()> pass = std::exchange(s_passInBetween, nullptr))
+        pass();
+    return dwReading;
+}
+
+// A give-back served on its context's lock alone reads the clock before it takes the lock; a pass on
+// another thread may come in between and set the age pass's bound from its own, later reading, when
+// nothing is idle. The texture given back, last handed out before that pass, still ages on time.
+TEST_F(CacheEvictionTest, AGiveBackThatReadTheClockBeforeAPassOnAnotherThreadStillAgesOnTime)
+{
+    IGLContext* pContext = NewContext();
+    m_pWarden->SetTickSource(&ClockWithAPassInBetween);
+    s_dwClock = 100000;
+    const TextureHandle texture = Texture(pContext, "", 8, 8);
+    const GLuint name = NameOf(texture);
+    s_dwClock = 110000;
+    s_passInBetween = [this] {
+        std::thread([this] {
+            s_dwClock = 120000;
+            m_pWarden->ClearUnusedResourcesFromCache(nullptr, RESOURCE_KIND_TEXTURES);
+        }).join();
+    };
+    Release(texture);
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+    s_dwClock = 100000 + 60001;
+    Trim(pContext);
+    EXPECT_FALSE(glIsTexture(name)) << "idle since 100000, the texture outlived its minute";
 }
 
 // The figure is read at most once per age interval (60001 ticks): a trim before the interval is over
