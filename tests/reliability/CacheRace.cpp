@@ -1,6 +1,7 @@
 // Requests on several threads racing the work that spans contexts.
 #include "CacheRace.h"
 #include "CacheRaceRequester.h"
+#include "support/DriverFeatures.h"
 
 #include "Common/OpenGLHelpers/ClearResourceStrategy.h"
 #include "PixelFormatCode.h"
@@ -108,6 +109,7 @@ bool CacheRace::Prepare(IGLContext* pSpanning)
     Expect(pSpanning->MakeCurrent(), "the spanning thread's context cannot be made current");
     if (!m_failure.empty())
         return false;
+    m_bQueries = DriverNames("GL_ARB_occlusion_query");
     m_lastStatistics = ReadStatistics();
     return true;
 }
@@ -216,7 +218,7 @@ void CacheRace::LendHostContext(Requester& requester, IGLContext* pSpanning)
     m_warden.ReleaseExternalContext(pHost);
     const ResourceWardenStatistics after = ReadStatistics();
     const LONG nCleared = after.anEvicted[WARDEN_EVICTED_BY_CONTEXT] - before.anEvicted[WARDEN_EVICTED_BY_CONTEXT];
-    const LONG nMade = Requester::kKindCount + 1;
+    const LONG nMade = ServedKinds() + 1;
     Expect(nCleared == nMade, "the host context's last use deleted " + std::to_string(nCleared) +
                                   " objects, not the " + std::to_string(nMade) + " made on it");
     Expect(wglGetCurrentContext() == RenderingContextOf(pSpanning),
@@ -248,10 +250,14 @@ void CacheRace::FreeIdle(Requester& requester, IGLContext* pSpanning)
     const ResourceWardenStatistics before = ReadStatistics();
     m_warden.Free();
     const ResourceWardenStatistics after = ReadStatistics();
-    Expect(after.anEvicted[WARDEN_EVICTED_ALL] - before.anEvicted[WARDEN_EVICTED_ALL] >=
-               Requester::kKindCount,
+    Expect(after.anEvicted[WARDEN_EVICTED_ALL] - before.anEvicted[WARDEN_EVICTED_ALL] >= ServedKinds(),
            "Free left an idle object of its caller's context");
     Expect(wglGetCurrentContext() == RenderingContextOf(pSpanning), "Free did not put the caller's context back");
+}
+
+int CacheRace::ServedKinds() const
+{
+    return Requester::kKindCount - (m_bQueries ? 0 : 1);
 }
 
 ResourceWardenStatistics CacheRace::ReadStatistics()

@@ -59,6 +59,8 @@ private:
     // than the threads can hold.
     void CheckStatistics(const ResourceWardenStatistics& statistics, const char* pszAfter);
     void CheckFinalStatistics();
+    // The kinds the driver lets a round of every kind be served.
+    int ServedKinds() const;
     void LetGo();
     void PrintSummary(int nTurns) const;
 
@@ -74,6 +76,9 @@ private:
     IResourceWardenStatistics* m_pStatistics = nullptr;
     ResourceWardenStatistics m_lastStatistics = {};
     int m_nHoldersAtMost = 0;
+    // A driver without occlusion queries gets every query request refused; the kinds a round of every
+    // kind is served are then one fewer.
+    bool m_bQueries = true;
 
     std::atomic<bool> m_bStop{false};
     std::unique_ptr<std::atomic<long>[]> m_anRounds;

@@ -109,6 +109,11 @@ bool CacheRace::Requester::RequestQuery(IGLContext* pContext, Held& held)
     const std::string name = "query " + std::to_string(Below(kNames));
     bool bNeedsData = true;
     held.pQuery = m_race.m_warden.CreateQueryObject(pContext, name.c_str(), &bNeedsData);
+    if (!m_race.m_bQueries)
+    {
+        m_race.Expect(!held.pQuery, Describe(name) + " was served by a driver without occlusion queries");
+        return false;
+    }
     m_race.Expect(held.pQuery && held.pQuery->IsValid(), Describe(name) + " was refused or is not valid");
     if (!held.pQuery)
         return false;
