@@ -636,7 +636,7 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
     operation.Adopt(pHolder);
-    if (nSamples != 0 && !m_bFramebufferMultisample)
+    if (nSamples != 0 && !pHolder->m_bFramebufferMultisample)
         return nullptr;
     return ObtainResource<RenderBufferData>(
         operation, pHolder, RenderBufferData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, format, nSamples),

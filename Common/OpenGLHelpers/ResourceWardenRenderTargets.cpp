@@ -38,11 +38,11 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
     if (pHandle && !IsUsableHandle(*pHolder, *pHandle))
         return false;
 
-    GLenum target = DrawFramebufferTarget();
+    GLenum target = pHolder->DrawFramebufferTarget();
     GLFrameBufferObject* pFramebuffer = pHolder->GetFramebuffer(target);
     if (bRead)
     {
-        target = ReadFramebufferTarget();
+        target = pHolder->ReadFramebufferTarget();
         pFramebuffer = ShareDrawFramebufferForReading(pHolder);
     }
     pFramebuffer = FitRenderFramebuffer(pHolder, pFramebuffer, target, pHandle);
@@ -63,12 +63,12 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
 // reading too.
 GLFrameBufferObject* ResourceWarden::ShareDrawFramebufferForReading(GLContextHolder* pHolder)
 {
-    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(ReadFramebufferTarget());
-    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawFramebufferTarget());
+    GLFrameBufferObject* pRead = pHolder->GetFramebuffer(pHolder->ReadFramebufferTarget());
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(pHolder->DrawFramebufferTarget());
     if (pRead == pDraw)
         return pDraw;
     DetachAttachments(pRead, pHolder);
-    pHolder->BindFramebuffer(pDraw, ReadFramebufferTarget());
+    pHolder->BindFramebuffer(pDraw, pHolder->ReadFramebufferTarget());
     GiveBackUnbound(pRead);
     return pDraw;
 }
@@ -84,7 +84,7 @@ void ResourceWarden::GiveBackUnbound(GLFrameBufferObject* pFramebuffer)
 bool ResourceWarden::IsSampleCountSupported(GLContextHolder& holder, int nSamples) const
 {
     GLint nMaxSamples = 0;
-    return m_bFramebufferMultisample && holder.GetIntegerv(GL_MAX_SAMPLES, &nMaxSamples, 0) && nSamples <= nMaxSamples;
+    return holder.m_bFramebufferMultisample && holder.GetIntegerv(GL_MAX_SAMPLES, &nMaxSamples, 0) && nSamples <= nMaxSamples;
 }
 
 // A handle is caller memory: its texture must be one of ours with its GL name, of the holder's share
@@ -115,7 +115,8 @@ GLFrameBufferObject* ResourceWarden::FitRenderFramebuffer(GLContextHolder* pHold
     if (pHandle && pFramebuffer && pFramebuffer->GetWidth() == pHandle->nWidth &&
         pFramebuffer->GetHeight() == pHandle->nHeight && pFramebuffer->IsFloat() == bFloat)
         return pFramebuffer;
-    const GLenum other = target == ReadFramebufferTarget() ? DrawFramebufferTarget() : ReadFramebufferTarget();
+    const GLenum read = pHolder->ReadFramebufferTarget();
+    const GLenum other = target == read ? pHolder->DrawFramebufferTarget() : read;
     const bool bStaysBound = other != target && pFramebuffer && pHolder->GetFramebuffer(other) == pFramebuffer;
     if (!bStaysBound)
         DetachAttachments(pFramebuffer, pHolder);
@@ -170,7 +171,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
         return false;
     // The resolve blits from the read binding into the draw binding, which only a context with
     // EXT_framebuffer_blit (and so its entry point) keeps apart.
-    if (!m_bFramebufferMultisample || !m_bFramebufferBlit || !pHandle || !IsUsableHandle(*pHolder, *pHandle))
+    if (!pHolder->m_bFramebufferMultisample || !pHolder->m_bFramebufferBlit || !pHandle || !IsUsableHandle(*pHolder, *pHandle))
         return false;
     GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
     if (!pDraw)
@@ -191,7 +192,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, 
     pDraw->AttachTexture(TextureNameOf(*pHandle), GL_COLOR_ATTACHMENT0);
     pDraw->AttachRenderBuffer(nullptr, GL_DEPTH_ATTACHMENT);
     ReleaseRenderBuffer(pDepth);
-    glBlitFramebufferEXT(0, 0, pDraw->GetWidth(), pDraw->GetHeight(), 0, 0, pHandle->nWidth, pHandle->nHeight,
+    pHolder->glBlitFramebufferEXT(0, 0, pDraw->GetWidth(), pDraw->GetHeight(), 0, 0, pHandle->nWidth, pHandle->nHeight,
                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
     return operation.Finish();
 }
@@ -220,13 +221,13 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
     GLContextHolder* pHolder = operation.Holder();
     if (!IsUsableHandle(*pHolder, handle))
         return false;
-    const GLenum readTarget = ReadFramebufferTarget();
+    const GLenum readTarget = pHolder->ReadFramebufferTarget();
     GLFrameBufferObject* pRead = pHolder->GetFramebuffer(readTarget);
-    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(DrawFramebufferTarget());
+    GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(pHolder->DrawFramebufferTarget());
     if (pRead && pRead == pDraw)
     {
         pRead = nullptr;
-        if (readTarget == DrawFramebufferTarget())
+        if (readTarget == pHolder->DrawFramebufferTarget())
             *ppDisplaced = pDraw;
     }
     pRead = FitReadFramebuffer(pHolder, pRead, readTarget, handle);
@@ -288,7 +289,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const PixelFormatInfo& format = PixelFormatTable::Of(pHandle->nPixelFormat);
     if (format.dumpFormat == 0)
         return false;
-    if (!format.IsTransferableWith(*this))
+    if (!format.IsTransferableWith(*operation.Holder()))
     {
         LOG_MESSAGE(operation.Scope(), LOG_ERROR, "ARB_half_float_pixel is not supported, cannot dump data for PF_BGRA16");
         return false;
