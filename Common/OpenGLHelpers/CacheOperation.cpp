@@ -2,6 +2,7 @@
 #include "Common/OpenGLHelpers/CacheOperation.h"
 
 #include "Common/OpenGLHelpers/CacheChecks.h"
+#include "Common/OpenGLHelpers/ContextCache.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 #include "log/DynamicLog.h"
@@ -23,8 +24,14 @@ CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Loc
         m_scope.emplace(pszScope);
 }
 
+// The context's lock goes before the checks, which take the manager's lock.
 CacheOperation::~CacheOperation()
 {
+    if (m_pLockedContext)
+    {
+        Leave(m_pLockedContext);
+        m_warden.m_frameContexts.Set(nullptr);
+    }
     if (m_lock)
         CheckInvariants("after");
     else
@@ -35,17 +42,57 @@ void CacheOperation::LockManager()
 {
     if (m_lock)
         return;
+    const ContextCache* pFrameContext = FrameContext();
+    const bool bReorder = pFrameContext && !m_warden.m_lock.IsHeldByThisThread();
+    if (bReorder)
+        Leave(pFrameContext);
     m_lock.emplace(m_warden.m_lock);
+    if (bReorder)
+        Enter(pFrameContext);
     CheckInvariants("before");
     if (m_pHolder)
         m_warden.AdoptExtensionTable(m_pHolder);
 }
 
+void CacheOperation::LockContext()
+{
+    if (m_lock || FrameContext())
+        return;
+    const ContextCache* pContext = m_warden.m_cache.FindContext(m_pHolder);
+    if (!pContext)
+    {
+        LockManager();
+        return;
+    }
+    Enter(pContext);
+    m_pLockedContext = pContext;
+    m_warden.m_frameContexts.Set(const_cast<ContextCache*>(pContext));
+}
+
+const ContextCache* CacheOperation::FrameContext() const
+{
+    return static_cast<const ContextCache*>(m_warden.m_frameContexts.Get());
+}
+
+void CacheOperation::Enter(const ContextCache* pContext)
+{
+    if (pContext->Lock().Get())
+        EnterCriticalSection(pContext->Lock().Get());
+}
+
+void CacheOperation::Leave(const ContextCache* pContext)
+{
+    if (pContext->Lock().Get())
+        LeaveCriticalSection(pContext->Lock().Get());
+}
+
+// Within a frame that holds its context's lock, the frame's own checks stand for its requests': taking
+// the manager's lock here would take it after the context's.
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {
     // Which answer is linked never changes; asked once, it costs a quick request no call.
     static const bool s_bChecksOn = AreCacheChecksOn();
-    if (!s_bChecksOn || m_warden.m_lock.IsHeldByThisThread())
+    if (!s_bChecksOn || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
         return;
     CriticalSectionGuard lock(m_warden.m_lock);
     CheckInvariants(pszWhen);

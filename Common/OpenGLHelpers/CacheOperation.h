@@ -9,6 +9,12 @@
 // manager's lock (with the extension table, which is the manager's) is taken only by LockManager, once
 // the operation finds it needs more than its context. While logging, the frame takes it at once, so
 // that the log's records stay those of one operation at a time.
+//
+// An operation that changes its holder's bindings across several requests of its own (a render
+// target, a read-back) holds its context's lock for its whole body (LockContext), so that no pass over
+// every context forgets a deleted object in that holder meanwhile. Its requests and give-backs, all on
+// that context, find the lock held and do not enter it again; one that needs the manager's lock leaves
+// the context's lock, takes the manager's and then the context's again, the one order of the two.
 #pragma once
 
 #include "Common/OpenGLHelpers/ContextSwitch.h"
@@ -17,6 +23,7 @@
 
 #include <optional>
 
+class ContextCache;
 class GLContextHolder;
 class ResourceWarden;
 
@@ -38,6 +45,10 @@ public:
 
     // Takes the manager's lock, once, and adopts the entered holder's extension table.
     void LockManager();
+    // After Enter: the entered holder's context's lock for the rest of the frame, unless the manager's
+    // lock is held already (which covers everything); a holder without a part of the cache yet takes
+    // the manager's lock instead.
+    void LockContext();
     bool IsManagerLocked() const { return m_lock.has_value(); }
 
     // The holder's context current here and (once the manager is locked) its extension table the
@@ -68,6 +79,8 @@ private:
     void CheckInvariants(const char* pszWhen) const;
     // Before and after an operation served without the manager's lock.
     void CheckInvariantsUnlocked(const char* pszWhen) const;
+    static void Enter(const ContextCache* pContext);
+    static void Leave(const ContextCache* pContext);
 
     ResourceWarden& m_warden;
     std::optional<CriticalSectionGuard> m_lock;
@@ -75,4 +88,8 @@ private:
     mutable std::optional<LogScope> m_scope;
     GLContextHolder* m_pHolder;
     std::optional<ContextSwitch> m_contextSwitch;
+    // The context whose lock this frame holds. The thread's frame that holds one is in the manager's
+    // thread slot, for the requests it makes to find.
+    const ContextCache* m_pLockedContext = nullptr;
+    const ContextCache* FrameContext() const;
 };

@@ -12,6 +12,7 @@
 #include "GLContext.h"
 #include "IResourceWardenExternalContext.h"
 #include "platform/CriticalSection.h"
+#include "platform/ThreadSlot.h"
 
 #include <windows.h>
 
@@ -258,8 +259,8 @@ private:
 
     // Render targets: the handles they take, the framebuffers fitted to a handle and what is attached
     // to them.
-    bool IsKnownTexture(const IGLTexture2* pTexture) const;
-    bool IsUsableHandle(const GLContextHolder& holder, const TextureHandle& handle) const;
+    bool IsKnownTexture(CacheOperation& operation, const IGLTexture2* pTexture);
+    bool IsUsableHandle(CacheOperation& operation, const TextureHandle& handle);
     bool IsSampleCountSupported(GLContextHolder& holder, int nSamples) const;
     GLFrameBufferObject* ShareDrawFramebufferForReading(GLContextHolder* pHolder);
     GLFrameBufferObject* FitRenderFramebuffer(GLContextHolder* pHolder, GLFrameBufferObject* pFramebuffer,
@@ -341,6 +342,8 @@ private:
     // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
     static constexpr DWORD kLockSpinCount = 4000;
     CriticalSection m_lock;
+    // The context whose lock this thread's render target or read-back holds (CacheOperation).
+    ThreadSlot m_frameContexts;
     InvisibleWindow& m_window;
     LONG m_refCount;
     long long m_nBudgetSettingKB = -1;

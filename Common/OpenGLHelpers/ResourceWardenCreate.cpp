@@ -5,6 +5,7 @@
 
 #include "Common/OpenGLHelpers/CacheOperation.h"
 #include "Common/OpenGLHelpers/CallerRows.h"
+#include "Common/OpenGLHelpers/ContextCacheGuard.h"
 #include "Common/OpenGLHelpers/ContextSwitch.h"
 #include "Common/OpenGLHelpers/GLBuffer.h"
 #include "Common/OpenGLHelpers/GLContextHelpers.h"
@@ -151,7 +152,7 @@ typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD
     ContextCache* pContext = m_cache.FindContext(pHolder);
     if (!pContext)
         return nullptr;
-    CriticalSectionGuard lock(pContext->Lock());
+    ContextCacheGuard lock(*pContext);
     const std::optional<ResourceKey::View> key = keyOf(*pContext);
     if (!key)
         return nullptr;
@@ -329,7 +330,7 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
     ContextCache* pContext = m_cache.OwnerOf(pWrapper);
     if (!pContext)
         return false;
-    CriticalSectionGuard lock(pContext->Lock());
+    ContextCacheGuard lock(*pContext);
     ResourceCacheList<Record>& list = pContext->List<Record>();
     const auto position = list.FindByWrapper(pWrapper);
     if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
@@ -631,7 +632,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcep
 GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder, GLenum format, int nWidth,
                                                         int nHeight, int nSamples)
 {
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0 ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
@@ -654,7 +655,7 @@ bool ResourceWarden::ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer)
 GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pHolder, int nWidth, int nHeight,
                                                              int nPixelFormat)
 {
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     // Its set-up texture has the framebuffer's size.
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
@@ -679,7 +680,7 @@ bool ResourceWarden::DetachAttachments(GLFrameBufferObject* pFramebuffer, GLCont
 {
     if (!pFramebuffer || !pHolder)
         return false;
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     operation.BeginGLWork();
     GLRenderBufferImage* apDetached[2] = {};
     int nDetached = 0;

@@ -29,13 +29,14 @@ GLuint TextureNameOf(const TextureHandle& handle)
 bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, TextureHandle* pHandle, int nSamples,
                                                        bool bDepth, bool bRead) noexcept
 {
-    CacheOperation operation(*this, "ResourceWarden::SetRenderTarget");
+    CacheOperation operation(*this, "ResourceWarden::SetRenderTarget", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return false;
+    operation.LockContext();
     if (nSamples < 0 || (nSamples != 0 && !IsSampleCountSupported(*pHolder, nSamples)))
         return false;
-    if (pHandle && !IsUsableHandle(*pHolder, *pHandle))
+    if (pHandle && !IsUsableHandle(operation, *pHandle))
         return false;
 
     GLenum target = pHolder->DrawFramebufferTarget();
@@ -90,19 +91,28 @@ bool ResourceWarden::IsSampleCountSupported(GLContextHolder& holder, int nSample
 // A handle is caller memory: its texture must be one of ours with its GL name, of the holder's share
 // group (its name means another texture elsewhere), and its sizes must be ones a framebuffer can take,
 // all before any GL call.
-bool ResourceWarden::IsUsableHandle(const GLContextHolder& holder, const TextureHandle& handle) const
+bool ResourceWarden::IsUsableHandle(CacheOperation& operation, const TextureHandle& handle)
 {
-    if (!IsKnownTexture(handle.pTexture) || handle.nWidth < 0 || handle.nHeight < 0)
+    const GLContextHolder& holder = *operation.Holder();
+    if (!IsKnownTexture(operation, handle.pTexture) || handle.nWidth < 0 || handle.nHeight < 0)
         return false;
     const GLTexture* pTexture = static_cast<const GLTexture*>(handle.pTexture);
     return pTexture->m_nId != 0 && pTexture->m_pContext && pTexture->m_pContext->SharesNamesWith(holder) &&
            IsWithinLimit(handle.nWidth, handle.nHeight, holder.GetMaxTextureSize());
 }
 
-bool ResourceWarden::IsKnownTexture(const IGLTexture2* pTexture) const
+// A texture of the context whose lock the operation holds is looked up under that lock; any other (a
+// texture of another context of the group, a host's wrapped one, any pointer) under the manager's.
+bool ResourceWarden::IsKnownTexture(CacheOperation& operation, const IGLTexture2* pTexture)
 {
     const GLTexture* pWrapper = static_cast<const GLTexture*>(pTexture);
-    return pTexture && (m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper)));
+    if (!pTexture)
+        return false;
+    const ContextCache* pOwner = m_cache.OwnerOf(pWrapper);
+    if (pOwner && pOwner->Lock().IsHeldByThisThread() && m_cache.Holds<TextureData>(pWrapper))
+        return true;
+    operation.LockManager();
+    return m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper));
 }
 
 // The framebuffer bound on target is kept when it has the handle's size and kind; otherwise a fitting
@@ -165,13 +175,14 @@ void ResourceWarden::AttachDepth(GLContextHolder* pHolder, GLFrameBufferObject& 
 
 bool STDMETHODCALLTYPE ResourceWarden::DumpMultisampledRT(IGLContext* pContext, TextureHandle* pHandle) noexcept
 {
-    CacheOperation operation(*this, "ResourceWarden::DumpMultisampledRT");
+    CacheOperation operation(*this, "ResourceWarden::DumpMultisampledRT", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     if (!operation.Enter(pHolder))
         return false;
+    operation.LockContext();
     // The resolve blits from the read binding into the draw binding, which only a context with
     // EXT_framebuffer_blit (and so its entry point) keeps apart.
-    if (!pHolder->m_bFramebufferMultisample || !pHolder->m_bFramebufferBlit || !pHandle || !IsUsableHandle(*pHolder, *pHandle))
+    if (!pHolder->m_bFramebufferMultisample || !pHolder->m_bFramebufferBlit || !pHandle || !IsUsableHandle(operation, *pHandle))
         return false;
     GLFrameBufferObject* pDraw = pHolder->GetFramebuffer(GL_DRAW_FRAMEBUFFER);
     if (!pDraw)
@@ -219,7 +230,7 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
                                              GLFrameBufferObject** ppDisplaced)
 {
     GLContextHolder* pHolder = operation.Holder();
-    if (!IsUsableHandle(*pHolder, handle))
+    if (!IsUsableHandle(operation, handle))
         return false;
     const GLenum readTarget = pHolder->ReadFramebufferTarget();
     GLFrameBufferObject* pRead = pHolder->GetFramebuffer(readTarget);
@@ -280,9 +291,10 @@ bool ResourceWarden::ClipReadBack(const TextureHandle& handle, int* pnWidth, int
 bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                    int nHeight, int nRowBytes, void* pPixels) noexcept
 {
-    CacheOperation operation(*this, "ResourceWarden::DumpTexture");
+    CacheOperation operation(*this, "ResourceWarden::DumpTexture", CacheOperation::Locking::WhenNeeded);
     if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
+    operation.LockContext();
     const int nAskedWidth = nWidth;
     if (!pPixels || !ClipReadBack(*pHandle, &nWidth, &nHeight))
         return false;
@@ -307,9 +319,10 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
                                                                 int nWidth, int nHeight, int nRowBytes, void* pRed,
                                                                 void* pGreen, void* pBlue, void* pAlpha) noexcept
 {
-    CacheOperation operation(*this, nullptr);
+    CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     if (!pHandle || !operation.Enter(HolderOf(pContext)))
         return false;
+    operation.LockContext();
     void* const apPlanes[] = {pRed, pGreen, pBlue, pAlpha};
     const bool bAnyPlane = std::any_of(std::begin(apPlanes), std::end(apPlanes), [](void* p) { return p != nullptr; });
     const int nAskedWidth = nWidth;
