@@ -7,8 +7,9 @@
 // (one byte); GLenum and GLuint are 32-bit; checksums are unsigned 64-bit. Any thread may call any
 // operation. Operations on one context and the objects made on it never run concurrently with each
 // other; operations on different contexts may: a request or a release that an idle object of its own
-// context serves waits only for operations on that context and for the work that spans contexts
-// (eviction, clears, teardown, making and releasing contexts, statistics), which runs one at a time.
+// context serves, a render target and a read-back wait only for operations on that context and for
+// the work that spans contexts (eviction, clears, teardown, making and releasing contexts,
+// statistics), which runs one at a time.
 // Operations that take an IGLContext work on the context current on the calling thread, which must be
 // that one.
 #pragma once
