@@ -42,12 +42,13 @@ void CacheOperation::LockManager()
 {
     if (m_lock)
         return;
-    const ContextCache* pFrameContext = FrameContext();
-    const bool bReorder = pFrameContext && !m_warden.m_lock.IsHeldByThisThread();
-    if (bReorder)
+    // Every level of the frame's lock this thread holds is left, so that none is held while it waits.
+    const ContextCache* pFrameContext = m_warden.m_lock.IsHeldByThisThread() ? nullptr : FrameContext();
+    int nLevels = 0;
+    for (; pFrameContext && pFrameContext->Lock().IsHeldByThisThread(); ++nLevels)
         Leave(pFrameContext);
     m_lock.emplace(m_warden.m_lock);
-    if (bReorder)
+    for (int i = 0; i < nLevels; ++i)
         Enter(pFrameContext);
     CheckInvariants("before");
     if (m_pHolder)
