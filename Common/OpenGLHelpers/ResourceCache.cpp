@@ -91,8 +91,7 @@ ResourceCache::~ResourceCache() = default;
 
 ContextCache* ResourceCache::FindContext(const GLContextHolder* pHolder) const noexcept
 {
-    ContextCache* pContext = m_directory.Find(pHolder);
-    return pContext && pContext->GetRC() == pHolder->GetGLContext().GetRC() ? pContext : nullptr;
+    return m_directory.Find(pHolder->GetGLContext().GetRC());
 }
 
 // A context's part stays for the life of the cache, also once its records are gone: a reader that
@@ -112,7 +111,7 @@ ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexc
             if (m_dwAllContextsOwner == GetCurrentThreadId() && entry->second->Lock().Get())
                 EnterCriticalSection(entry->second->Lock().Get());
         }
-        m_directory.File(pHolder, entry->second.get());
+        m_directory.File(hRC, entry->second.get());
         return entry->second.get();
     }
     catch (const std::bad_alloc&)
@@ -250,7 +249,7 @@ std::string ResourceCache::CheckContext(ContextCache& context, DWORD dwNow, long
             const GLContextHolder* pHolder = record.Resource()->m_pContext;
             if (!failure.empty())
                 return;
-            if (record.hRC != context.GetRC() || OwnerOf(record.Resource()) != &context)
+            if (record.hRC != context.GetRC() || m_directory.Find(context.GetRC()) != &context)
                 failure = "a record is not in the part of its context";
             else if (pHolder && (pHolder->GetGLContext().GetRC() != record.hRC ||
                                  pHolder->GetGLContext().GetDC() != record.hDC))

@@ -55,15 +55,23 @@ public:
     ResourceCache& operator=(const ResourceCache&) = delete;
 
     // ---- Contexts --------------------------------------------------------------------------------
-    // Without a lock: the part of the holder's context, null until a request of the holder's went
-    // through AttachContext (or when the holder's context changed since).
+    // Without a lock: the part of the holder's context, or of the context current on this thread;
+    // null until a request on that context went through AttachContext.
     ContextCache* FindContext(const GLContextHolder* pHolder) const noexcept;
+    ContextCache* FindCurrentContext() const noexcept { return m_directory.Find(wglGetCurrentContext()); }
     // Under the manager's lock: the part of the holder's context, made for its first request and
-    // filed under the holder; null when memory ran out.
+    // filed under its rendering context; null when memory ran out.
     ContextCache* AttachContext(const GLContextHolder* pHolder) noexcept;
-    // Without a lock: the part whose lists may hold the wrapper, for any pointer at all; only the list
-    // itself, under the part's lock, tells whether it does.
-    ContextCache* OwnerOf(const void* pWrapper) const noexcept { return m_directory.Find(pWrapper); }
+    // Under the manager's lock: the part whose list of the kind holds the wrapper, for any pointer at
+    // all; null for none.
+    template <typename Record>
+    ContextCache* OwnerOf(const typename Record::Wrapper* pWrapper)
+    {
+        for (auto& entry : m_contexts)
+            if (entry.second->List<Record>().Holds(pWrapper))
+                return entry.second.get();
+        return nullptr;
+    }
 
     // Under the manager's lock, and the context's lock to read idle states.
     template <typename Visit>
@@ -78,13 +86,7 @@ public:
     {
         ForEachContext([&](ContextCache& context) { context.ForEachList(mask, visit); });
     }
-    template <typename Record>
-    bool Holds(const typename Record::Wrapper* pWrapper) const
-    {
-        ContextCache* pContext = OwnerOf(pWrapper);
-        return pContext && pContext->List<Record>().Holds(pWrapper);
-    }
-    bool HoldsTexture(const GLTexture* pTexture) const { return Holds<TextureData>(pTexture); }
+    bool HoldsTexture(const GLTexture* pTexture) { return OwnerOf<TextureData>(pTexture) != nullptr; }
     // Records of one kind of every context, handed out or idle, and the kilobytes they are charged.
     template <typename Record>
     int Count()
@@ -193,7 +195,8 @@ private:
     std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);
 
     std::map<HGLRC, std::unique_ptr<ContextCache>> m_contexts;
-    // Holders and wrappers to the parts of their contexts.
+    // Rendering contexts to their parts. A context's handle comes back for a later context, and so
+    // does its part, so the directory holds no more entries than handles in use at once.
     PointerDirectory<ContextCache> m_directory;
     DWORD m_dwAllContextsOwner = 0;
     unsigned long long m_nLastSequence = 0;
@@ -244,7 +247,6 @@ void ResourceCache::Walk(ResourceWalk walk, IsAged isAged, CanContinue canContin
 template <typename Record>
 void ResourceCache::Add(ContextCache& context, const Record& record)
 {
-    m_directory.File(record.Resource(), &context);
     CriticalSectionGuard lock(context.Lock());
     context.List<Record>().Append(record, m_nLastSequence + 1);
     ++m_nLastSequence;

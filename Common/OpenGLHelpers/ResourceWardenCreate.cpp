@@ -302,7 +302,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
     // A pointer no list holds, or an object already given back, is a release that matches no request:
     // it changes nothing and fails.
     bool bHandedOut = false;
-    if (ContextCache* pContext = m_cache.OwnerOf(pWrapper))
+    if (ContextCache* pContext = m_cache.OwnerOf<Record>(pWrapper))
     {
         ResourceCacheList<Record>& list = pContext->List<Record>();
         const auto position = list.FindByWrapper(pWrapper);
@@ -327,7 +327,9 @@ template <typename Record, typename Prepare>
 bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare,
                                  GLContextHolder** ppHolder)
 {
-    ContextCache* pContext = m_cache.OwnerOf(pWrapper);
+    // Given back on its own context, as a caller does: anything else is looked for under the manager's
+    // lock.
+    ContextCache* pContext = m_cache.FindCurrentContext();
     if (!pContext)
         return false;
     ContextCacheGuard lock(*pContext);

@@ -108,8 +108,9 @@ bool ResourceWarden::IsKnownTexture(CacheOperation& operation, const IGLTexture2
     const GLTexture* pWrapper = static_cast<const GLTexture*>(pTexture);
     if (!pTexture)
         return false;
-    const ContextCache* pOwner = m_cache.OwnerOf(pWrapper);
-    if (pOwner && pOwner->Lock().IsHeldByThisThread() && m_cache.Holds<TextureData>(pWrapper))
+    const ContextCache* pFrame = m_cache.FindContext(operation.Holder());
+    if (pFrame && pFrame->Lock().IsHeldByThisThread() &&
+        const_cast<ContextCache*>(pFrame)->List<TextureData>().Holds(pWrapper))
         return true;
     operation.LockManager();
     return m_cache.HoldsTexture(pWrapper) || m_wrappedTextures.count(const_cast<GLTexture*>(pWrapper));
