@@ -18,6 +18,17 @@ public:
 
     // Null when the allocation failed.
     CRITICAL_SECTION* Get() const { return m_pSection; }
+    // Enter and leave it; a section whose allocation failed is not entered.
+    void Enter() const
+    {
+        if (m_pSection)
+            EnterCriticalSection(m_pSection);
+    }
+    void Leave() const
+    {
+        if (m_pSection)
+            LeaveCriticalSection(m_pSection);
+    }
 
     // Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
     // owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.

@@ -9,21 +9,12 @@
 class CriticalSectionGuard
 {
 public:
-    explicit CriticalSectionGuard(const CriticalSection& lock) : m_pLock(lock.Get())
-    {
-        if (m_pLock)
-            EnterCriticalSection(m_pLock);
-    }
-
-    ~CriticalSectionGuard()
-    {
-        if (m_pLock)
-            LeaveCriticalSection(m_pLock);
-    }
+    explicit CriticalSectionGuard(const CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~CriticalSectionGuard() { m_lock.Leave(); }
 
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
 private:
-    CRITICAL_SECTION* m_pLock;
+    const CriticalSection& m_lock;
 };

@@ -12,6 +12,16 @@
 #include <new>
 #include <string>
 
+namespace
+{
+// Which answer is linked never changes; asked once, it costs a quick request no call.
+bool ChecksOn()
+{
+    static const bool s_bChecksOn = AreCacheChecksOn();
+    return s_bChecksOn;
+}
+} // namespace
+
 CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Locking locking)
     : m_warden(warden), m_pszScope(pszScope), m_pHolder(nullptr)
 {
@@ -29,7 +39,7 @@ CacheOperation::~CacheOperation()
 {
     if (m_pLockedContext)
     {
-        Leave(m_pLockedContext);
+        m_pLockedContext->Lock().Leave();
         m_warden.m_frameContexts.Set(nullptr);
     }
     if (m_lock)
@@ -46,10 +56,10 @@ void CacheOperation::LockManager()
     const ContextCache* pFrameContext = m_warden.m_lock.IsHeldByThisThread() ? nullptr : FrameContext();
     int nLevels = 0;
     for (; pFrameContext && pFrameContext->Lock().IsHeldByThisThread(); ++nLevels)
-        Leave(pFrameContext);
+        pFrameContext->Lock().Leave();
     m_lock.emplace(m_warden.m_lock);
     for (int i = 0; i < nLevels; ++i)
-        Enter(pFrameContext);
+        pFrameContext->Lock().Enter();
     CheckInvariants("before");
     if (m_pHolder)
         m_warden.AdoptExtensionTable(m_pHolder);
@@ -65,7 +75,7 @@ void CacheOperation::LockContext()
         LockManager();
         return;
     }
-    Enter(pContext);
+    pContext->Lock().Enter();
     m_pLockedContext = pContext;
     m_warden.m_frameContexts.Set(const_cast<ContextCache*>(pContext));
 }
@@ -75,25 +85,11 @@ const ContextCache* CacheOperation::FrameContext() const
     return static_cast<const ContextCache*>(m_warden.m_frameContexts.Get());
 }
 
-void CacheOperation::Enter(const ContextCache* pContext)
-{
-    if (pContext->Lock().Get())
-        EnterCriticalSection(pContext->Lock().Get());
-}
-
-void CacheOperation::Leave(const ContextCache* pContext)
-{
-    if (pContext->Lock().Get())
-        LeaveCriticalSection(pContext->Lock().Get());
-}
-
 // Within a frame that holds its context's lock, the frame's own checks stand for its requests': taking
 // the manager's lock here would take it after the context's.
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {
-    // Which answer is linked never changes; asked once, it costs a quick request no call.
-    static const bool s_bChecksOn = AreCacheChecksOn();
-    if (!s_bChecksOn || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
+    if (!ChecksOn() || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
         return;
     CriticalSectionGuard lock(m_warden.m_lock);
     CheckInvariants(pszWhen);
@@ -103,7 +99,7 @@ void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 // the lock held once tells the outermost frame. The check allocates only for a failure to report.
 void CacheOperation::CheckInvariants(const char* pszWhen) const
 {
-    if (!AreCacheChecksOn() || !m_warden.m_lock.IsHeldOnceByThisThread())
+    if (!ChecksOn() || !m_warden.m_lock.IsHeldOnceByThisThread())
         return;
     std::string failure;
     try

@@ -79,8 +79,6 @@ private:
     void CheckInvariants(const char* pszWhen) const;
     // Before and after an operation served without the manager's lock.
     void CheckInvariantsUnlocked(const char* pszWhen) const;
-    static void Enter(const ContextCache* pContext);
-    static void Leave(const ContextCache* pContext);
 
     ResourceWarden& m_warden;
     std::optional<CriticalSectionGuard> m_lock;

@@ -12,20 +12,20 @@ class ContextCacheGuard
 {
 public:
     explicit ContextCacheGuard(const ContextCache& context)
-        : m_pSection(context.Lock().IsHeldByThisThread() ? nullptr : context.Lock().Get())
+        : m_pLock(context.Lock().IsHeldByThisThread() ? nullptr : &context.Lock())
     {
-        if (m_pSection)
-            EnterCriticalSection(m_pSection);
+        if (m_pLock)
+            m_pLock->Enter();
     }
     ~ContextCacheGuard()
     {
-        if (m_pSection)
-            LeaveCriticalSection(m_pSection);
+        if (m_pLock)
+            m_pLock->Leave();
     }
 
     ContextCacheGuard(const ContextCacheGuard&) = delete;
     ContextCacheGuard& operator=(const ContextCacheGuard&) = delete;
 
 private:
-    CRITICAL_SECTION* m_pSection;
+    const CriticalSection* m_pLock;
 };

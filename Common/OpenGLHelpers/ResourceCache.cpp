@@ -66,10 +66,7 @@ ResourceCache::AllContexts::AllContexts(ResourceCache& cache)
 {
     if (!m_bTaken)
         return;
-    cache.ForEachContext([](ContextCache& context) {
-        if (context.Lock().Get())
-            EnterCriticalSection(context.Lock().Get());
-    });
+    cache.ForEachContext([](ContextCache& context) { context.Lock().Enter(); });
     cache.m_dwAllContextsOwner = GetCurrentThreadId();
 }
 
@@ -78,10 +75,7 @@ ResourceCache::AllContexts::~AllContexts()
     if (!m_bTaken)
         return;
     m_cache.m_dwAllContextsOwner = 0;
-    m_cache.ForEachContext([](ContextCache& context) {
-        if (context.Lock().Get())
-            LeaveCriticalSection(context.Lock().Get());
-    });
+    m_cache.ForEachContext([](ContextCache& context) { context.Lock().Leave(); });
 }
 
 // The age pass is due at once: the first trim finds out when it is next due on the cache's own clock.
@@ -108,8 +102,8 @@ ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexc
             std::unique_ptr<ContextCache> pNew(new ContextCache(hRC));
             entry = m_contexts.emplace(hRC, std::move(pNew)).first;
             // This thread holds every other context's lock: the guard leaves this one too.
-            if (m_dwAllContextsOwner == GetCurrentThreadId() && entry->second->Lock().Get())
-                EnterCriticalSection(entry->second->Lock().Get());
+            if (m_dwAllContextsOwner == GetCurrentThreadId())
+                entry->second->Lock().Enter();
         }
         m_directory.File(hRC, entry->second.get());
         return entry->second.get();
