@@ -1,9 +1,10 @@
 // PointerDirectory: finds the value filed under a pointer without taking a lock, for threads that
 // must not wait on each other. One writer at a time (its owner's lock serialises them) files entries;
-// readers look them up at any moment. Nothing is ever taken out: an entry whose pointer was freed
-// stays, and is filed anew when the address comes back, so a reader that finds a value must confirm
-// the pointer under that value's own lock. A table the directory outgrows is kept until the directory
-// goes, since a reader may still be looking into it; the tables together are at most twice the last.
+// readers look them up at any moment. Nothing is ever taken out: an entry stays until the directory
+// goes, and is filed anew when its pointer comes back, so the values must outlive the directory and
+// its keys should be pointers that come back (handles), not every address a heap hands out. A table
+// the directory outgrows is kept until the directory goes, since a reader may still be looking into
+// it; the tables together are at most twice the last.
 #pragma once
 
 #include <windows.h>
