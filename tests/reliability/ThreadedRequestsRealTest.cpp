@@ -1,6 +1,6 @@
 // Sixteen threads on Mesa, each on a context of its own from Warden.dll loaded as a plug-in loads it,
 // making and giving back textures, buffers, queries and programs, with render targets and read-backs,
-// for a few seconds. Every valid request must succeed and every read-back must hold what was uploaded;
+// for a number of rounds each. Every valid request must succeed and every read-back must hold what was uploaded;
 // at the end everything is given back, the last reference goes to 0 and no invisible window is left.
 // Two workloads: descriptions from a small set, which the cache fills with and then serves, after
 // which the committed private memory must not grow; and random sizes and names, which push the cache
@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -30,11 +29,13 @@
 namespace
 {
 constexpr int kThreads = 16;
-using Milliseconds = std::chrono::milliseconds;
+// The work of a run is counted in rounds, so that a machine with few cores does the same work as one
+// with many, only more slowly; a hold that takes longer than this means a thread hangs.
+constexpr DWORD kHangGuardMs = 200 * 1000;
 
 // The descriptions a request picks from: every thread has its own context, so each context's cache
 // can hold at most a few objects per description, and the set is small enough for every thread to
-// have met most of it within the warm-up.
+// have met most of it within the warm-up (on fifteen cores the warm-up's rounds took 3 s).
 const char* const kNames[] = {"", "alpha", "beta"};
 const int kSides[] = {1, 100, 256};
 const int kTextureCodes[] = {PF_BGRA8, PF_R8};
@@ -43,7 +44,8 @@ const GLenum kUsages[] = {GL_STATIC_DRAW_ARB, GL_STREAM_READ_ARB};
 constexpr int kMostHeldAtOnce = 3;
 
 // Past the budget: sizes and names drawn from ranges so wide that nearly every request misses and
-// makes an object, so that the cache, full within the first second, evicts for the rest of the run.
+// makes an object, so that the cache, full within the first few hundred rounds, evicts for the rest of
+// the run.
 // On Mesa the budget is the 128 MB fallback; the run must ask for several times that after the
 // warm-up, or it did not test eviction.
 constexpr int kRandomNames = 20;
@@ -82,15 +84,15 @@ constexpr SIZE_T kLiveHeapSlack = 1024 * 1024;
 constexpr SIZE_T kDriverHighWaterSlack = 16 * 1024 * 1024;
 
 // How a thread draws a description: from the small sets above, which the cache fills with and then
-// serves, or from wide ranges, which keep the cache past its budget. The memory is read after the
-// warm-up and at the end of the run.
+// serves, or from wide ranges, which keep the cache past its budget. The memory is read after each
+// thread's warm-up rounds and after its run's rounds.
 struct Workload
 {
     std::string (*pfnName)(std::mt19937& random);
     int (*pfnSide)(std::mt19937& random);
     int (*pfnBufferBytes)(std::mt19937& random);
-    Milliseconds warmUp;
-    Milliseconds run;
+    int nWarmUpRounds;
+    int nRunRounds;
 };
 
 int Between(std::mt19937& random, int nLeast, int nMost)
@@ -108,18 +110,19 @@ const Workload kFromTheSets = {
     [](std::mt19937& random) { return std::string(Pick(random, kNames)); },
     [](std::mt19937& random) { return Pick(random, kSides); },
     [](std::mt19937& random) { return Pick(random, kBufferBytes); },
-    Milliseconds(3000),
-    Milliseconds(9000),
+    4000,
+    8000,
 };
 const Workload kPastTheBudget = {
     [](std::mt19937& random) { return "name " + std::to_string(Between(random, 1, kRandomNames)); },
     [](std::mt19937& random) { return Between(random, 1, kLargestSide); },
     [](std::mt19937& random) { return Between(random, 1, kLargestBuffer); },
     // The driver's memory for the objects, outside the heaps, rises to its high-water mark over the
-    // first seconds past the budget: the cache's charged bytes swing between half the budget and all
-    // of it (the budget pass trims to half), and every new peak of a size class takes more.
-    Milliseconds(6000),
-    Milliseconds(12000),
+    // first thousands of rounds past the budget: the cache's charged bytes swing between half the
+    // budget and all of it (the budget pass trims to half), and every new peak of a size class takes
+    // more. On fifteen cores the warm-up's rounds took 6 s, the run's 6 s more.
+    2500,
+    3300,
 };
 
 int BytesPerPixel(int nCode)
@@ -180,34 +183,43 @@ struct Tally
     }
 };
 
-// Holds every thread between two rounds while the main thread reads the memory.
+// Holds every thread once it has done a given number of rounds, while the main thread reads the
+// memory; a thread that has no context waits at each hold at once.
 struct Pause
 {
-    std::atomic<bool> bAsked{false};
-    std::atomic<bool> bStop{false};
     std::atomic<int> nWaiting{0};
+    std::atomic<int> nGeneration{0};
+    std::atomic<bool> bGivenUp{false};
 
-    void AtRoundEnd()
+    // Called by a thread at its hold; returns when the main thread resumes, or at once once the main
+    // thread gave up waiting for the others.
+    void Hold()
     {
-        if (!bAsked)
-            return;
+        const int nHeldIn = nGeneration;
         ++nWaiting;
-        while (bAsked)
+        while (nGeneration == nHeldIn && !bGivenUp)
             Sleep(1);
-        --nWaiting;
     }
-    // Returns with every thread waiting; Resume lets them go on.
-    void HoldAll(int nThreads)
+    // True with every thread at its hold; false when they did not all get there within the hang guard,
+    // after which no thread holds again.
+    bool AwaitAll(int nThreads)
     {
-        bAsked = true;
+        const DWORD dwStart = GetTickCount();
         while (nWaiting != nThreads)
+        {
+            if (GetTickCount() - dwStart > kHangGuardMs)
+            {
+                bGivenUp = true;
+                return false;
+            }
             Sleep(1);
+        }
+        return true;
     }
     void Resume()
     {
-        bAsked = false;
-        while (nWaiting != 0)
-            Sleep(1);
+        nWaiting = 0;
+        ++nGeneration;
     }
 };
 
@@ -242,8 +254,9 @@ void Print(const char* pszWhen, const Figures& figures)
 class ThreadedRequestsRealTest : public PluginTest
 {
 protected:
-    // One thread's run: a context of its own, rounds of up to kMostHeldAtOnce objects made, used and
-    // given back until the stop, then the context given back while current.
+    // One thread's run: a context of its own, the workload's rounds of up to kMostHeldAtOnce objects
+    // made, used and given back, held after the warm-up's and after the run's, then the context given
+    // back while current.
     // pDescriptions, when given, learns every description the thread held.
     void RunThread(int nThread, unsigned nSeed, const Workload& workload, Pause& pause, Tally& tally,
                    Descriptions* pDescriptions)
@@ -253,14 +266,15 @@ protected:
         if (!pContext)
         {
             tally.Fail(nThread, "GetSharedContext returned null");
-            while (!pause.bStop)
-                pause.AtRoundEnd();
+            pause.Hold();
+            pause.Hold();
             return;
         }
         pContext->MakeCurrent();
         // A driver without occlusion queries gets every query request refused: null is then the answer.
         const bool bQueries = DriverNames("GL_ARB_occlusion_query");
-        while (!pause.bStop)
+        const int nLastRound = workload.nWarmUpRounds + workload.nRunRounds;
+        for (int nRound = 1; nRound <= nLastRound && !pause.bGivenUp; ++nRound)
         {
             TextureHandle textures[kMostHeldAtOnce] = {};
             IGLBuffer2* apBuffers[kMostHeldAtOnce] = {};
@@ -323,7 +337,8 @@ protected:
             }
             if (pDescriptions)
                 pDescriptions->Round(round);
-            pause.AtRoundEnd();
+            if (nRound == workload.nWarmUpRounds || nRound == nLastRound)
+                pause.Hold();
         }
         m_pWarden->ReleaseSharedContext(pContext);
         if (!wglMakeCurrent(nullptr, nullptr))
@@ -381,10 +396,10 @@ protected:
         return texture;
     }
 
-    // Runs the workload on kThreads threads for its run time and reads the figures at the start, after
-    // the warm-up and at the end, every thread held between two rounds for the last two, and once
-    // more after the last reference is given back. onHeld runs at both holds, for the caller's own
-    // figures.
+    // Runs the workload on kThreads threads and reads the figures at the start, once every thread has
+    // done its warm-up's rounds and once every thread has done its run's, every thread held for the
+    // last two, and once more after the last reference is given back. onHeld runs at both holds, for
+    // the caller's own figures.
     template <typename OnHeld>
     void Run(const Workload& workload, std::vector<Descriptions>* pDescriptions, OnHeld onHeld)
     {
@@ -399,17 +414,17 @@ protected:
             threads.emplace_back([&, i] {
                 RunThread(i, nSeed + i, workload, pause, m_tally, pDescriptions ? &(*pDescriptions)[i] : nullptr);
             });
-        std::this_thread::sleep_for(workload.warmUp);
-        pause.HoldAll(kThreads);
-        m_warmedUp = Figures::Now(m_tally);
-        onHeld();
-        pause.Resume();
-        std::this_thread::sleep_for(workload.run - workload.warmUp);
-        pause.HoldAll(kThreads);
-        m_end = Figures::Now(m_tally);
-        onHeld();
-        pause.bStop = true;
-        pause.Resume();
+        for (Figures* pFigures : {&m_warmedUp, &m_end})
+        {
+            if (!pause.AwaitAll(kThreads))
+            {
+                m_bHung = true;
+                break;
+            }
+            *pFigures = Figures::Now(m_tally);
+            onHeld();
+            pause.Resume();
+        }
         for (std::thread& thread : threads)
             thread.join();
 
@@ -425,6 +440,7 @@ protected:
     // What every run must show whatever its workload.
     void ExpectEverythingWorkedAndCameBack()
     {
+        EXPECT_FALSE(m_bHung) << "a thread did not finish its rounds within " << kHangGuardMs / 1000 << " s";
         EXPECT_EQ(m_tally.nFailures, 0) << "first failure: " << m_tally.firstFailure << " (" << m_seed << ")";
         EXPECT_GT(m_tally.nOperations, kThreads) << "the threads did next to nothing";
         EXPECT_EQ(m_nLeft, 0u);
@@ -435,6 +451,7 @@ protected:
     std::string m_seed;
     Figures m_start, m_warmedUp, m_end, m_released;
     ULONG m_nLeft = 0;
+    bool m_bHung = false;
 };
 
 SIZE_T CacheBound(const std::vector<Descriptions>& descriptions)
@@ -451,13 +468,15 @@ TEST_F(ThreadedRequestsRealTest, EveryRequestSucceedsAndMemoryStopsGrowingOnceTh
     std::vector<Descriptions> descriptions(kThreads);
     std::vector<SIZE_T> bounds;
     Run(kFromTheSets, &descriptions, [&] { bounds.push_back(CacheBound(descriptions)); });
+    ExpectEverythingWorkedAndCameBack();
+    if (m_bHung)
+        return;
 
     const SIZE_T nTolerance = bounds[1] - bounds[0] + kHeapSlack;
     const long long nGrowth = Growth(m_warmedUp.nCommitted, m_end.nCommitted);
     std::printf("idle objects the cache could hold at most: %lu KB after the warm-up, %lu KB at the end; "
                 "committed growth allowed %lu KB\n",
                 bounds[0] / 1024, bounds[1] / 1024, nTolerance / 1024);
-    ExpectEverythingWorkedAndCameBack();
     EXPECT_LE(nGrowth, static_cast<long long>(nTolerance))
         << "private memory grew by " << nGrowth / 1024 << " KB after the warm-up (" << m_seed << ")";
 }
@@ -465,11 +484,13 @@ TEST_F(ThreadedRequestsRealTest, EveryRequestSucceedsAndMemoryStopsGrowingOnceTh
 TEST_F(ThreadedRequestsRealTest, PastTheBudgetNeitherTheMemoryInUseNorTheCommittedMemoryGrows)
 {
     Run(kPastTheBudget, nullptr, [] {});
+    ExpectEverythingWorkedAndCameBack();
+    if (m_bHung)
+        return;
 
     const long long nAskedFor = m_end.nRequestedBytes - m_warmedUp.nRequestedBytes;
     const long long nLiveGrowth = Growth(m_warmedUp.nLiveHeap, m_end.nLiveHeap);
     const long long nCommittedGrowth = Growth(m_warmedUp.nCommitted, m_end.nCommitted);
-    ExpectEverythingWorkedAndCameBack();
     EXPECT_GE(nAskedFor, kBudgetsAskedFor * kFallbackBudget)
         << "after the warm-up the threads asked for only " << nAskedFor / (1024 * 1024)
         << " MB: the cache was not kept past its budget";
