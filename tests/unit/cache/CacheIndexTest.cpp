@@ -101,4 +101,73 @@ TEST(PointerDirectoryTest, ReadersFindEveryEarlierEntryWhileTheWriterGrowsIt)
         reader.join();
     EXPECT_EQ(nMisses.load(), 0);
 }
+
+// Contexts come and go for days, each under a handle never seen before: the directory holds the few
+// alive at once, in the same few places, however many came and went.
+TEST(PointerDirectoryTest, EntriesTakenOutLeaveNeitherAnswersNorPlacesBehind)
+{
+    PointerDirectory<int> directory;
+    std::vector<int> values(8);
+    std::map<int, int> model; // key number -> value index
+    std::mt19937 random(11);
+    int nNextKey = 0;
+    size_t nPlacesAfterWarmUp = 0;
+    for (int nStep = 0; nStep < 100000; ++nStep)
+    {
+        if (model.size() < values.size() && (model.empty() || random() % 2 == 0))
+        {
+            const int nValue = static_cast<int>(random() % values.size());
+            directory.File(Address(nNextKey), &values[nValue]);
+            model[nNextKey++] = nValue;
+        }
+        else
+        {
+            auto victim = model.begin();
+            std::advance(victim, random() % model.size());
+            directory.Erase(Address(victim->first));
+            ASSERT_EQ(directory.Find(Address(victim->first)), nullptr) << "step " << nStep;
+            model.erase(victim);
+        }
+        for (const auto& entry : model)
+            ASSERT_EQ(directory.Find(Address(entry.first)), &values[entry.second]) << "step " << nStep;
+        if (nStep == 1000)
+            nPlacesAfterWarmUp = directory.Places();
+    }
+    directory.Erase(Address(nNextKey + 5));
+    EXPECT_EQ(directory.Places(), nPlacesAfterWarmUp) << nNextKey << " keys came and went";
+}
+
+// While entries come and go beside it, a reader looking for one that stays may miss it for a moment
+// (and then looks under its owner's lock), but never finds another entry's value in its place.
+TEST(PointerDirectoryTest, ReadersNeverFindAnotherValueWhileEntriesComeAndGo)
+{
+    PointerDirectory<int> directory;
+    std::vector<int> values(16);
+    constexpr int kStaying = 4;
+    for (int n = 0; n < kStaying; ++n)
+        directory.File(Address(n), &values[n]);
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> readers;
+    for (int nReader = 0; nReader < 3; ++nReader)
+        readers.emplace_back([&] {
+            while (!bDone.load())
+                for (int n = 0; n < kStaying; ++n)
+                {
+                    const int* pFound = directory.Find(Address(n));
+                    nWrong += pFound && pFound != &values[n] ? 1 : 0;
+                }
+        });
+    for (int n = kStaying; n < 200000; ++n)
+    {
+        directory.File(Address(n), &values[kStaying + n % (values.size() - kStaying)]);
+        directory.Erase(Address(n));
+    }
+    bDone = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(nWrong.load(), 0);
+    for (int n = 0; n < kStaying; ++n)
+        EXPECT_EQ(directory.Find(Address(n)), &values[n]) << n;
+}
 } // namespace
