@@ -58,6 +58,7 @@ void CacheOperation::LockManager()
     for (; pFrameContext && pFrameContext->Lock().IsHeldByThisThread(); ++nLevels)
         pFrameContext->Lock().Leave();
     m_lock.emplace(m_warden.m_lock);
+    NoteCallersContext();
     for (int i = 0; i < nLevels; ++i)
         pFrameContext->Lock().Enter();
     CheckInvariants("before");
@@ -70,12 +71,20 @@ void CacheOperation::LockContext()
     if (m_lock || FrameContext())
         return;
     const ContextCache* pContext = m_warden.m_cache.FindContext(m_pHolder);
+    if (pContext)
+    {
+        pContext->Lock().Enter();
+        if (!pContext->BelongsTo(m_pHolder->GetGLContext().GetRC()))
+        {
+            pContext->Lock().Leave();
+            pContext = nullptr;
+        }
+    }
     if (!pContext)
     {
         LockManager();
         return;
     }
-    pContext->Lock().Enter();
     m_pLockedContext = pContext;
     m_warden.m_frameContexts.Set(const_cast<ContextCache*>(pContext));
 }
@@ -105,6 +114,8 @@ void CacheOperation::CheckInvariants(const char* pszWhen) const
     try
     {
         failure = m_warden.m_cache.CheckInvariants();
+        if (failure.empty())
+            failure = m_warden.CheckContextParts();
     }
     catch (const std::bad_alloc&)
     {
@@ -134,8 +145,18 @@ bool CacheOperation::EnterContext(const GLContext& context)
     if (!m_contextSwitch && context.GetRC() && wglGetCurrentContext() == context.GetRC())
         return true;
     if (!m_contextSwitch)
+    {
         m_contextSwitch.emplace();
+        NoteCallersContext();
+    }
     return m_contextSwitch->To(context);
+}
+
+// Without a switch of this operation's, the caller's context is the one current on the thread.
+void CacheOperation::NoteCallersContext()
+{
+    if (m_lock && m_warden.m_lock.IsHeldOnceByThisThread())
+        m_warden.m_hCallersContext = m_contextSwitch ? m_contextSwitch->Saved().GetRC() : nullptr;
 }
 
 void CacheOperation::Adopt(GLContextHolder* pHolder)

@@ -76,6 +76,8 @@ public:
     bool Finish();
 
 private:
+    // The outermost operation under the manager's lock tells it which context it puts back at its end.
+    void NoteCallersContext();
     void CheckInvariants(const char* pszWhen) const;
     // Before and after an operation served without the manager's lock.
     void CheckInvariantsUnlocked(const char* pszWhen) const;

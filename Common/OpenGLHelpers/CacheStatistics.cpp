@@ -44,6 +44,8 @@ bool STDMETHODCALLTYPE CacheStatistics::GetStatistics(ResourceWardenStatistics* 
 void CacheStatistics::CountContexts(ResourceWardenStatistics& statistics)
 {
     ResourceCache::AllContexts locked(m_cache);
+    for (int nKind = 0; nKind < WARDEN_KIND_COUNT; ++nKind)
+        statistics.anReused[nKind] += m_cache.RetiredReused(static_cast<WardenObjectKind>(nKind));
     m_cache.ForEachContext([&statistics](ContextCache& context) {
         for (int nKind = 0; nKind < WARDEN_KIND_COUNT; ++nKind)
             statistics.anReused[nKind] += context.Reused(static_cast<WardenObjectKind>(nKind));

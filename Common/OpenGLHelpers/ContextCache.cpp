@@ -1,9 +1,18 @@
 // One context's part of the resource cache.
 #include "Common/OpenGLHelpers/ContextCache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 ContextCache::ContextCache(HGLRC hRC) : m_hRC(hRC), m_lock(kLockSpinCount) {}
+
+void ContextCache::Retire()
+{
+    m_hRC = nullptr;
+    std::fill(std::begin(m_anReused), std::end(m_anReused), 0);
+    m_sources.clear();
+}
 
 bool ContextCache::HasRecords()
 {

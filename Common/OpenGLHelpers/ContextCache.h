@@ -1,6 +1,8 @@
 // ContextCache: the part of the resource cache that belongs to one rendering context: the lists of the
 // objects made on it, the lock that guards their idle state, how often its idle objects were served
-// again, and the ids of the shader sources its programs were asked with. A request or a release on one
+// again, and the ids of the shader sources its programs were asked with. A part outlives its context:
+// once the context is gone it is kept empty for the next context, since a thread that found it without
+// a lock may still take its lock, and must then see under the lock that it belongs to no one. A request or a release on one
 // context takes only this lock, so contexts of different threads never wait on each other; work that
 // spans contexts takes the manager's lock and then every context's lock (ResourceCache::AllContexts).
 #pragma once
@@ -25,7 +27,15 @@ public:
     ContextCache(const ContextCache&) = delete;
     ContextCache& operator=(const ContextCache&) = delete;
 
+    // The context the part belongs to; null for a part kept for reuse. Changes under the lock only.
     HGLRC GetRC() const { return m_hRC; }
+    // With the lock held: the part belongs to hRC, now that a thread that found it without a lock
+    // holds the lock.
+    bool BelongsTo(HGLRC hRC) const { return hRC && m_hRC == hRC; }
+    // With the lock held and no record left: the part belongs to no one until Reassign, and forgets
+    // what its context was served.
+    void Retire();
+    void Reassign(HGLRC hRC) { m_hRC = hRC; }
     const CriticalSection& Lock() const { return m_lock; }
 
     template <typename Record>

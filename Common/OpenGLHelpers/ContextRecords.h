@@ -21,6 +21,8 @@ public:
     {
         bool m_bUsed = false; // a caller holds the context
         GLContextHolder* m_pHolder = nullptr;
+        // When the last caller gave a made context back: a context free for long goes (the age pass).
+        DWORD m_dwFreeSince = 0;
 
         virtual ~BaseContextState() = default;
         virtual bool IsUsed() const { return m_bUsed; }
@@ -112,6 +114,15 @@ public:
         };
         EraseIf(m_contexts, eraseAndForget);
         EraseIf(m_sharedContexts, eraseAndForget);
+    }
+    // Calls visit(record) for every context the manager made, unshared ones first.
+    template <typename Visit>
+    void ForEachMade(Visit visit)
+    {
+        for (ContextState& record : m_contexts)
+            visit(static_cast<BaseContextState&>(record));
+        for (SharedContextState& record : m_sharedContexts)
+            visit(static_cast<BaseContextState&>(record));
     }
     // Deletes every holder and forgets every record.
     void DeleteAll();

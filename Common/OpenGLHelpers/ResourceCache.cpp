@@ -88,9 +88,7 @@ ContextCache* ResourceCache::FindContext(const GLContextHolder* pHolder) const n
     return m_directory.Find(pHolder->GetGLContext().GetRC());
 }
 
-// A context's part stays for the life of the cache, also once its records are gone: a reader that
-// found it without a lock may still be about to take its lock. Rendering contexts come back under the
-// same handle, and so does their part.
+// The spare list has room for every part, so that a retirement never needs memory.
 ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexcept
 {
     const HGLRC hRC = pHolder->GetGLContext().GetRC();
@@ -99,8 +97,9 @@ ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexc
         auto entry = m_contexts.find(hRC);
         if (entry == m_contexts.end())
         {
-            std::unique_ptr<ContextCache> pNew(new ContextCache(hRC));
-            entry = m_contexts.emplace(hRC, std::move(pNew)).first;
+            m_spareContexts.reserve(m_contexts.size() + m_spareContexts.size() + 1);
+            std::unique_ptr<ContextCache> pPart = TakeSpareContext(hRC);
+            entry = m_contexts.emplace(hRC, std::move(pPart)).first;
             // This thread holds every other context's lock: the guard leaves this one too.
             if (m_dwAllContextsOwner == GetCurrentThreadId())
                 entry->second->Lock().Enter();
@@ -114,10 +113,57 @@ ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexc
     }
 }
 
+std::unique_ptr<ContextCache> ResourceCache::TakeSpareContext(HGLRC hRC)
+{
+    if (m_spareContexts.empty())
+        return std::unique_ptr<ContextCache>(new ContextCache(hRC));
+    std::unique_ptr<ContextCache> pPart = std::move(m_spareContexts.back());
+    m_spareContexts.pop_back();
+    CriticalSectionGuard lock(pPart->Lock());
+    pPart->Reassign(hRC);
+    return pPart;
+}
+
+bool ResourceCache::RetireContext(HGLRC hRC) noexcept
+{
+    const auto entry = m_contexts.find(hRC);
+    if (entry == m_contexts.end())
+        return true;
+    ContextCache& part = *entry->second;
+    if (part.HasRecords())
+        return false;
+    m_directory.Erase(hRC);
+    {
+        CriticalSectionGuard lock(part.Lock());
+        for (int nKind = 0; nKind < WARDEN_KIND_COUNT; ++nKind)
+            m_anRetiredReused[nKind] += part.Reused(static_cast<WardenObjectKind>(nKind));
+        part.Retire();
+    }
+    // A pass over every context on this thread holds the part's lock and would leave it only while the
+    // part is among the passes' parts.
+    if (m_dwAllContextsOwner == GetCurrentThreadId())
+        part.Lock().Leave();
+    m_spareContexts.push_back(std::move(entry->second));
+    m_contexts.erase(entry);
+    return true;
+}
+
 bool ResourceCache::HasRecordsOf(HGLRC hRC)
 {
     const auto entry = m_contexts.find(hRC);
     return entry != m_contexts.end() && entry->second->HasRecords();
+}
+
+bool ResourceCache::HasHandedOutRecordsOf(HGLRC hRC)
+{
+    bool bHandedOut = false;
+    ForEachRecordOf(hRC, [&bHandedOut](const GLResourceBasicInfo& record) { bHandedOut = bHandedOut || record.nRef != 0; });
+    return bHandedOut;
+}
+
+bool ResourceCache::HasAged(DWORD dwSince, DWORD dwNow)
+{
+    return dwNow - dwSince >= kAgeInterval;
 }
 
 void ResourceCache::SetMaxSize(long long nMaxSizeKB)
@@ -226,6 +272,9 @@ std::string ResourceCache::CheckInvariants()
         failure = "the charged size is not the sum of the records' sizes";
     if (failure.empty() && m_bOverBudget.load() != IsOverflow())
         failure = "the budget flag does not tell whether the cache is over its budget";
+    for (const std::unique_ptr<ContextCache>& pSpare : m_spareContexts)
+        if (failure.empty() && (pSpare->GetRC() || pSpare->HasRecords()))
+            failure = "a part kept for reuse belongs to a context or holds records";
     return failure;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class GLContextHolder;
 class GLTexture;
@@ -55,13 +56,23 @@ public:
     ResourceCache& operator=(const ResourceCache&) = delete;
 
     // ---- Contexts --------------------------------------------------------------------------------
-    // Without a lock: the part of the holder's context, or of the context current on this thread;
-    // null until a request on that context went through AttachContext.
+    // Without a lock: the part of the holder's context, or of a rendering context; null until a request
+    // on that context went through AttachContext. A hint: see AttachContext.
     ContextCache* FindContext(const GLContextHolder* pHolder) const noexcept;
-    ContextCache* FindCurrentContext() const noexcept { return m_directory.Find(wglGetCurrentContext()); }
-    // Under the manager's lock: the part of the holder's context, made for its first request and
-    // filed under its rendering context; null when memory ran out.
+    ContextCache* FindContext(HGLRC hRC) const noexcept { return m_directory.Find(hRC); }
+    // Under the manager's lock: the part of the holder's context, made for its first request (or one
+    // kept from a context gone) and filed under its rendering context; null when memory ran out.
+    // A part found without a lock belongs to the context only if it says so under its lock
+    // (ContextCache::BelongsTo).
     ContextCache* AttachContext(const GLContextHolder* pHolder) noexcept;
+    // Under the manager's lock, for a context that is gone: its part leaves the directory and the
+    // passes and is kept empty for a later context; true when it went, or there was none. A part that
+    // still holds records (objects a plug-in holds past its context's end) stays until the last goes.
+    bool RetireContext(HGLRC hRC) noexcept;
+    // The parts of contexts alive and of those gone whose objects are still held, and the empty ones
+    // kept for reuse.
+    size_t CountContexts() const { return m_contexts.size(); }
+    size_t CountSpareContexts() const { return m_spareContexts.size(); }
     // Under the manager's lock: the part whose list of the kind holds the wrapper, for any pointer at
     // all; null for none.
     template <typename Record>
@@ -103,8 +114,11 @@ public:
         return nSum;
     }
 
-    // Whether any record of an object made on the context is left, handed out or idle.
+    // Whether any record of an object made on the context is left, handed out or idle; handed out.
     bool HasRecordsOf(HGLRC hRC);
+    bool HasHandedOutRecordsOf(HGLRC hRC);
+    // How often the idle objects of contexts now gone were served again.
+    LONG RetiredReused(WardenObjectKind kind) const { return m_anRetiredReused[kind]; }
     // Calls visit(record) for every record made on the context, in every list.
     template <typename Visit>
     void ForEachRecordOf(HGLRC hRC, Visit visit)
@@ -158,6 +172,11 @@ public:
                (bReadsFreeMemory && IsFreeMemoryDue(dwNow));
     }
     bool IsAgeDue(DWORD dwNow) const noexcept;
+    // A context free since dwFreeSince: the age pass is due at the latest when it has been free for an
+    // age interval.
+    void NoteFreeSince(DWORD dwFreeSince) noexcept { NoteIdleSince(dwFreeSince, Now()); }
+    // Whether something last used at dwSince has aged by dwNow.
+    static bool HasAged(DWORD dwSince, DWORD dwNow);
     // With every context's lock held, after a pass: the age pass is next due when the idle object
     // handed out longest ago ages.
     void RecomputeAgeDue(DWORD dwNow);
@@ -190,14 +209,20 @@ public:
 private:
     // A record given back last used at dwLastUse: the age pass is due at the latest when it ages.
     void NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept;
+    // A part kept from a context gone, or a new one; may throw std::bad_alloc.
+    std::unique_ptr<ContextCache> TakeSpareContext(HGLRC hRC);
     bool IsFreeMemoryDue(DWORD dwNow) const noexcept;
     void UpdateOverBudget() { m_bOverBudget.store(IsOverflow(), std::memory_order_relaxed); }
     std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);
 
     std::map<HGLRC, std::unique_ptr<ContextCache>> m_contexts;
-    // Rendering contexts to their parts. A context's handle comes back for a later context, and so
-    // does its part, so the directory holds no more entries than handles in use at once.
+    // Rendering contexts to their parts: an entry goes when its context's part is retired, so the
+    // directory holds no more entries than contexts alive at once.
     PointerDirectory<ContextCache> m_directory;
+    // Parts of contexts gone, empty, for the next contexts: never freed, since a reader may still hold
+    // one it found in the directory.
+    std::vector<std::unique_ptr<ContextCache>> m_spareContexts;
+    LONG m_anRetiredReused[WARDEN_KIND_COUNT] = {};
     DWORD m_dwAllContextsOwner = 0;
     unsigned long long m_nLastSequence = 0;
     long long m_nSize = 0;

@@ -103,10 +103,14 @@ bool ResourceWarden::RunDeletionGuarded(void (*pfnWork)(void*), void* pWork)
 // the share group when another context shares the context's names. The next Free tries again.
 bool ResourceWarden::IsHeld(const BaseContextState& record)
 {
-    if (record.IsUsed() || m_cache.HasRecordsOf(record.m_pHolder->GetGLContext().GetRC()))
-        return true;
+    return record.IsUsed() || m_cache.HasRecordsOf(record.m_pHolder->GetGLContext().GetRC()) ||
+           HasWrappedTexturesOn(record.m_pHolder);
+}
+
+bool ResourceWarden::HasWrappedTexturesOn(const GLContextHolder* pHolder) const
+{
     for (const GLTexture* pTexture : m_wrappedTextures)
-        if (pTexture->m_pContext == record.m_pHolder)
+        if (pTexture->m_pContext == pHolder)
             return true;
     return false;
 }
@@ -118,24 +122,7 @@ bool ResourceWarden::IsHeld(const BaseContextState& record)
 void ResourceWarden::DeleteFreeContexts(bool bEvenHeld)
 {
     m_contexts.EraseMadeIf([this, bEvenHeld](BaseContextState& record) {
-        GLContextHolder* pHolder = record.m_pHolder;
-        if (!bEvenHeld && IsHeld(record))
-            return false;
-        BOOL bDeleted = FALSE;
-        auto deleteContext = [&bDeleted, pHolder] { bDeleted = wglDeleteContext(pHolder->GetGLContext().GetRC()); };
-        // A context whose deletion faulted keeps its record, and the next Free tries again.
-        if (!RunDeletionGuarded(deleteContext))
-            return false;
-        if (!bDeleted)
-        {
-            const DWORD dwError = GetLastError();
-            LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
-            LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)",
-                        static_cast<void*>(pHolder->GetGLContext().GetRC()), dwError);
-            return false;
-        }
-        delete pHolder;
-        return true;
+        return (bEvenHeld || !IsHeld(record)) && DeleteMadeContext(record);
     });
 }
 

@@ -133,7 +133,14 @@ public:
     long long GetCacheSize() const { return m_cache.GetSize(); }
     long long GetMaxCacheSize() const { return m_cache.GetMaxSize(); }
     std::string CheckCacheInvariants();
+    // Under the manager's lock: empty when every part of the cache belongs to a context the manager
+    // knows, or holds objects a plug-in still has from a context gone; otherwise what is wrong.
+    std::string CheckContextParts();
     void SetTickSource(ResourceCache::TickSource pfnTickCount) { m_cache.SetTickSource(pfnTickCount); }
+    // For tests: the parts of the cache that belong to contexts (or hold objects of contexts gone), and
+    // those kept empty for reuse.
+    size_t CountCacheParts() const { return m_cache.CountContexts(); }
+    size_t CountSpareCacheParts() const { return m_cache.CountSpareContexts(); }
 
     // The library is unloaded (FreeLibrary): everything the manager made goes, held or not, since
     // nobody can use it afterwards, and the window's class is unregistered.
@@ -310,10 +317,25 @@ private:
     // Through pSwitch, when given, so that its end puts the caller's context back.
     bool SafeMakeCurrent(const GLContext& context, ContextSwitch* pSwitch = nullptr);
     void OrphanObjectsOf(const GLContextHolder* pHolder);
+    void RetireIfGone(ContextCache& context);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
     bool IsHeld(const BaseContextState& record);
+    bool HasWrappedTexturesOn(const GLContextHolder* pHolder) const;
+    // Free made contexts: no caller holds one and no object made on it is handed out. One free for an
+    // age interval goes at the age pass; beyond kMostFreeContexts the oldest goes at once, so that a host
+    // that makes and deletes contexts faster than the age pass never piles them up, while far more stay
+    // than a host keeps alive, so that no live document's context is made again every frame.
+    static constexpr int kMostFreeContexts = 64;
+    bool IsFree(const BaseContextState& record);
+    void RetireAgedContexts(DWORD dwNow);
+    void RetireFreeContextsBeyondBound();
+    bool RetireFreeContext(BaseContextState& record);
+    // Deletes the context, its holder and its part of the cache; false, with all of them kept, when the
+    // driver refuses or faults.
+    bool DeleteMadeContext(BaseContextState& record);
+    void NoteFreeContexts();
     // bEvenHeld: at unload, when nobody can hold a context any more.
     void DeleteFreeContexts(bool bEvenHeld);
     template <typename Work>
@@ -344,6 +366,10 @@ private:
     CriticalSection m_lock;
     // The context whose lock this thread's render target or read-back holds (CacheOperation).
     ThreadSlot m_frameContexts;
+    // Under the manager's lock: the context the outermost operation that holds the lock puts back on
+    // its thread at its end, which must not be deleted; null while the operation has switched nothing
+    // (the caller's context is the current one then).
+    HGLRC m_hCallersContext = nullptr;
     InvisibleWindow& m_window;
     LONG m_refCount;
     long long m_nBudgetSettingKB = -1;

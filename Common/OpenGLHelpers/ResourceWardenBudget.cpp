@@ -101,6 +101,7 @@ void ResourceWarden::TrimCache(GLContextHolder* pHolder)
     {
         ClearResourceByTimeStrategy byAge(m_cache);
         ClearResourceByStrategy(byAge, target, ResourceCache::RESOURCE_TYPE_TRIMMED);
+        RetireAgedContexts(dwNow);
     }
 
     int nFreeKB = 0;

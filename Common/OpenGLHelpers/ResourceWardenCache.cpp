@@ -29,5 +29,16 @@ void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& co
 std::string ResourceWarden::CheckCacheInvariants()
 {
     CacheOperation operation(*this, nullptr);
-    return m_cache.CheckInvariants();
+    const std::string failure = m_cache.CheckInvariants();
+    return failure.empty() ? CheckContextParts() : failure;
+}
+
+std::string ResourceWarden::CheckContextParts()
+{
+    std::string failure;
+    m_cache.ForEachContext([&](ContextCache& context) {
+        if (failure.empty() && !m_contexts.FindByRenderingContext(context.GetRC()) && !context.HasRecords())
+            failure = "a part of the cache outlives its context";
+    });
+    return failure;
 }

@@ -113,6 +113,105 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     else
         LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
     pRecord->GiveBack();
+    if (!pRecord->IsUsed() && m_contexts.IsMade(pRecord->m_pHolder->GetGLContext().GetRC()))
+    {
+        pRecord->m_dwFreeSince = m_cache.Now();
+        m_cache.NoteFreeSince(pRecord->m_dwFreeSince);
+        RetireFreeContextsBeyondBound();
+    }
+}
+
+// ---- Free made contexts -----------------------------------------------------------------------------
+
+bool ResourceWarden::IsFree(const BaseContextState& record)
+{
+    return !record.IsUsed() && !m_cache.HasHandedOutRecordsOf(record.m_pHolder->GetGLContext().GetRC()) &&
+           !HasWrappedTexturesOn(record.m_pHolder);
+}
+
+void ResourceWarden::RetireAgedContexts(DWORD dwNow)
+{
+    m_contexts.EraseMadeIf([this, dwNow](BaseContextState& record) {
+        return IsFree(record) && ResourceCache::HasAged(record.m_dwFreeSince, dwNow) && RetireFreeContext(record);
+    });
+}
+
+// The oldest free context goes first; one that cannot be deleted now (current on a thread) stops the
+// round, and the next give-back tries again.
+void ResourceWarden::RetireFreeContextsBeyondBound()
+{
+    for (;;)
+    {
+        int nUnheld = 0;
+        m_contexts.ForEachMade([&nUnheld](const BaseContextState& record) { nUnheld += record.IsUsed() ? 0 : 1; });
+        if (nUnheld <= kMostFreeContexts)
+            return;
+        const DWORD dwNow = m_cache.Now();
+        int nFree = 0;
+        const BaseContextState* pOldest = nullptr;
+        m_contexts.ForEachMade([&](const BaseContextState& record) {
+            if (!IsFree(record))
+                return;
+            ++nFree;
+            if (!pOldest || dwNow - record.m_dwFreeSince > dwNow - pOldest->m_dwFreeSince)
+                pOldest = &record;
+        });
+        if (nFree <= kMostFreeContexts)
+            return;
+        bool bRetired = false;
+        m_contexts.EraseMadeIf([&](BaseContextState& record) {
+            return &record == pOldest && (bRetired = RetireFreeContext(record));
+        });
+        if (!bRetired)
+            return;
+    }
+}
+
+// Its idle objects go first, on the context itself; a context current on this thread (or to be made
+// current again when the operation ends) is the caller's to let go of, and one current on another
+// thread cannot be made current here or deleted.
+bool ResourceWarden::RetireFreeContext(BaseContextState& record)
+{
+    const HGLRC hRC = record.m_pHolder->GetGLContext().GetRC();
+    if (hRC == m_hCallersContext || hRC == wglGetCurrentContext())
+        return false;
+    ClearResourcesOfContext(record.m_pHolder);
+    if (m_cache.HasRecordsOf(hRC))
+        return false;
+    LogScope scope("ResourceWarden::RetireFreeContext");
+    LOG_MESSAGE(scope, LOG_INFO, "Deleting context %p, free since %lu", static_cast<void*>(hRC), record.m_dwFreeSince);
+    return DeleteMadeContext(record);
+}
+
+// Deleted by the manager, the context takes its part of the cache with it.
+bool ResourceWarden::DeleteMadeContext(BaseContextState& record)
+{
+    GLContextHolder* pHolder = record.m_pHolder;
+    const HGLRC hRC = pHolder->GetGLContext().GetRC();
+    BOOL bDeleted = FALSE;
+    auto deleteContext = [&bDeleted, hRC] { bDeleted = wglDeleteContext(hRC); };
+    // A context whose deletion faulted keeps its record, and a later pass tries again.
+    if (!RunDeletionGuarded(deleteContext))
+        return false;
+    if (!bDeleted)
+    {
+        const DWORD dwError = GetLastError();
+        LogScope scope("ResourceWarden::FreeResourcesInnerMethod");
+        LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)", static_cast<void*>(hRC), dwError);
+        return false;
+    }
+    delete pHolder;
+    m_cache.RetireContext(hRC);
+    return true;
+}
+
+// The age pass is due once the context free longest has been free for an age interval.
+void ResourceWarden::NoteFreeContexts()
+{
+    m_contexts.ForEachMade([this](const BaseContextState& record) {
+        if (!record.IsUsed())
+            m_cache.NoteFreeSince(record.m_dwFreeSince);
+    });
 }
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)

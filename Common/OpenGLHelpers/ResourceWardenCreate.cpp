@@ -153,6 +153,8 @@ typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD
     if (!pContext)
         return nullptr;
     ContextCacheGuard lock(*pContext);
+    if (!pContext->BelongsTo(pHolder->GetGLContext().GetRC()))
+        return nullptr;
     const std::optional<ResourceKey::View> key = keyOf(*pContext);
     if (!key)
         return nullptr;
@@ -310,6 +312,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
         if (bHandedOut && !IsUsable(*pWrapper))
         {
             ForgetRecord(*pContext, list, position);
+            RetireIfGone(*pContext);
         }
         else if (bHandedOut)
         {
@@ -329,10 +332,13 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
 {
     // Given back on its own context, as a caller does: anything else is looked for under the manager's
     // lock.
-    ContextCache* pContext = m_cache.FindCurrentContext();
+    const HGLRC hCurrent = wglGetCurrentContext();
+    ContextCache* pContext = m_cache.FindContext(hCurrent);
     if (!pContext)
         return false;
     ContextCacheGuard lock(*pContext);
+    if (!pContext->BelongsTo(hCurrent))
+        return false;
     ResourceCacheList<Record>& list = pContext->List<Record>();
     const auto position = list.FindByWrapper(pWrapper);
     if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
@@ -340,6 +346,13 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
     m_cache.GiveBack(list, position, dwNow);
     *ppHolder = pWrapper->m_pContext;
     return true;
+}
+
+// The last object a plug-in held past its context's end is gone: so is the context's part.
+void ResourceWarden::RetireIfGone(ContextCache& context)
+{
+    if (!m_contexts.FindByRenderingContext(context.GetRC()))
+        m_cache.RetireContext(context.GetRC());
 }
 
 // The host's context outlives its holder, and so do the objects made on it that a plug-in still holds:

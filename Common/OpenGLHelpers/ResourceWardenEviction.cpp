@@ -41,6 +41,7 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
     ResourceCache::AllContexts locked(m_cache);
     ClearKindsByStrategy(strategy, target, nMask);
     m_cache.RecomputeAgeDue(m_cache.Now());
+    NoteFreeContexts();
 }
 
 void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,

@@ -65,6 +65,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
     m_contexts.EraseExternal(pHolder);
     delete pHolder;
     m_contextLocks.Retire(context);
+    m_cache.RetireContext(context.GetRC());
     InterlockedDecrement(&m_nPendingCleanUps);
 }
 

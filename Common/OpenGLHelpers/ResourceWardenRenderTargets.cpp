@@ -109,7 +109,7 @@ bool ResourceWarden::IsKnownTexture(CacheOperation& operation, const IGLTexture2
     if (!pTexture)
         return false;
     const ContextCache* pFrame = m_cache.FindContext(operation.Holder());
-    if (pFrame && pFrame->Lock().IsHeldByThisThread() &&
+    if (pFrame && pFrame->Lock().IsHeldByThisThread() && pFrame->BelongsTo(operation.Holder()->GetGLContext().GetRC()) &&
         const_cast<ContextCache*>(pFrame)->List<TextureData>().Holds(pWrapper))
         return true;
     operation.LockManager();
