@@ -312,22 +312,39 @@ HWND WindowOfANewContext(IResourceWarden* pManager)
 }
 
 const UINT kDestroyOnItsThread = WM_APP + 19;
+const UINT kMarkHandled = WM_APP + 20;
+const DWORD kHangGuardMs = 30000;
+HANDLE g_hTaken = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 
-// On the window's own thread, the only one that can destroy it: as a stray DestroyWindow of some other
-// code running there (a hook, an input method) would.
-LRESULT CALLBACK DestroyOnRequest(int nCode, WPARAM wParam, LPARAM lParam)
+// On the window's own thread, as it takes a message posted to the thread: kDestroyOnItsThread destroys
+// the window in wParam there, the only thread that can, as a stray DestroyWindow of other code running
+// there (a hook, an input method) would; kMarkHandled only shows that what was posted before it has
+// been handled.
+LRESULT CALLBACK ActWhenTaken(int nCode, WPARAM wParam, LPARAM lParam)
 {
     const MSG* pMessage = reinterpret_cast<const MSG*>(lParam);
-    if (nCode == HC_ACTION && wParam == PM_REMOVE && pMessage->message == kDestroyOnItsThread)
-        DestroyWindow(pMessage->hwnd);
+    if (nCode == HC_ACTION && wParam == PM_REMOVE && !pMessage->hwnd &&
+        (pMessage->message == kDestroyOnItsThread || pMessage->message == kMarkHandled))
+    {
+        if (pMessage->message == kDestroyOnItsThread)
+            DestroyWindow(reinterpret_cast<HWND>(pMessage->wParam));
+        SetEvent(g_hTaken);
+    }
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
-bool WaitUntilGone(HWND hWnd)
+// Posts uMessage to the window's thread, after whatever was posted to its windows before, and waits
+// until the thread has taken it and acted on it; false when it did not within the hang guard.
+bool PostToWindowThreadAndWait(DWORD dwThread, UINT uMessage, HWND hWnd)
 {
-    for (int nTry = 0; nTry < 200 && IsWindow(hWnd); ++nTry)
-        Sleep(10);
-    return !IsWindow(hWnd);
+    HHOOK hHook = SetWindowsHookExA(WH_GETMESSAGE, ActWhenTaken, nullptr, dwThread);
+    if (!hHook)
+        return false;
+    ResetEvent(g_hTaken);
+    const bool bTaken = PostThreadMessageA(dwThread, uMessage, reinterpret_cast<WPARAM>(hWnd), 0) &&
+                        WaitForSingleObject(g_hTaken, kHangGuardMs) == WAIT_OBJECT_0;
+    UnhookWindowsHookEx(hHook);
+    return bTaken;
 }
 } // namespace
 
@@ -343,6 +360,7 @@ protected:
         m_windows = FindInvisibleWindows();
         ASSERT_EQ(1u, m_windows.size());
         m_hWnd = m_windows[0];
+        m_dwWindowThread = GetWindowThreadProcessId(m_hWnd, nullptr);
     }
 
     void TearDown() override
@@ -357,6 +375,7 @@ protected:
     IResourceWarden* m_pManager = nullptr;
     std::vector<HWND> m_windows;
     HWND m_hWnd = nullptr;
+    DWORD m_dwWindowThread = 0;
 };
 
 TEST_F(MadeInvisibleWindow, StaysOpenWhenAskedToCloseFromOutside)
@@ -364,8 +383,9 @@ TEST_F(MadeInvisibleWindow, StaysOpenWhenAskedToCloseFromOutside)
     PostMessageA(m_hWnd, WM_CLOSE, 0, 0);
     PostMessageA(m_hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     SendMessageA(m_hWnd, WM_CLOSE, 0, 0);
-    // Time for the posted ones, which the window thread handles after the sent one.
-    Sleep(100);
+    // The posted ones, which the window thread handles after the sent one, come out of its queue before
+    // the mark.
+    ASSERT_TRUE(PostToWindowThreadAndWait(m_dwWindowThread, kMarkHandled, m_hWnd)) << "the window's thread is stuck";
     EXPECT_TRUE(IsWindow(m_hWnd));
     EXPECT_EQ(m_windows, FindInvisibleWindows());
     EXPECT_EQ(m_hWnd, WindowOfANewContext(m_pManager));
@@ -374,12 +394,8 @@ TEST_F(MadeInvisibleWindow, StaysOpenWhenAskedToCloseFromOutside)
 TEST_F(MadeInvisibleWindow, DestroyedBehindTheLibrarysBackIsMadeAgainOnTheNextRequest)
 {
     const std::string className = ClassNameOf(m_hWnd);
-    HHOOK hHook = SetWindowsHookExA(WH_GETMESSAGE, DestroyOnRequest, nullptr, GetWindowThreadProcessId(m_hWnd, nullptr));
-    ASSERT_NE(nullptr, hHook);
-    PostMessageA(m_hWnd, kDestroyOnItsThread, 0, 0);
-    const bool bGone = WaitUntilGone(m_hWnd);
-    UnhookWindowsHookEx(hHook);
-    ASSERT_TRUE(bGone);
+    ASSERT_TRUE(PostToWindowThreadAndWait(m_dwWindowThread, kDestroyOnItsThread, m_hWnd)) << "the thread is stuck";
+    ASSERT_FALSE(IsWindow(m_hWnd));
 
     // The next request makes a new window under new names, and the one after it uses that window.
     const HWND hMade = WindowOfANewContext(m_pManager);

@@ -3,7 +3,8 @@
 // keep it from leaving, nor from calling into the manager), that a thread waiting through the last use
 // still finds its lock, and that a last use inside another operation is finished by the unlock. Each
 // order is proven by the order of the threads' records; the short pauses only give a lock that lets a
-// thread through too early the chance to show it.
+// thread through too early the chance to show it, and a thread that needs another to have got somewhere
+// waits for what shows it, with a time limit only against a hang.
 #include "ExternalContextFixture.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 namespace
 {
 constexpr DWORD kChanceToOvertakeMs = 50;
+constexpr DWORD kHangGuardMs = 10000;
 
 // Records of several threads in the order they were written.
 class OrderLog
@@ -58,6 +60,20 @@ private:
 class ExternalContextLockTest : public ExternalContextTest
 {
 protected:
+    // The host context's use count once it is below nUses, read again until then, or as it stands when
+    // the hang guard ran out. Each reading takes the manager's lock.
+    int UseCountOnceBelow(int nUses)
+    {
+        const DWORD dwStart = GetTickCount();
+        int nNow = UseCount(m_host);
+        while (nNow >= nUses && GetTickCount() - dwStart < kHangGuardMs)
+        {
+            Sleep(1);
+            nNow = UseCount(m_host);
+        }
+        return nNow;
+    }
+
     OrderLog m_order;
 };
 
@@ -168,15 +184,17 @@ TEST_F(ExternalContextLockTest, ManagerCallUnderTheLockGetsThroughWhileTheLastFi
         m_pWarden->LockExternalContext(m_host);
         m_order.Add("plug-in locks");
         m_order.WaitFor("finishing");
-        Sleep(kChanceToOvertakeMs);
-        const int nUses = m_pWarden->GetExternalUseCount(m_host); // takes the manager's lock
+        // The finish ends the last use under the manager's lock and lets that lock go to wait for this
+        // one: the call that reads no use is made while it waits. A finish that took no notice of this
+        // lock reads as gone (-1), one that kept the manager's lock never lets the reading return.
+        const int nUses = UseCountOnceBelow(1);
         m_order.Add(nUses == 0 ? "plug-in's call returns, the last use still pending" : "plug-in's call returns");
         m_pWarden->UnlockExternalContext(m_host);
     });
     m_order.WaitFor("plug-in locks");
     m_order.Add("finishing");
     auto finish = std::async(std::launch::async, [&] { return m_pWarden->FinishUsingExternalContext(m_host); });
-    if (finish.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    if (finish.wait_for(std::chrono::milliseconds(kHangGuardMs)) != std::future_status::ready)
     {
         std::fprintf(stderr, "deadlock between the last finish and a manager call under the context's lock\n");
         std::fflush(stderr);
