@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -69,6 +70,8 @@ PIXELFORMATDESCRIPTOR InvisibleWindowPixelFormat()
 InvisibleWindow::~InvisibleWindow()
 {
     Release();
+    if (m_pReleased)
+        m_pReleased->Release();
 }
 
 bool InvisibleWindow::Ensure()
@@ -91,16 +94,28 @@ bool InvisibleWindow::Ensure()
 }
 
 // The stop may wait a while for the window thread, which may itself wait for the loader lock's owner,
-// so it waits outside the window's lock: that owner may be on its way to Ensure.
+// so it waits outside the window's lock: that owner may be on its way to Ensure. A thread released
+// before is let go of unwaited for: its release returned without waiting, and it ends on its own.
 void InvisibleWindow::Release()
 {
-    WindowThread* pThread = nullptr;
+    WindowThread* pThread = Exchange(m_pThread, nullptr);
+    if (!pThread || IsModuleDetaching())
     {
-        CriticalSectionGuard guard(m_lock);
-        pThread = m_pThread;
-        m_pThread = nullptr;
+        Stop(pThread);
+        return;
     }
-    Stop(pThread);
+    pThread->Stop();
+    if (WindowThread* pEarlier = Exchange(m_pReleased, pThread))
+        pEarlier->Release();
+}
+
+void InvisibleWindow::WaitForReleasedThread()
+{
+    WindowThread* pThread = Exchange(m_pReleased, nullptr);
+    if (!pThread)
+        return;
+    pThread->WaitUntilEnded();
+    pThread->Release();
 }
 
 bool InvisibleWindow::Exists() const
@@ -141,6 +156,13 @@ void InvisibleWindow::Stop(WindowThread* pThread)
     else
         pThread->Stop();
     pThread->Release();
+}
+
+WindowThread* InvisibleWindow::Exchange(WindowThread*& pSlot, WindowThread* pThread)
+{
+    CriticalSectionGuard guard(m_lock);
+    std::swap(pSlot, pThread);
+    return pThread;
 }
 
 WindowThread* InvisibleWindow::ReadyThread() const

@@ -28,8 +28,13 @@ public:
     // another thread may hold while it waits for the loader lock (the manager's).
     bool Ensure();
     // Destroys the window and unregisters its class (on the window's thread); the next Ensure makes both
-    // anew.
+    // anew. The window's thread may still be ending afterwards (WaitForReleasedThread).
     void Release();
+    // Waits for the thread of the window Release let go of to end, so that no code of the library runs
+    // after it and a plug-in's last FreeLibrary unmaps the image at once; bounded, and not under the
+    // loader lock, where the thread ends on its own. Call it holding no lock that another thread may hold
+    // while it waits for the loader lock (the manager's): the thread's end needs that lock.
+    void WaitForReleasedThread();
 
     // The window made, with its device context, and still there; never waits.
     bool Exists() const;
@@ -57,9 +62,13 @@ private:
     WindowThread* TakeThread(WindowThread*& pReplaced);
     // Stops a thread taken from m_pThread, and lets go of the reference m_pThread held; null does nothing.
     static void Stop(WindowThread* pThread);
+    // Puts pThread in the slot under m_lock and returns what was there.
+    WindowThread* Exchange(WindowThread*& pSlot, WindowThread* pThread);
     // Under m_lock: the thread whose window is made and still there.
     WindowThread* ReadyThread() const;
 
     CriticalSection m_lock;
     WindowThread* m_pThread = nullptr;
+    // A thread stopped by Release, with one reference, until WaitForReleasedThread.
+    WindowThread* m_pReleased = nullptr;
 };

@@ -53,7 +53,12 @@ ULONG STDMETHODCALLTYPE ResourceWarden::Release() noexcept
 {
     LONG nCount = InterlockedDecrement(&m_refCount);
     if (nCount == 0)
+    {
         Free();
+        // Outside the manager's lock, which the loader lock's owner may be waiting for: the window thread's
+        // end needs the loader lock. Once it has ended, the caller's last FreeLibrary unmaps the library.
+        m_window.WaitForReleasedThread();
+    }
     return nCount;
 }
 

@@ -10,13 +10,22 @@
 
 namespace
 {
-// How long a stop waits for the window to go. Bounded: the thread may be held up inside a hook or the
-// system's code, and the release then goes on while the thread finishes on its own.
+// How long a stop waits for the window to go, and then for the thread to end. Bounded: the thread may be
+// held up inside a hook or the system's code, and the release then goes on while the thread finishes on
+// its own.
 const DWORD kStopTimeoutMs = 5000;
 // How long the unload waits for the thread to destroy its window, and then for an ended thread (whose
 // windows the system destroys) before it unregisters the class. An ended thread runs no DLL entry
 // routine, so the loader lock does not hold it.
 const DWORD kEndTimeoutMs = 1000;
+
+// The window thread's start, pixel format and end all need the loader lock: while this thread holds that
+// lock, the window thread may be waiting for it, and no wait for it ends.
+void WaitForStopUnlessLoaderLocked(HANDLE hObject)
+{
+    if (!IsLoaderLockHeldByThisThread())
+        WaitForSingleObject(hObject, kStopTimeoutMs);
+}
 } // namespace
 
 WindowThread::WindowThread()
@@ -77,8 +86,14 @@ void WindowThread::Stop()
     m_hModule = hModule;
     // SetEvent orders the write before it: the thread reads the module after its wait.
     SetEvent(m_hStop);
-    if (!IsLoaderLockHeldByThisThread())
-        WaitForSingleObject(m_hGone, kStopTimeoutMs);
+    WaitForStopUnlessLoaderLocked(m_hGone);
+}
+
+// The thread's handle is signalled once FreeLibraryAndExitThread has given the module back and every DLL
+// has seen the thread detach.
+void WindowThread::WaitUntilEnded() const
+{
+    WaitForStopUnlessLoaderLocked(m_hThread);
 }
 
 void WindowThread::End()

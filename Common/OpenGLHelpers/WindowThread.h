@@ -2,12 +2,14 @@
 // with what it shares with the library. A window dies with the thread that made it, and only that thread
 // may destroy it, so the window lives on a thread of its own and goes whichever thread asks.
 //
-// Nobody waits for the thread to start or to end: it cannot start while another thread holds the loader
-// lock, and a wait for it there (or under a lock the loader lock's owner may want) never ends. Once asked
-// to stop it holds its own reference to the module and leaves with FreeLibraryAndExitThread, so the
-// image stays mapped until it is out of it; at the library's own unload, when no reference keeps the
-// image any more, it is ended without returning into the library. (A reference held for the thread's
-// whole life would keep the library loaded after a plug-in's last FreeLibrary while the window exists.)
+// Nobody waits for the thread, to start or to end, under the loader lock or under a lock the loader
+// lock's owner may want: it can neither start nor end while another thread holds the loader lock, and
+// such a wait would never end. Once asked to stop it holds its own reference to the module and leaves
+// with FreeLibraryAndExitThread, so the image stays mapped until it is out of it; a release free to wait
+// waits for that end, so that the reference is given back before the release returns. At the library's
+// own unload, when no reference keeps the image any more, it is ended without returning into the
+// library. (A reference held for the thread's whole life would keep the library loaded after a
+// plug-in's last FreeLibrary while the window exists.)
 #pragma once
 
 #include <windows.h>
@@ -36,6 +38,9 @@ public:
     // Asks the thread to destroy the window, unregister its class and end, and waits a bounded time for
     // the window to go unless this thread holds the loader lock. Once only.
     void Stop();
+    // After Stop: waits a bounded time for the thread to have ended, and so given back its reference to
+    // the module, unless this thread holds the loader lock. Call it holding none of the library's locks.
+    void WaitUntilEnded() const;
     // At the library's own unload, when no reference keeps the image any more: the thread is ended without
     // returning into the library (through system calls queued to its alertable wait, or, when it is held
     // up elsewhere, by TerminateThread), then its class is unregistered. Once only.

@@ -1,7 +1,8 @@
 // Warden.dll loaded and freed again and again in one process, as by a host that loads and unloads
-// plug-ins for hours: bare, and with a context, a texture and a buffer made and given back. After a
-// few warm-up rounds nothing the process holds may grow: handles, TLS indexes, GDI and USER objects,
-// the invisible windows and their classes, and private bytes beyond a small fixed tolerance.
+// plug-ins for hours: bare, and with a context, a texture and a buffer made and given back. Each round's
+// last FreeLibrary unmaps the library at once; after a few warm-up rounds nothing the process holds may
+// grow: handles, TLS indexes, GDI and USER objects, the invisible windows and their classes, and
+// private bytes beyond a small fixed tolerance.
 #include "support/CommittedMemory.h"
 #include "support/InvisibleWindows.h"
 #include "support/WardenLibrary.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -24,6 +26,9 @@ const int kRounds = 200;
 const int kWarmUpRounds = 5;
 const SIZE_T kPrivateBytesTolerance = 1024 * 1024;
 const GLenum kStaticDraw = 0x88E4; // GL_STATIC_DRAW
+// An unload with objects still held ends the window thread in the system's code, after the library
+// is gone; a thread that takes longer than this is stuck.
+const DWORD kThreadEndTimeoutMs = 10000;
 
 // One entry of the system handle table (SystemHandleInformation).
 struct HandleEntry
@@ -74,29 +79,71 @@ ULONG CountFreeTlsIndexes()
     return static_cast<ULONG>(taken.size());
 }
 
-// The invisible window classes seen while the library was loaded, with the module they belong to.
-using SeenClasses = std::set<std::pair<HINSTANCE, std::string>>;
-
-// Notes the classes of the invisible windows there are now; false when there is none.
-bool NoteInvisibleClasses(SeenClasses& seen)
+// The invisible windows seen while the library was loaded: their classes, with the module they belong
+// to, over all rounds, and the threads that made them, held open until they have ended.
+class SeenWindows
 {
-    const std::vector<HWND> windows = FindInvisibleWindows();
-    for (HWND hWnd : windows)
-        seen.insert({reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE)), ClassNameOf(hWnd)});
-    return !windows.empty();
-}
+public:
+    SeenWindows() = default;
+    ~SeenWindows() { CloseThreads(); }
 
-ULONG CountRegisteredClasses(const SeenClasses& seen)
-{
-    ULONG nRegistered = 0;
-    for (const auto& seenClass : seen)
+    SeenWindows(const SeenWindows&) = delete;
+    SeenWindows& operator=(const SeenWindows&) = delete;
+
+    // Notes the invisible windows there are now; false when there is none.
+    bool Note()
     {
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof(wc);
-        nRegistered += GetClassInfoExA(seenClass.first, seenClass.second.c_str(), &wc) != FALSE;
+        const std::vector<HWND> windows = FindInvisibleWindows();
+        for (HWND hWnd : windows)
+        {
+            m_classes.insert({reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(hWnd, GWLP_HINSTANCE)), ClassNameOf(hWnd)});
+            NoteThread(GetWindowThreadProcessId(hWnd, nullptr));
+        }
+        return !windows.empty();
     }
-    return nRegistered;
-}
+
+    ULONG CountRegisteredClasses() const
+    {
+        ULONG nRegistered = 0;
+        for (const auto& seenClass : m_classes)
+        {
+            WNDCLASSEXA wc = {};
+            wc.cbSize = sizeof(wc);
+            nRegistered += GetClassInfoExA(seenClass.first, seenClass.second.c_str(), &wc) != FALSE;
+        }
+        return nRegistered;
+    }
+
+    // Whether every thread noted since the last call has ended; their handles are closed either way, so
+    // that they are not counted among the process's.
+    bool WaitForThreadsToEnd()
+    {
+        bool bEnded = true;
+        for (const auto& thread : m_threads)
+            bEnded = WaitForSingleObject(thread.second, kThreadEndTimeoutMs) == WAIT_OBJECT_0 && bEnded;
+        CloseThreads();
+        return bEnded;
+    }
+
+private:
+    void NoteThread(DWORD dwThreadId)
+    {
+        if (m_threads.count(dwThreadId))
+            return;
+        if (HANDLE hThread = OpenThread(SYNCHRONIZE, FALSE, dwThreadId))
+            m_threads[dwThreadId] = hThread;
+    }
+
+    void CloseThreads()
+    {
+        for (const auto& thread : m_threads)
+            CloseHandle(thread.second);
+        m_threads.clear();
+    }
+
+    std::set<std::pair<HINSTANCE, std::string>> m_classes;
+    std::map<DWORD, HANDLE> m_threads;
+};
 
 SIZE_T PrivateBytes()
 {
@@ -135,7 +182,7 @@ struct Figures
     SIZE_T nCommittedPrivate;
 };
 
-Figures ReadFigures(const SeenClasses& seen)
+Figures ReadFigures(const SeenWindows& seen)
 {
     Figures figures = {};
     DWORD dwHandles = 0;
@@ -147,22 +194,9 @@ Figures ReadFigures(const SeenClasses& seen)
     figures.nUserObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     figures.nTopLevelWindows = CountTopLevelWindows();
     figures.nInvisibleWindows = static_cast<ULONG>(FindInvisibleWindows().size());
-    figures.nRegisteredClasses = CountRegisteredClasses(seen);
+    figures.nRegisteredClasses = seen.CountRegisteredClasses();
     figures.nPrivateBytes = PrivateBytes();
     figures.nCommittedPrivate = CommittedPrivateMemory();
-    return figures;
-}
-
-// The invisible window's thread is asked to end at unload but ends on its own time, and its handle
-// entry goes with it: the last round's figures are read once that has had a moment to happen.
-Figures SettledFigures(const SeenClasses& seen, const Figures& first)
-{
-    Figures figures = ReadFigures(seen);
-    for (int nTry = 0; nTry < 40 && figures.nTableHandles > first.nTableHandles; ++nTry)
-    {
-        Sleep(25);
-        figures = ReadFigures(seen);
-    }
     return figures;
 }
 
@@ -214,24 +248,31 @@ void PrintAndCompare(const char* pszRounds, const Figures& first, const Figures&
     std::fflush(stdout);
 }
 
-// Runs kRounds rounds, each of which loads and frees the library and is false when it failed.
-void RunRounds(const char* pszRounds, const std::function<bool(SeenClasses&)>& round)
+// Runs kRounds rounds, each of which loads and frees the library and is false when it failed. The
+// readings wait for the rounds' window threads to end, as they may after an unload with objects held.
+void RunRounds(const char* pszRounds, const std::function<bool(SeenWindows&)>& round)
 {
-    SeenClasses seen;
+    SeenWindows seen;
     // The first reading opens what the readings themselves keep open.
     Figures first = ReadFigures(seen);
+    int nStillMapped = 0;
     for (int i = 1; i <= kRounds; ++i)
     {
         ASSERT_TRUE(round(seen)) << pszRounds << ": round " << i;
+        nStillMapped += GetModuleHandleA("Warden.dll") != nullptr;
+        ASSERT_TRUE(seen.WaitForThreadsToEnd()) << pszRounds << ": round " << i << ": a window thread did not end";
         if (i == kWarmUpRounds)
             first = ReadFigures(seen);
     }
-    PrintAndCompare(pszRounds, first, SettledFigures(seen, first));
+    std::printf("%s: Warden.dll still mapped right after the last FreeLibrary in %d of %d rounds\n", pszRounds,
+                nStillMapped, kRounds);
+    EXPECT_EQ(0, nStillMapped) << pszRounds << ": rounds after which Warden.dll was still mapped";
+    PrintAndCompare(pszRounds, first, ReadFigures(seen));
 }
 
 // LoadLibrary, GetResourceWarden, a context of its own made current, a texture and a buffer made and
 // given back, the context given back while current and let go of, the last Release, FreeLibrary.
-bool RoundWithWork(SeenClasses& seen)
+bool RoundWithWork(SeenWindows& seen)
 {
     WardenLibrary warden;
     if (!warden.IsLoaded())
@@ -241,7 +282,7 @@ bool RoundWithWork(SeenClasses& seen)
         return false;
     IGLContext* pContext = pWarden->GetSharedContext(GLContext());
     // The context is made on the invisible window, whose class is then checked after every unload.
-    bool bWorked = pContext && pContext->MakeCurrent() && NoteInvisibleClasses(seen);
+    bool bWorked = pContext && pContext->MakeCurrent() && seen.Note();
     if (bWorked)
     {
         TextureHandle texture = pWarden->CreateTexture(pContext, "", 64, 32, PF_BGRA8, nullptr, 0, 0, nullptr);
@@ -259,14 +300,14 @@ bool RoundWithWork(SeenClasses& seen)
 }
 // The same work, but nothing is given back: the unload itself must take the context, the texture, the
 // buffer and the window with it.
-bool RoundLeavingEverythingHeld(SeenClasses& seen)
+bool RoundLeavingEverythingHeld(SeenWindows& seen)
 {
     WardenLibrary warden;
     IResourceWardenExternalContext* pWarden = warden.IsLoaded() ? warden.ResourceWarden() : nullptr;
     if (!pWarden)
         return false;
     IGLContext* pContext = pWarden->GetSharedContext(GLContext());
-    bool bWorked = pContext && pContext->MakeCurrent() && NoteInvisibleClasses(seen);
+    bool bWorked = pContext && pContext->MakeCurrent() && seen.Note();
     if (bWorked)
     {
         const TextureHandle texture =
@@ -281,7 +322,7 @@ bool RoundLeavingEverythingHeld(SeenClasses& seen)
 
 TEST(LoadUnloadRounds, BareLoadAndFreeLeaveNothingBehind)
 {
-    RunRounds("bare LoadLibrary/FreeLibrary", [](SeenClasses&) {
+    RunRounds("bare LoadLibrary/FreeLibrary", [](SeenWindows&) {
         HMODULE hModule = LoadLibraryA("Warden.dll");
         return hModule && FreeLibrary(hModule);
     });
