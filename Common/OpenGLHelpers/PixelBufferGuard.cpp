@@ -6,7 +6,8 @@
 
 PixelBufferGuard::PixelBufferGuard(GLContextHolder& holder, PixelStoreGuard::Direction direction, Use use)
     : m_pfnBindBuffer(holder.glBindBufferARB),
-      m_target(direction == PixelStoreGuard::PACK ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER), m_setAside(0)
+      m_target(direction == PixelStoreGuard::PACK ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER), m_setAside(0),
+      m_bKept(false)
 {
     if (!holder.m_bPixelBufferObject || !m_pfnBindBuffer)
         return;
@@ -14,8 +15,11 @@ PixelBufferGuard::PixelBufferGuard(GLContextHolder& holder, PixelStoreGuard::Dir
     GLint nBound = 0;
     glGetIntegerv(direction == PixelStoreGuard::PACK ? GL_PIXEL_PACK_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING,
                   &nBound);
+    if (nBound == 0)
+        return;
     const GLBuffer* pKept = use == TRANSFER ? holder.GetCurrentBuffer(m_target) : nullptr;
-    if (nBound == 0 || (pKept && static_cast<GLuint>(nBound) == pKept->m_nId))
+    m_bKept = pKept && static_cast<GLuint>(nBound) == pKept->m_nId;
+    if (m_bKept)
         return;
     m_setAside = static_cast<GLuint>(nBound);
     // Past the holder's cache, and back before the block ends: its record is as true afterwards as

@@ -24,8 +24,13 @@ public:
     PixelBufferGuard(const PixelBufferGuard&) = delete;
     PixelBufferGuard& operator=(const PixelBufferGuard&) = delete;
 
+    // The transfer goes to or comes from the buffer the plug-in bound through the holder, where GL
+    // refuses one that does not fit with nothing but an error.
+    bool KeepsPluginBuffer() const { return m_bKept; }
+
 private:
     PFNGLBINDBUFFERARBPROC m_pfnBindBuffer;
     GLenum m_target;
     GLuint m_setAside;
+    bool m_bKept;
 };

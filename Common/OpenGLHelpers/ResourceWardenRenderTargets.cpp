@@ -1,7 +1,8 @@
 // Render targets and read-backs: a handed-out texture made the target of a cached framebuffer, with
 // an optional multisampled colour buffer and a depth buffer from the cache; the resolve of a
-// multisampled target into its texture; and read-backs of a texture into caller memory, whole or as
-// channel planes. Framebuffers and render buffers taken from the cache go back to it when replaced.
+// multisampled target into its texture; and read-backs of a texture into caller memory (or the
+// plug-in's pack buffer), whole or as channel planes. Framebuffers and render buffers taken from the
+// cache go back to it when replaced.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
 #include "Common/OpenGLHelpers/CacheOperation.h"
@@ -22,6 +23,17 @@ namespace
 GLuint TextureNameOf(const TextureHandle& handle)
 {
     return handle.pTexture ? static_cast<GLTexture*>(handle.pTexture)->GetId() : 0;
+}
+
+// GL refuses a read into the plug-in's pack buffer that does not fit it with an error alone, so the
+// read's errors decide its result whether logging or not, and none of them is left for the plug-in.
+// Those of earlier work go first, so that the read is not blamed for them.
+template <typename Read>
+bool ReadIntoPluginBuffer(Read read)
+{
+    ARBHelper::ClearGLErrors();
+    read();
+    return ARBHelper::CheckGLErrors();
 }
 
 } // namespace
@@ -250,8 +262,8 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
 }
 
 // The read-backs' common frame: the texture attached for reading, the caller's rows set for the pack
-// with the host's pack buffer set aside, the read, and the draw target bound again where the read
-// displaced it.
+// with the host's pack buffer set aside (the plug-in's stays and takes the read), the read, and the
+// draw target bound again where the read displaced it.
 template <typename Read>
 bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
                                             const CallerRows& rows, Read read)
@@ -262,8 +274,13 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     {
         const PixelBufferGuard packBuffer(*operation.Holder(), PixelStoreGuard::PACK, PixelBufferGuard::TRANSFER);
         PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
-        read();
-        bRead = operation.Finish();
+        if (packBuffer.KeepsPluginBuffer())
+            bRead = ReadIntoPluginBuffer(read);
+        else
+        {
+            read();
+            bRead = operation.Finish();
+        }
     }
     EndReadBack(operation.Holder(), pDisplaced);
     return bRead;

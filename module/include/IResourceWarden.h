@@ -60,7 +60,11 @@ struct IResourceWarden : public IUnknown
     virtual bool STDMETHODCALLTYPE DumpMultisampledRT(IGLContext* pContext, TextureHandle* pHandle) = 0;
 
     // Slot 7: reads the texture back into pPixels in the handle's pixel format; a negative nRowBytes
-    // stores rows towards lower addresses.
+    // stores rows towards lower addresses. While a pixel-pack buffer that the plug-in bound through
+    // this context (IGLContext::BindBuffer) is bound, the read writes that buffer instead, taking
+    // pPixels' value as an offset into it; a read that does not fit the buffer fails, with nothing
+    // written and no GL error left behind. A pack buffer bound with GL calls of the caller's own is
+    // set aside for the read and bound again.
     virtual bool STDMETHODCALLTYPE DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                int nHeight, int nRowBytes, void* pPixels) = 0;
 

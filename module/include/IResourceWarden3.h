@@ -16,7 +16,9 @@ WARDEN_INTERFACE_ID(IResourceWarden3, "29D483B4-7008-4AB7-8543-04E2061A652C",
 struct IResourceWarden3 : public IResourceWarden2
 {
     // Slot 19: reads the handle's texture back as four planar channel images (each plane optional)
-    // of one byte (PF_BGRA8) or one float (PF_BGRA32F) per value; other codes are refused.
+    // of one byte (PF_BGRA8) or one float (PF_BGRA32F) per value; other codes are refused. With a
+    // pixel-pack buffer bound as for DumpTexture, each plane's pointer is taken as an offset into that
+    // buffer, and a plane that does not fit it fails the read, with no GL error left behind.
     virtual bool STDMETHODCALLTYPE ReadRenderTargetChannels(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                             int nHeight, int nRowBytes, void* pRed, void* pGreen,
                                                             void* pBlue, void* pAlpha) = 0;

@@ -1,7 +1,7 @@
 // Render targets and read-backs on Mesa under Wine, through Warden.dll as a plug-in loads it: a scene
 // drawn into a texture (with and without depth, single-sampled and multisampled) comes back pixel for
 // pixel, and read-backs of every accepted code, whole or as channel planes, write the handle's region
-// into the caller's rows and nothing around them.
+// into the caller's rows (or the plug-in's pack buffer) and nothing around them.
 #include "support/DriverFeatures.h"
 #include "support/GLEntryPoints.h"
 #include "support/PluginTest.h"
@@ -773,5 +773,55 @@ TEST_F(RenderTargetRealTest, HostPixelBuffersAreSetAsideAndBoundAgain)
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     gl.glDeleteBuffersARB(2, anBuffers);
+}
+
+// A pack buffer the plug-in bound through its context stays bound for a read-back, which then writes
+// the buffer at the pointer's value taken as an offset: the region's rows when they fit, and when they
+// do not (64 bytes, all before the offset), a failure with nothing written and no error left over.
+TEST_F(RenderTargetRealTest, ReadBackIntoThePluginsPackBufferFailsUnlessItFits)
+{
+    if (!DriverNames("GL_ARB_pixel_buffer_object"))
+        GTEST_SKIP() << "the holder binds pixel buffers only where GL_ARB_pixel_buffer_object is named";
+    // The buffer's bytes are written and read with GL calls of the test's own, as the read-back left them.
+    GLEntryPoints gl;
+    ASSERT_TRUE(gl.Load());
+    const Image known = KnownPixels(kBGRA8);
+    TextureHandle& texture = Texture(kWidth, kHeight, PF_BGRA8, known.bytes.data());
+    ASSERT_NE(texture.pTexture, nullptr);
+    SetRegion(texture, kOffsetRegion);
+    const int nWidth = kOffsetRegion.nWidth;
+    const int nHeight = kOffsetRegion.nHeight;
+    for (const bool bPlane : {false, true})
+        for (const bool bFits : {true, false})
+        {
+            SCOPED_TRACE(std::string(bPlane ? "ReadRenderTargetChannels, green plane" : "DumpTexture") +
+                         (bFits ? ", buffer that fits" : ", 64-byte buffer"));
+            const Image source = bPlane ? Plane(known, kGreen) : known;
+            CallerRows rows(nWidth, nHeight, source.nBytesPerPixel, kLayouts[1]);
+            const int nBytes = bFits ? static_cast<int>(rows.Bytes().size()) : kMargin;
+            const std::vector<unsigned char> untouched(nBytes, kSentinel);
+            IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(m_pContext, "", nBytes, GL_STREAM_READ, 0, nullptr);
+            ASSERT_NE(pBuffer, nullptr);
+            EXPECT_TRUE(m_pContext->BindBuffer(GL_PIXEL_PACK_BUFFER, pBuffer));
+            gl.glBufferSubDataARB(GL_PIXEL_PACK_BUFFER, 0, nBytes, untouched.data());
+
+            void* const pOffset = reinterpret_cast<void*>(
+                static_cast<unsigned char*>(rows.Pointer()) - rows.Bytes().data());
+            const bool bRead =
+                bPlane ? m_pWarden->ReadRenderTargetChannels(m_pContext, &texture, nWidth, nHeight, rows.RowBytes(),
+                                                             nullptr, pOffset, nullptr, nullptr)
+                       : m_pWarden->DumpTexture(m_pContext, &texture, nWidth, nHeight, rows.RowBytes(), pOffset);
+            EXPECT_EQ(bRead, bFits);
+            EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+            EXPECT_EQ(Binding(GL_PIXEL_PACK_BUFFER_BINDING), static_cast<GLint>(pBuffer->GetId()));
+            std::vector<unsigned char> content(nBytes);
+            gl.glGetBufferSubDataARB(GL_PIXEL_PACK_BUFFER, 0, nBytes, content.data());
+            const std::vector<unsigned char> expected =
+                bFits ? rows.After(source, kOffsetRegion.x, kOffsetRegion.y, nWidth, nHeight) : untouched;
+            EXPECT_TRUE(SameBytes(content, expected));
+
+            EXPECT_TRUE(m_pContext->BindBuffer(GL_PIXEL_PACK_BUFFER, nullptr));
+            EXPECT_TRUE(m_pWarden->ReleaseBuffer(pBuffer));
+        }
 }
 } // namespace

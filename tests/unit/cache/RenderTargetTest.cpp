@@ -4,6 +4,7 @@
 #include "CacheFixture.h"
 
 #include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "support/ScopedDynamicLog.h"
 
 #include <algorithm>
 #include <vector>
@@ -190,6 +191,55 @@ TEST_F(RenderTargetTest, HostPackBufferIsSetAsideWhereNoExtensionNamesIt)
     gl.glDeleteBuffersARB(1, &buffer);
     Release(texture);
     m_pWarden->ReleaseSharedContext(pContext);
+}
+
+// While logging is off a read-back reads GL errors only where its result hangs on them: into the
+// plug-in's own pack buffer, which GL refuses a read that does not fit (a heap address as offset into
+// 64 bytes). Caller memory takes the read, a host's buffer set aside, with no glGetError at all.
+TEST_F(RenderTargetTest, ReadBacksReadGLErrorsOnlyIntoThePluginsPackBuffer)
+{
+    const ScopedDynamicLog logOff(false);
+    TextureHandle texture = Texture(m_pContext, "", 16, 8);
+    std::vector<unsigned char> pixels(16 * 8 * 4);
+    IGLBuffer2* pPluginBuffer = m_pWarden->CreateBuffer(m_pContext, "", 64, GL_STREAM_READ, 0, nullptr);
+    ASSERT_NE(pPluginBuffer, nullptr);
+    const ARBHelper& gl = *HolderOf(m_pContext);
+    GLuint hostBuffer = 0;
+    gl.glGenBuffersARB(1, &hostBuffer);
+    const struct
+    {
+        const char* pszCase;
+        GLuint hostBinding; // bound past the holder
+        IGLBuffer2* pPluginBinding;
+        bool bRead;
+    } cases[] = {
+        {"no pack buffer", 0, nullptr, true},
+        {"the host's pack buffer", hostBuffer, nullptr, true},
+        {"the plug-in's pack buffer", 0, pPluginBuffer, false},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(m_pContext->BindBuffer(GL_PIXEL_PACK_BUFFER, c.pPluginBinding)) << c.pszCase;
+        if (c.hostBinding)
+        {
+            gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER, c.hostBinding);
+            gl.glBufferDataARB(GL_PIXEL_PACK_BUFFER, 16, nullptr, GL_STREAM_READ);
+        }
+        m_sim.ClearCalls();
+        EXPECT_EQ(m_pWarden->DumpTexture(m_pContext, &texture, 16, 8, 0, pixels.data()), c.bRead) << c.pszCase;
+        EXPECT_EQ(m_pWarden->ReadRenderTargetChannels(m_pContext, &texture, 16, 8, 0, pixels.data(), nullptr,
+                                                      nullptr, nullptr),
+                  c.bRead)
+            << c.pszCase;
+        EXPECT_EQ(m_sim.CallCount("glGetError") > 0, !c.bRead) << c.pszCase;
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.pszCase;
+        if (c.hostBinding)
+            gl.glBindBufferARB(GL_PIXEL_PACK_BUFFER, 0);
+    }
+    ASSERT_TRUE(m_pContext->BindBuffer(GL_PIXEL_PACK_BUFFER, nullptr));
+    gl.glDeleteBuffersARB(1, &hostBuffer);
+    EXPECT_TRUE(m_pWarden->ReleaseBuffer(pPluginBuffer));
+    Release(texture);
 }
 
 TEST_F(RenderTargetTest, ReadBacksRefuseBeforeAnyGLCall)
