@@ -222,9 +222,11 @@ private:
         return GiveBack<Record>(pWrapper, [](typename Record::Wrapper&) { return true; });
     }
     // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's lock
-    // alone; false for anything else (nothing changed then). *ppHolder is the wrapper's holder.
+    // alone; false for anything else (nothing changed then). *pbReadsFreeMemory tells whether the
+    // wrapper's holder reports free memory, for the trim after it (TrimAfterQuickGiveBack).
     template <typename Record, typename Prepare>
-    bool TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare, GLContextHolder** ppHolder);
+    bool TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare, bool* pbReadsFreeMemory);
+    void TrimAfterQuickGiveBack(CacheOperation& operation, bool bReadsFreeMemory, DWORD dwNow);
     // GiveBack of an object whose state outlives its user (a mapped buffer, a running query), made
     // clean on its own context first.
     template <typename Record>

@@ -293,16 +293,17 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
     if (!pWrapper)
         return true;
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    GLContextHolder* pHolder = nullptr;
     const DWORD dwNow = m_cache.Now();
-    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, dwNow, prepare, &pHolder))
+    bool bReadsFreeMemory = false;
+    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, dwNow, prepare, &bReadsFreeMemory))
     {
-        TrimIfDue(operation, pHolder, dwNow);
+        TrimAfterQuickGiveBack(operation, bReadsFreeMemory, dwNow);
         return true;
     }
     operation.LockManager();
     // A pointer no list holds, or an object already given back, is a release that matches no request:
     // it changes nothing and fails.
+    GLContextHolder* pHolder = nullptr;
     bool bHandedOut = false;
     if (ContextCache* pContext = m_cache.OwnerOf<Record>(pWrapper))
     {
@@ -328,7 +329,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
 
 template <typename Record, typename Prepare>
 bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare,
-                                 GLContextHolder** ppHolder)
+                                 bool* pbReadsFreeMemory)
 {
     // Given back on its own context, as a caller does: anything else is looked for under the manager's
     // lock.
@@ -344,8 +345,20 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
     if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
         return false;
     m_cache.GiveBack(list, position, dwNow);
-    *ppHolder = pWrapper->m_pContext;
+    *pbReadsFreeMemory = pWrapper->m_pContext->ReportsFreeMemory();
     return true;
+}
+
+// The wrapper's holder is read under its context's lock only: once that is left, the last use of a host
+// context ending on another thread may delete it. The trim takes the holder of the context current
+// here, the wrapper's, under the manager's lock.
+void ResourceWarden::TrimAfterQuickGiveBack(CacheOperation& operation, bool bReadsFreeMemory, DWORD dwNow)
+{
+    if (!m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
+        return;
+    operation.LockManager();
+    const BaseContextState* pRecord = m_contexts.FindByRenderingContext(wglGetCurrentContext());
+    TrimCache(pRecord ? pRecord->m_pHolder : nullptr);
 }
 
 // The last object a plug-in held past its context's end is gone: so is the context's part.
@@ -439,16 +452,17 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     Empty(*pHandle);
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    GLContextHolder* pHolder = nullptr;
     const auto prepare = [this](GLTexture& texture) {
         const GLContextHolder& holder = *texture.m_pContext;
         return !holder.HasFramebufferBound() || (!IsOnBoundFramebuffer(&texture, holder.DrawFramebufferTarget()) &&
                                                  !IsOnBoundFramebuffer(&texture, holder.ReadFramebufferTarget()));
     };
     const DWORD dwNow = m_cache.Now();
-    if (pTexture && !operation.IsManagerLocked() && TryGiveBack<TextureData>(pTexture, dwNow, prepare, &pHolder))
+    bool bReadsFreeMemory = false;
+    if (pTexture && !operation.IsManagerLocked() &&
+        TryGiveBack<TextureData>(pTexture, dwNow, prepare, &bReadsFreeMemory))
     {
-        TrimIfDue(operation, pHolder, dwNow);
+        TrimAfterQuickGiveBack(operation, bReadsFreeMemory, dwNow);
         return;
     }
     operation.LockManager();
