@@ -196,9 +196,25 @@ void ResourceCache::NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept
     }
 }
 
+void ResourceCache::NoteContextFree(DWORD dwNow) noexcept
+{
+    if (!m_bFreeContexts)
+        SetFreeContexts(true, dwNow);
+}
+
+void ResourceCache::SetFreeContexts(bool bAny, DWORD dwOldest) noexcept
+{
+    m_bFreeContexts = bAny;
+    m_dwFreeContextsSince = dwOldest;
+    if (bAny)
+        NoteIdleSince(dwOldest, Now());
+}
+
 void ResourceCache::RecomputeAgeDue(DWORD dwNow)
 {
     DWORD dwDueAt = dwNow + kAgeInterval;
+    if (m_bFreeContexts && Relative(m_dwFreeContextsSince + kAgeInterval, dwNow) < Relative(dwDueAt, dwNow))
+        dwDueAt = m_dwFreeContextsSince + kAgeInterval;
     ForEachList(RESOURCE_TYPE_TRIMMED, [&](auto& list) {
         const auto longestIdle = list.LongestIdle();
         if (longestIdle != list.end() && Relative(longestIdle->nLastUseTime + kAgeInterval, dwNow) < Relative(dwDueAt, dwNow))

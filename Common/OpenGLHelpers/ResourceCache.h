@@ -172,9 +172,11 @@ public:
                (bReadsFreeMemory && IsFreeMemoryDue(dwNow));
     }
     bool IsAgeDue(DWORD dwNow) const noexcept;
-    // A context free since dwFreeSince: the age pass is due at the latest when it has been free for an
-    // age interval.
-    void NoteFreeSince(DWORD dwFreeSince) noexcept { NoteIdleSince(dwFreeSince, Now()); }
+    // Under the manager's lock: a context became free at dwNow, or (SetFreeContexts, after the age pass
+    // looked at them all) the context free longest has been so since dwOldest, or none is. The age pass
+    // is due at the latest when that one has been free for an age interval.
+    void NoteContextFree(DWORD dwNow) noexcept;
+    void SetFreeContexts(bool bAny, DWORD dwOldest) noexcept;
     // Whether something last used at dwSince has aged by dwNow.
     static bool HasAged(DWORD dwSince, DWORD dwNow);
     // With every context's lock held, after a pass: the age pass is next due when the idle object
@@ -231,6 +233,9 @@ private:
     // The tick at which the idle object handed out longest ago ages (see IsAgeDue).
     std::atomic<DWORD> m_dwAgeDueAt;
     std::atomic<DWORD> m_dwFreeMemoryDueAt{0};
+    // Since when the context free longest has been free, while m_bFreeContexts.
+    bool m_bFreeContexts = false;
+    DWORD m_dwFreeContextsSince = 0;
     std::atomic<bool> m_bFreeMemoryRead{false};
     TickSource m_pfnTickCount = &GetTickCount;
     struct KnownSource

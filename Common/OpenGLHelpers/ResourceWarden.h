@@ -337,7 +337,7 @@ private:
     // Deletes the context, its holder and its part of the cache; false, with all of them kept, when the
     // driver refuses or faults.
     bool DeleteMadeContext(BaseContextState& record);
-    void NoteFreeContexts();
+    void RetireEmptyParts();
     // bEvenHeld: at unload, when nobody can hold a context any more.
     void DeleteFreeContexts(bool bEvenHeld);
     template <typename Work>

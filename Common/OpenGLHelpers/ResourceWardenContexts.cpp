@@ -116,7 +116,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     if (!pRecord->IsUsed() && m_contexts.IsMade(pRecord->m_pHolder->GetGLContext().GetRC()))
     {
         pRecord->m_dwFreeSince = m_cache.Now();
-        m_cache.NoteFreeSince(pRecord->m_dwFreeSince);
+        m_cache.NoteContextFree(pRecord->m_dwFreeSince);
         RetireFreeContextsBeyondBound();
     }
 }
@@ -129,11 +129,22 @@ bool ResourceWarden::IsFree(const BaseContextState& record)
            !HasWrappedTexturesOn(record.m_pHolder);
 }
 
+// The free contexts left tell when the age pass is next due for them.
 void ResourceWarden::RetireAgedContexts(DWORD dwNow)
 {
     m_contexts.EraseMadeIf([this, dwNow](BaseContextState& record) {
         return IsFree(record) && ResourceCache::HasAged(record.m_dwFreeSince, dwNow) && RetireFreeContext(record);
     });
+    bool bAny = false;
+    DWORD dwOldest = dwNow;
+    m_contexts.ForEachMade([&](const BaseContextState& record) {
+        if (record.IsUsed())
+            return;
+        if (!bAny || dwNow - record.m_dwFreeSince > dwNow - dwOldest)
+            dwOldest = record.m_dwFreeSince;
+        bAny = true;
+    });
+    m_cache.SetFreeContexts(bAny, dwOldest);
 }
 
 // The oldest free context goes first; one that cannot be deleted now (current on a thread) stops the
@@ -203,15 +214,6 @@ bool ResourceWarden::DeleteMadeContext(BaseContextState& record)
     delete pHolder;
     m_cache.RetireContext(hRC);
     return true;
-}
-
-// The age pass is due once the context free longest has been free for an age interval.
-void ResourceWarden::NoteFreeContexts()
-{
-    m_contexts.ForEachMade([this](const BaseContextState& record) {
-        if (!record.IsUsed())
-            m_cache.NoteFreeSince(record.m_dwFreeSince);
-    });
 }
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)

@@ -15,8 +15,10 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
+#include <new>
 #include <optional>
 #include <type_traits>
+#include <vector>
 
 // The switch that saved the context current when a pass began, and the one current now; both read at
 // the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
@@ -41,7 +43,32 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
     ResourceCache::AllContexts locked(m_cache);
     ClearKindsByStrategy(strategy, target, nMask);
     m_cache.RecomputeAgeDue(m_cache.Now());
-    NoteFreeContexts();
+}
+
+// A part the clear emptied goes, so that later passes cost what the contexts with objects cost; the
+// context's next request files it a part again. Only a clear the plug-in asked for does so: one run
+// from inside a request (its retry) clears under a part the request is filling. No other thread is
+// inside a part while this one holds every context's lock; this thread's own frame keeps its part.
+void ResourceWarden::RetireEmptyParts()
+{
+    if (!m_lock.IsHeldOnceByThisThread())
+        return;
+    ResourceCache::AllContexts locked(m_cache);
+    const ContextCache* pFrame = static_cast<const ContextCache*>(m_frameContexts.Get());
+    std::vector<HGLRC> empty;
+    try
+    {
+        m_cache.ForEachContext([&](ContextCache& context) {
+            if (&context != pFrame && !context.HasRecords())
+                empty.push_back(context.GetRC());
+        });
+    }
+    catch (const std::bad_alloc&)
+    {
+        return;
+    }
+    for (HGLRC hRC : empty)
+        m_cache.RetireContext(hRC);
 }
 
 void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
@@ -180,6 +207,7 @@ void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext*
         nMask |= ResourceCache::RESOURCE_TYPE_BUFFERS;
     FinalClearAllResourceStrategy everything;
     ClearResourceByStrategy(everything, ClearTarget{pHolder, nullptr}, nMask);
+    RetireEmptyParts();
 }
 
 void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
