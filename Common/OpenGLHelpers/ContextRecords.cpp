@@ -7,88 +7,66 @@
 
 #include <algorithm>
 
-namespace
+template <typename Match>
+ContextRecord* ContextRecords::FindFirst(Match match) const
 {
-template <typename Record, typename Match>
-Record* FindFirst(std::vector<Record>& records, Match match)
-{
-    const auto found = std::find_if(records.begin(), records.end(), match);
-    return found != records.end() ? &*found : nullptr;
+    const auto found =
+        std::find_if(m_records.begin(), m_records.end(),
+                     [&match](const std::unique_ptr<ContextRecord>& pRecord) { return match(*pRecord); });
+    return found != m_records.end() ? found->get() : nullptr;
 }
 
-auto OwnsHolder(const IGLContext* pContext)
-{
-    return [pContext](const ContextRecords::BaseContextState& record) {
-        return static_cast<const IGLContext*>(record.m_pHolder) == pContext;
-    };
-}
-} // namespace
-
-template <typename Visit>
-void ContextRecords::ForEach(Visit visit) const
-{
-    for (const ContextState& record : m_contexts)
-        visit(record);
-    for (const SharedContextState& record : m_sharedContexts)
-        visit(record);
-    for (const ExternalContextState& record : m_externalContexts)
-        visit(record);
-}
-
-ContextRecords::BaseContextState* ContextRecords::FindReusable(const GLContext& globalContext)
+ContextRecord* ContextRecords::FindReusable(const GLContext& globalContext)
 {
     if (globalContext.GetRC())
-        return FindFirst(m_sharedContexts,
-                         [&](const SharedContextState& record) { return record.m_globalContext == globalContext; });
-    return FindFirst(m_contexts, [](const ContextState& record) { return !record.IsUsed(); });
-}
-
-ContextRecords::BaseContextState* ContextRecords::FindByHolder(const IGLContext* pContext)
-{
-    if (BaseContextState* pRecord = FindFirst(m_contexts, OwnsHolder(pContext)))
-        return pRecord;
-    if (BaseContextState* pRecord = FindFirst(m_sharedContexts, OwnsHolder(pContext)))
-        return pRecord;
-    return FindExternalByHolder(pContext);
-}
-
-ContextRecords::ExternalContextState* ContextRecords::FindExternalByHolder(const IGLContext* pContext)
-{
-    return FindFirst(m_externalContexts, OwnsHolder(pContext));
-}
-
-ContextRecords::ExternalContextState* ContextRecords::FindExternal(const GLContext& context)
-{
-    return FindFirst(m_externalContexts, [&context](const ExternalContextState& record) {
-        return record.m_pHolder->GetGLContext() == context;
+        return FindFirst([&](const ContextRecord& record) {
+            return record.GetKind() == ContextRecord::Kind::Shared && record.GlobalContext() == globalContext;
+        });
+    return FindFirst([](const ContextRecord& record) {
+        return record.GetKind() == ContextRecord::Kind::Unshared && !record.IsUsed();
     });
 }
 
-const ContextRecords::BaseContextState* ContextRecords::FindByRenderingContext(HGLRC hRC) const
+ContextRecord* ContextRecords::FindByHolder(const IGLContext* pContext)
 {
-    const BaseContextState* pFound = nullptr;
-    ForEach([&](const BaseContextState& record) {
-        if (!pFound && record.m_pHolder && record.m_pHolder->GetGLContext().GetRC() == hRC)
-            pFound = &record;
+    return FindFirst([pContext](const ContextRecord& record) {
+        return static_cast<const IGLContext*>(record.Holder()) == pContext;
     });
-    return pFound;
+}
+
+ContextRecord* ContextRecords::FindExternalByHolder(const IGLContext* pContext)
+{
+    ContextRecord* pRecord = FindByHolder(pContext);
+    return pRecord && !pRecord->IsMade() ? pRecord : nullptr;
+}
+
+ContextRecord* ContextRecords::FindExternal(const GLContext& context)
+{
+    return FindFirst([&context](const ContextRecord& record) {
+        return !record.IsMade() && record.Holder()->GetGLContext() == context;
+    });
+}
+
+const ContextRecord* ContextRecords::FindByRenderingContext(HGLRC hRC) const
+{
+    if (const ContextRecord* pMade =
+            FindFirst([hRC](const ContextRecord& record) { return record.IsMade() && record.GetRC() == hRC; }))
+        return pMade;
+    return FindFirst([hRC](const ContextRecord& record) { return record.GetRC() == hRC; });
 }
 
 bool ContextRecords::IsBusy(HGLRC hRC) const
 {
-    const BaseContextState* pRecord = FindByRenderingContext(hRC);
+    const ContextRecord* pRecord = FindByRenderingContext(hRC);
     return pRecord && pRecord->IsUsed();
 }
 
 std::shared_ptr<ShareGroup> ContextRecords::FindShareGroup(HGLRC hRC) const
 {
-    std::shared_ptr<ShareGroup> pGroup;
-    ForEach([&](const BaseContextState& record) {
-        const std::shared_ptr<ShareGroup>& pMembers = record.m_pHolder->GetShareGroup();
-        if (!pGroup && (record.m_pHolder->GetGLContext().GetRC() == hRC || pMembers->Root() == hRC))
-            pGroup = pMembers;
+    const ContextRecord* pRecord = FindFirst([hRC](const ContextRecord& record) {
+        return record.GetRC() == hRC || record.Holder()->GetShareGroup()->Root() == hRC;
     });
-    return pGroup;
+    return pRecord ? pRecord->Holder()->GetShareGroup() : nullptr;
 }
 
 bool ContextRecords::IsMade(HGLRC hRC) const
@@ -97,26 +75,34 @@ bool ContextRecords::IsMade(HGLRC hRC) const
     return std::find(m_made.begin(), m_made.end(), hRC) != m_made.end();
 }
 
-HGLRC ContextRecords::RenderingContextOf(const BaseContextState& record)
+bool ContextRecords::HasMade() const
 {
-    return record.m_pHolder->GetGLContext().GetRC();
+    return FindFirst([](const ContextRecord& record) { return record.IsMade(); }) != nullptr;
 }
 
-void ContextRecords::ForgetMade(HGLRC hRC)
+bool ContextRecords::HasExternal() const
 {
-    CriticalSectionGuard guard(m_madeLock);
-    m_made.erase(std::remove(m_made.begin(), m_made.end(), hRC), m_made.end());
+    return FindFirst([](const ContextRecord& record) { return !record.IsMade(); }) != nullptr;
 }
 
-void ContextRecords::AddMade(const GLContext& globalContext, GLContextHolder* pHolder)
+void ContextRecords::AddMade(const GLContext& globalContext, std::unique_ptr<GLContextHolder>& pHolder)
 {
+    std::shared_ptr<ShareGroup> pGroup;
+    if (globalContext.GetRC())
+    {
+        pGroup = FindShareGroup(globalContext.GetRC());
+        if (!pGroup)
+            pGroup = std::make_shared<ShareGroup>(globalContext.GetRC());
+    }
+    const HGLRC hRC = pHolder->GetGLContext().GetRC();
     {
         CriticalSectionGuard guard(m_madeLock);
-        m_made.push_back(pHolder->GetGLContext().GetRC());
+        m_made.push_back(hRC);
     }
     try
     {
-        AddMadeRecord(globalContext, pHolder);
+        const auto kind = globalContext.GetRC() ? ContextRecord::Kind::Shared : ContextRecord::Kind::Unshared;
+        Add(kind, pHolder, globalContext, pGroup).Take();
     }
     catch (...)
     {
@@ -126,86 +112,63 @@ void ContextRecords::AddMade(const GLContext& globalContext, GLContextHolder* pH
     }
 }
 
-void ContextRecords::AddMadeRecord(const GLContext& globalContext, GLContextHolder* pHolder)
+ContextRecord& ContextRecords::AddExternal(std::unique_ptr<GLContextHolder>& pHolder)
 {
-    if (!globalContext.GetRC())
-    {
-        m_contexts.emplace_back();
-        m_contexts.back().m_pHolder = pHolder;
-        m_contexts.back().Take();
-        return;
-    }
-    std::shared_ptr<ShareGroup> pGroup = FindShareGroup(globalContext.GetRC());
-    if (!pGroup)
-        pGroup = std::make_shared<ShareGroup>(globalContext.GetRC());
-    m_sharedContexts.emplace_back();
-    SharedContextState& record = m_sharedContexts.back();
-    record.m_pHolder = pHolder;
-    record.m_globalContext = globalContext;
+    ContextRecord& record =
+        Add(ContextRecord::Kind::External, pHolder, GLContext(), FindShareGroup(pHolder->GetGLContext().GetRC()));
     record.Take();
-    try
-    {
-        pHolder->JoinShareGroup(pGroup);
-    }
-    catch (...)
-    {
-        m_sharedContexts.pop_back();
-        throw;
-    }
-}
-
-ContextRecords::ExternalContextState& ContextRecords::AddExternal(GLContextHolder* pHolder)
-{
-    const std::shared_ptr<ShareGroup> pGroup = FindShareGroup(pHolder->GetGLContext().GetRC());
-    m_externalContexts.emplace_back();
-    ExternalContextState& record = m_externalContexts.back();
-    record.m_pHolder = pHolder;
-    record.Take();
-    if (pGroup)
-    {
-        try
-        {
-            pHolder->JoinShareGroup(pGroup);
-        }
-        catch (...)
-        {
-            m_externalContexts.pop_back();
-            throw;
-        }
-    }
     return record;
 }
 
-void ContextRecords::EraseExternal(const GLContextHolder* pHolder)
+// The group is joined before the record takes the holder, so that a failure leaves the holder the
+// caller's and nothing recorded.
+ContextRecord& ContextRecords::Add(ContextRecord::Kind kind, std::unique_ptr<GLContextHolder>& pHolder,
+                                   const GLContext& globalContext, const std::shared_ptr<ShareGroup>& pGroup)
 {
-    m_externalContexts.erase(
-        std::remove_if(m_externalContexts.begin(), m_externalContexts.end(), OwnsHolder(pHolder)),
-        m_externalContexts.end());
+    m_records.reserve(m_records.size() + 1);
+    if (pGroup)
+        pHolder->JoinShareGroup(pGroup);
+    m_records.push_back(std::unique_ptr<ContextRecord>(new ContextRecord(kind, std::move(pHolder), globalContext)));
+    return *m_records.back();
+}
+
+void ContextRecords::Erase(const ContextRecord& record)
+{
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].get() == &record)
+        {
+            EraseAt(i);
+            return;
+        }
+}
+
+void ContextRecords::EraseAt(size_t nIndex)
+{
+    const HGLRC hRC = m_records[nIndex]->GetRC();
+    if (m_records[nIndex]->IsMade())
+    {
+        CriticalSectionGuard guard(m_madeLock);
+        m_made.erase(std::remove(m_made.begin(), m_made.end(), hRC), m_made.end());
+    }
+    m_records.erase(m_records.begin() + nIndex);
 }
 
 int ContextRecords::CountHeld() const
 {
-    int nHeld = 0;
-    ForEach([&nHeld](const BaseContextState& record) { nHeld += record.IsUsed() ? 1 : 0; });
-    return nHeld;
+    return static_cast<int>(
+        std::count_if(m_records.begin(), m_records.end(),
+                      [](const std::unique_ptr<ContextRecord>& pRecord) { return pRecord->IsUsed(); }));
 }
 
 void ContextRecords::ForgetUses()
 {
-    for (ContextState& record : m_contexts)
-        record.ForgetUses();
-    for (SharedContextState& record : m_sharedContexts)
-        record.ForgetUses();
-    for (ExternalContextState& record : m_externalContexts)
-        record.ForgetUses();
+    for (const std::unique_ptr<ContextRecord>& pRecord : m_records)
+        pRecord->ForgetUses();
 }
 
 void ContextRecords::DeleteAll()
 {
-    ForEach([](const BaseContextState& record) { delete record.m_pHolder; });
-    m_contexts.clear();
-    m_sharedContexts.clear();
-    m_externalContexts.clear();
+    m_records.clear();
     CriticalSectionGuard guard(m_madeLock);
     m_made.clear();
 }

@@ -106,10 +106,9 @@ bool ResourceWarden::RunDeletionGuarded(void (*pfnWork)(void*), void* pWork)
 // an object the teardown pass could not delete (its context could not be made current): deleting the
 // context would leave that object's wrapper with a deleted holder, and its GL name alive for good in
 // the share group when another context shares the context's names. The next Free tries again.
-bool ResourceWarden::IsHeld(const BaseContextState& record)
+bool ResourceWarden::IsHeld(const ContextRecord& record)
 {
-    return record.IsUsed() || m_cache.HasRecordsOf(record.m_pHolder->GetGLContext().GetRC()) ||
-           HasWrappedTexturesOn(record.m_pHolder);
+    return record.IsUsed() || m_cache.HasRecordsOf(record.GetRC()) || HasWrappedTexturesOn(record.Holder());
 }
 
 bool ResourceWarden::HasWrappedTexturesOn(const GLContextHolder* pHolder) const
@@ -126,7 +125,7 @@ bool ResourceWarden::HasWrappedTexturesOn(const GLContextHolder* pHolder) const
 // the next Free tries again.
 void ResourceWarden::DeleteFreeContexts(bool bEvenHeld)
 {
-    m_contexts.EraseMadeIf([this, bEvenHeld](BaseContextState& record) {
+    m_contexts.EraseMadeIf([this, bEvenHeld](ContextRecord& record) {
         return (bEvenHeld || !IsHeld(record)) && DeleteMadeContext(record);
     });
 }

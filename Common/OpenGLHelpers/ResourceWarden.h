@@ -43,12 +43,6 @@ class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, 
     friend class CacheOperation;
 
 public:
-    // The records of the contexts the manager made or borrowed, by their old names.
-    using BaseContextState = ContextRecords::BaseContextState;
-    using SharedContextState = ContextRecords::SharedContextState;
-    using ContextState = ContextRecords::ContextState;
-    using ExternalContextState = ContextRecords::ExternalContextState;
-
     // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
     // table the manager takes back when the pass puts the caller's context back (whatever was current
     // when the pass began is current again after it), and hDC, when given, the device context an
@@ -302,10 +296,10 @@ private:
     // External contexts: the record of a host context, a use added (registering the context at its
     // first), the steps around one use, the clean-up at the last use, and making a context current
     // while WGL reports it busy on another thread.
-    ExternalContextState* AddExternalUse(const GLContext& context);
+    ContextRecord* AddExternalUse(const GLContext& context);
     // False while the context has a record left at no use whose clean-up still cannot run.
     bool FinishEndedRegistration(const GLContext& context, const LogScope& scope);
-    ExternalContextState* RegisterExternalContext(const GLContext& context, const LogScope& scope);
+    ContextRecord* RegisterExternalContext(const GLContext& context, const LogScope& scope);
     bool MakeExternalContextUsable(GLContextHolder* pHolder, const GLContext& context, const GLContext& previous,
                                    const LogScope& scope);
     void EndExternalUse(GLContextHolder* pHolder);
@@ -323,20 +317,25 @@ private:
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // per-context locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
-    bool IsHeld(const BaseContextState& record);
+    bool IsHeld(const ContextRecord& record);
     bool HasWrappedTexturesOn(const GLContextHolder* pHolder) const;
     // Free made contexts: no caller holds one and no object made on it is handed out. One free for an
     // age interval goes at the age pass; beyond kMostFreeContexts the oldest goes at once, so that a host
     // that makes and deletes contexts faster than the age pass never piles them up, while far more stay
     // than a host keeps alive, so that no live document's context is made again every frame.
     static constexpr int kMostFreeContexts = 64;
-    bool IsFree(const BaseContextState& record);
+    bool IsFree(const ContextRecord& record);
     void RetireAgedContexts(DWORD dwNow);
     void RetireFreeContextsBeyondBound();
-    bool RetireFreeContext(BaseContextState& record);
+    bool RetireFreeContext(ContextRecord& record);
     // Deletes the context, its holder and its part of the cache; false, with all of them kept, when the
     // driver refuses or faults.
-    bool DeleteMadeContext(BaseContextState& record);
+    bool DeleteMadeContext(ContextRecord& record);
+    // The one end of a context's life: its lock and its part of the cache go, then its record with its
+    // holder (Retire). The context is gone already: deleted by the manager, or the host's. A caller that
+    // erases the record itself (ContextRecords::EraseMadeIf) calls EndLifeOf alone.
+    void Retire(const ContextRecord& record);
+    void EndLifeOf(const ContextRecord& record);
     void RetireEmptyParts();
     // bEvenHeld: at unload, when nobody can hold a context any more.
     void DeleteFreeContexts(bool bEvenHeld);

@@ -79,10 +79,10 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetSharedContext(GLContext globalC
     CacheOperation operation(*this, "ResourceWarden::GetSharedContext");
     const LogScope& scope = operation.Scope();
     // Every caller that names the same context to share with gets the same record, in use or not.
-    if (BaseContextState* pRecord = m_contexts.FindReusable(globalContext))
+    if (ContextRecord* pRecord = m_contexts.FindReusable(globalContext))
     {
         pRecord->Take();
-        return pRecord->m_pHolder;
+        return pRecord->Holder();
     }
     try
     {
@@ -100,7 +100,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     CacheOperation operation(*this, "ResourceWarden::ReleaseSharedContext");
     const LogScope& scope = operation.Scope();
     // Only a holder that a record owns is touched: any other pointer may be anything at all.
-    BaseContextState* pRecord = pContext ? m_contexts.FindByHolder(pContext) : nullptr;
+    ContextRecord* pRecord = pContext ? m_contexts.FindByHolder(pContext) : nullptr;
     if (!pRecord)
     {
         LOG_MESSAGE(scope, LOG_INFO, "Context was not released");
@@ -108,12 +108,12 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     }
     // Giving the framebuffers back makes GL calls, which must reach this context even when the caller
     // made it not current first; the caller's own current context is put back when the frame closes.
-    if (operation.EnterContext(pRecord->m_pHolder->GetGLContext()))
-        HandBackFramebuffers(pRecord->m_pHolder);
+    if (operation.EnterContext(pRecord->Holder()->GetGLContext()))
+        HandBackFramebuffers(pRecord->Holder());
     else
         LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
     pRecord->GiveBack();
-    if (!pRecord->IsUsed() && m_contexts.IsMade(pRecord->m_pHolder->GetGLContext().GetRC()))
+    if (!pRecord->IsUsed() && pRecord->IsMade())
     {
         pRecord->m_dwFreeSince = m_cache.Now();
         m_cache.NoteContextFree(pRecord->m_dwFreeSince);
@@ -123,21 +123,20 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
 
 // ---- Free made contexts -----------------------------------------------------------------------------
 
-bool ResourceWarden::IsFree(const BaseContextState& record)
+bool ResourceWarden::IsFree(const ContextRecord& record)
 {
-    return !record.IsUsed() && !m_cache.HasHandedOutRecordsOf(record.m_pHolder->GetGLContext().GetRC()) &&
-           !HasWrappedTexturesOn(record.m_pHolder);
+    return !record.IsUsed() && !m_cache.HasHandedOutRecordsOf(record.GetRC()) && !HasWrappedTexturesOn(record.Holder());
 }
 
 // The free contexts left tell when the age pass is next due for them.
 void ResourceWarden::RetireAgedContexts(DWORD dwNow)
 {
-    m_contexts.EraseMadeIf([this, dwNow](BaseContextState& record) {
+    m_contexts.EraseMadeIf([this, dwNow](ContextRecord& record) {
         return IsFree(record) && ResourceCache::HasAged(record.m_dwFreeSince, dwNow) && RetireFreeContext(record);
     });
     bool bAny = false;
     DWORD dwOldest = dwNow;
-    m_contexts.ForEachMade([&](const BaseContextState& record) {
+    m_contexts.ForEachMade([&](const ContextRecord& record) {
         if (record.IsUsed())
             return;
         if (!bAny || dwNow - record.m_dwFreeSince > dwNow - dwOldest)
@@ -154,13 +153,13 @@ void ResourceWarden::RetireFreeContextsBeyondBound()
     for (;;)
     {
         int nUnheld = 0;
-        m_contexts.ForEachMade([&nUnheld](const BaseContextState& record) { nUnheld += record.IsUsed() ? 0 : 1; });
+        m_contexts.ForEachMade([&nUnheld](const ContextRecord& record) { nUnheld += record.IsUsed() ? 0 : 1; });
         if (nUnheld <= kMostFreeContexts)
             return;
         const DWORD dwNow = m_cache.Now();
         int nFree = 0;
-        const BaseContextState* pOldest = nullptr;
-        m_contexts.ForEachMade([&](const BaseContextState& record) {
+        const ContextRecord* pOldest = nullptr;
+        m_contexts.ForEachMade([&](const ContextRecord& record) {
             if (!IsFree(record))
                 return;
             ++nFree;
@@ -170,9 +169,8 @@ void ResourceWarden::RetireFreeContextsBeyondBound()
         if (nFree <= kMostFreeContexts)
             return;
         bool bRetired = false;
-        m_contexts.EraseMadeIf([&](BaseContextState& record) {
-            return &record == pOldest && (bRetired = RetireFreeContext(record));
-        });
+        m_contexts.EraseMadeIf(
+            [&](ContextRecord& record) { return &record == pOldest && (bRetired = RetireFreeContext(record)); });
         if (!bRetired)
             return;
     }
@@ -181,12 +179,12 @@ void ResourceWarden::RetireFreeContextsBeyondBound()
 // Its idle objects go first, on the context itself; a context current on this thread (or to be made
 // current again when the operation ends) is the caller's to let go of, and one current on another
 // thread cannot be made current here or deleted.
-bool ResourceWarden::RetireFreeContext(BaseContextState& record)
+bool ResourceWarden::RetireFreeContext(ContextRecord& record)
 {
-    const HGLRC hRC = record.m_pHolder->GetGLContext().GetRC();
+    const HGLRC hRC = record.GetRC();
     if (hRC == m_hCallersContext || hRC == wglGetCurrentContext())
         return false;
-    ClearResourcesOfContext(record.m_pHolder);
+    ClearResourcesOfContext(record.Holder());
     if (m_cache.HasRecordsOf(hRC))
         return false;
     LogScope scope("ResourceWarden::RetireFreeContext");
@@ -194,11 +192,11 @@ bool ResourceWarden::RetireFreeContext(BaseContextState& record)
     return DeleteMadeContext(record);
 }
 
-// Deleted by the manager, the context takes its part of the cache with it.
-bool ResourceWarden::DeleteMadeContext(BaseContextState& record)
+// Deleted by the manager, the context takes its part of the cache with it; its record leaves with the
+// caller's erasure (EraseMadeIf).
+bool ResourceWarden::DeleteMadeContext(ContextRecord& record)
 {
-    GLContextHolder* pHolder = record.m_pHolder;
-    const HGLRC hRC = pHolder->GetGLContext().GetRC();
+    const HGLRC hRC = record.GetRC();
     BOOL bDeleted = FALSE;
     auto deleteContext = [&bDeleted, hRC] { bDeleted = wglDeleteContext(hRC); };
     // A context whose deletion faulted keeps its record, and a later pass tries again.
@@ -211,9 +209,21 @@ bool ResourceWarden::DeleteMadeContext(BaseContextState& record)
         LOG_MESSAGE(scope, LOG_WARNING, "Cannot delete context %p (LastError = %lu)", static_cast<void*>(hRC), dwError);
         return false;
     }
-    delete pHolder;
-    m_cache.RetireContext(hRC);
+    EndLifeOf(record);
     return true;
+}
+
+void ResourceWarden::Retire(const ContextRecord& record)
+{
+    EndLifeOf(record);
+    m_contexts.Erase(record);
+}
+
+void ResourceWarden::EndLifeOf(const ContextRecord& record)
+{
+    if (!record.IsMade())
+        m_contextLocks.Retire(record.Holder()->GetGLContext());
+    m_cache.RetireContext(record.GetRC());
 }
 
 GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, const LogScope& scope)
@@ -242,11 +252,12 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
         LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");
         return nullptr;
     }
-    m_contexts.AddMade(globalContext, pHolder.get());
+    GLContextHolder* pMade = pHolder.get();
+    m_contexts.AddMade(globalContext, pHolder);
     making.Keep();
     if (g_bDynamicLog)
         ARBHelper::CheckGLErrors();
-    return pHolder.release();
+    return pMade;
 }
 
 void ResourceWarden::HandBackFramebuffers(GLContextHolder* pHolder)

@@ -357,8 +357,8 @@ void ResourceWarden::TrimAfterQuickGiveBack(CacheOperation& operation, bool bRea
     if (!m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
         return;
     operation.LockManager();
-    const BaseContextState* pRecord = m_contexts.FindByRenderingContext(wglGetCurrentContext());
-    TrimCache(pRecord ? pRecord->m_pHolder : nullptr);
+    const ContextRecord* pRecord = m_contexts.FindByRenderingContext(wglGetCurrentContext());
+    TrimCache(pRecord ? pRecord->Holder() : nullptr);
 }
 
 // The last object a plug-in held past its context's end is gone: so is the context's part.

@@ -22,9 +22,9 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 {
     CacheOperation operation(*this, "ResourceWarden::FinishUsingExternalContext");
     const LogScope& scope = operation.Scope();
-    ExternalContextState* pRecord = m_contexts.FindExternal(context);
+    ContextRecord* pRecord = m_contexts.FindExternal(context);
     // A record left at no use has no use to finish; its clean-up is tried again here.
-    if (!pRecord || pRecord->m_useCount <= 0)
+    if (!pRecord || pRecord->m_nUses <= 0)
     {
         if (context.GetRC())
             LOG_MESSAGE(scope, LOG_ERROR, "External context is not NULL but not found on finish");
@@ -33,9 +33,9 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
         RetryPendingCleanUp(context, scope);
         return false;
     }
-    --pRecord->m_useCount;
-    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_useCount);
-    if (pRecord->m_useCount == 0)
+    --pRecord->m_nUses;
+    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_nUses);
+    if (pRecord->m_nUses == 0)
     {
         InterlockedIncrement(&m_nPendingCleanUps);
         EndLastUse(context, scope);
@@ -47,25 +47,21 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 // under the context's lock, so that no plug-in working under it sees its objects deleted.
 void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
 {
-    GLContextHolder* pHolder = m_contexts.FindExternal(context)->m_pHolder;
-    if (pHolder->IsInitialized())
+    ContextRecord* pRecord = m_contexts.FindExternal(context);
+    if (pRecord->Holder()->IsInitialized())
     {
         if (!TakeContextLockForCleanUp(context, scope))
             return;
         // m_lock may have been let go for the wait: the context may be in use again, or gone.
-        ExternalContextState* pRecord = m_contexts.FindExternal(context);
-        const bool bStillLast = pRecord && pRecord->m_useCount == 0;
-        const bool bCleared = bStillLast && ClearExternalContext(pRecord->m_pHolder, context, scope);
+        pRecord = m_contexts.FindExternal(context);
+        const bool bStillLast = pRecord && pRecord->m_nUses == 0;
+        const bool bCleared = bStillLast && ClearExternalContext(pRecord->Holder(), context, scope);
         m_contextLocks.Leave(context);
         if (!bCleared)
             return;
-        pHolder = pRecord->m_pHolder;
     }
-    OrphanObjectsOf(pHolder);
-    m_contexts.EraseExternal(pHolder);
-    delete pHolder;
-    m_contextLocks.Retire(context);
-    m_cache.RetireContext(context.GetRC());
+    OrphanObjectsOf(pRecord->Holder());
+    Retire(*pRecord);
     InterlockedDecrement(&m_nPendingCleanUps);
 }
 
@@ -104,8 +100,8 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
 
 bool ResourceWarden::RetryPendingCleanUp(const GLContext& context, const LogScope& scope)
 {
-    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    if (!pRecord || pRecord->m_useCount > 0)
+    const ContextRecord* pRecord = m_contexts.FindExternal(context);
+    if (!pRecord || pRecord->m_nUses > 0)
         return true;
     EndLastUse(context, scope);
     return !m_contexts.FindExternal(context);
@@ -116,10 +112,10 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
     CacheOperation operation(*this, "ResourceWarden::GetExternalContext");
     const LogScope& scope = operation.Scope();
     const GLContext previous = ContextSwitch::Current();
-    ExternalContextState* pRecord = AddExternalUse(context);
+    ContextRecord* pRecord = AddExternalUse(context);
     if (!pRecord)
         return nullptr;
-    if (!MakeExternalContextUsable(pRecord->m_pHolder, context, previous, scope))
+    if (!MakeExternalContextUsable(pRecord->Holder(), context, previous, scope))
     {
         // The caller gets no holder to release, so the use and the thread's context go back here.
         FinishUsingExternalContext(context);
@@ -127,11 +123,11 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
             SafeMakeCurrent(previous);
         return nullptr;
     }
-    pRecord->m_pHolder->SaveHostState();
+    pRecord->Holder()->SaveHostState();
     pRecord->m_previousContext = previous;
     pRecord->Take();
     pRecord->m_bHandedOut = true;
-    return pRecord->m_pHolder;
+    return pRecord->Holder();
 }
 
 void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pContext) noexcept
@@ -139,7 +135,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     CacheOperation operation(*this, "ResourceWarden::ReleaseExternalContext");
     const LogScope& scope = operation.Scope();
     const HGLRC hCurrent = wglGetCurrentContext();
-    ExternalContextState* pRecord = m_contexts.FindExternalByHolder(pContext);
+    ContextRecord* pRecord = m_contexts.FindExternalByHolder(pContext);
     // A release that matches no get would pop the host's state a second time and end a use of the
     // host's own.
     if (!pRecord || !pRecord->m_bHandedOut)
@@ -147,7 +143,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
         LOG_MESSAGE(scope, LOG_ERROR, "Cannot find external context in list on end");
         return;
     }
-    GLContextHolder* pHolder = pRecord->m_pHolder;
+    GLContextHolder* pHolder = pRecord->Holder();
     const GLContext previous = pRecord->m_previousContext;
     if (pHolder->GetGLContext().GetRC() == hCurrent)
     {
@@ -183,8 +179,8 @@ void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) 
 int ResourceWarden::GetExternalUseCount(const GLContext& context)
 {
     CacheOperation operation(*this, nullptr);
-    const ExternalContextState* pRecord = m_contexts.FindExternal(context);
-    return pRecord ? pRecord->m_useCount : -1;
+    const ContextRecord* pRecord = m_contexts.FindExternal(context);
+    return pRecord ? pRecord->m_nUses : -1;
 }
 
 bool ResourceWarden::HasContextLock(const GLContext& context)
@@ -192,21 +188,21 @@ bool ResourceWarden::HasContextLock(const GLContext& context)
     return m_contextLocks.Has(context);
 }
 
-ResourceWarden::ExternalContextState* ResourceWarden::AddExternalUse(const GLContext& context)
+ContextRecord* ResourceWarden::AddExternalUse(const GLContext& context)
 {
     CacheOperation operation(*this, "ResourceWarden::StartUsingExternalContext");
     const LogScope& scope = operation.Scope();
     if (!FinishEndedRegistration(context, scope))
         return nullptr;
-    ExternalContextState* pRecord = m_contexts.FindExternal(context);
+    ContextRecord* pRecord = m_contexts.FindExternal(context);
     if (pRecord)
-        ++pRecord->m_useCount;
+        ++pRecord->m_nUses;
     else if (!context.GetRC())
         LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on start");
     else
         pRecord = RegisterExternalContext(context, scope);
     LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", LogHandleDecimal(context.GetRC()),
-                pRecord ? pRecord->m_useCount : 0);
+                pRecord ? pRecord->m_nUses : 0);
     return pRecord;
 }
 
@@ -223,8 +219,7 @@ bool ResourceWarden::FinishEndedRegistration(const GLContext& context, const Log
 
 // A context current here is initialised at once, any other at its first GetExternalContext. One that
 // fails its initialisation is not registered: its caller is told so and owes no finish.
-ResourceWarden::ExternalContextState* ResourceWarden::RegisterExternalContext(const GLContext& context,
-                                                                              const LogScope& scope)
+ContextRecord* ResourceWarden::RegisterExternalContext(const GLContext& context, const LogScope& scope)
 {
     try
     {
@@ -235,9 +230,7 @@ ResourceWarden::ExternalContextState* ResourceWarden::RegisterExternalContext(co
             LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
             return nullptr;
         }
-        ExternalContextState& record = m_contexts.AddExternal(pHolder.get());
-        pHolder.release();
-        return &record;
+        return &m_contexts.AddExternal(pHolder);
     }
     catch (const std::bad_alloc&)
     {
