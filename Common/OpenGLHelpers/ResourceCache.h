@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 class GLContextHolder;
@@ -264,5 +265,7 @@ typename ResourceCacheList<Record>::Position ResourceCache::Remove(ContextCache&
     CriticalSectionGuard lock(context.Lock());
     m_nSize -= position->nSize;
     UpdateOverBudget();
+    if constexpr (std::is_same<Record, TextureData>::value)
+        context.EndDeferredDetach(position->Resource());
     return list.Erase(position);
 }
