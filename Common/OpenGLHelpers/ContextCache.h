@@ -14,10 +14,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
+
+class GLTexture;
 
 // Cache-line aligned, as its own threads write its lists while others write their contexts' parts.
 class alignas(64) ContextCache
@@ -56,6 +60,19 @@ public:
     void CountReused(WardenObjectKind kind) { ++m_anReused[kind]; }
     LONG Reused(WardenObjectKind kind) const { return m_anReused[kind]; }
 
+    // Textures given back where this context could not be made current while a framebuffer bound on
+    // it still had them attached: handed out until their detach has run on this context. Changed under
+    // the manager's lock and this lock, read under either; a record's removal takes its texture off.
+    const std::vector<GLTexture*>& DeferredDetaches() const { return m_deferredDetaches; }
+    bool HasDeferredDetach() const { return !m_deferredDetaches.empty(); }
+    // Throws std::bad_alloc with nothing changed.
+    void DeferDetach(GLTexture* pTexture) { m_deferredDetaches.push_back(pTexture); }
+    void EndDeferredDetach(const GLTexture* pTexture)
+    {
+        m_deferredDetaches.erase(std::remove(m_deferredDetaches.begin(), m_deferredDetaches.end(), pTexture),
+                                 m_deferredDetaches.end());
+    }
+
     // The id of a source a program of this context was asked with before, by its hash and bytes; 0 for
     // one not seen here. The bytes are the cache's own process-wide copy, which never changes or goes.
     int FindSourceId(UINT64 nHash, const char* pBytes, size_t nBytes) const;
@@ -74,6 +91,8 @@ private:
     // statistics answer holds it for a short while only.
     static constexpr DWORD kLockSpinCount = 4000;
     CriticalSection m_lock;
+    // Beside the lock, whose line every request and give-back reads anyway.
+    std::vector<GLTexture*> m_deferredDetaches;
     std::tuple<ResourceCacheList<CacheRecords::RenderBufferData>, ResourceCacheList<CacheRecords::BufferData>,
                ResourceCacheList<CacheRecords::TextureData>, ResourceCacheList<CacheRecords::FBOData>,
                ResourceCacheList<CacheRecords::ShaderData>, ResourceCacheList<CacheRecords::QueryObjectData>>

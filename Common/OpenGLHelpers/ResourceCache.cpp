@@ -319,5 +319,12 @@ std::string ResourceCache::CheckContext(ContextCache& context, DWORD dwNow, long
             nChargedKB += record.nSize;
         });
     });
+    ResourceCacheList<TextureData>& textures = context.List<TextureData>();
+    for (const GLTexture* pTexture : context.DeferredDetaches())
+    {
+        const auto position = textures.FindByWrapper(pTexture);
+        if (failure.empty() && (position == textures.end() || position->nRef == 0))
+            failure = "a texture whose detach waits is not handed out on its context";
+    }
     return failure;
 }

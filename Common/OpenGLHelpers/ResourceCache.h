@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -203,7 +204,8 @@ public:
 
     // Empty when every invariant holds (each list in creation order with its indexes: the idle ones by
     // description and last use, and the wrapper index; every record with a wrapper made on its list's
-    // context, whose part the directory finds under that context; the charged size the sum of the records and the
+    // context, whose part the directory finds under that context; every texture whose detach waits a
+    // handed-out record of its context's part; the charged size the sum of the records and the
     // budget flag its comparison; the age pass due no later than any idle object ages); otherwise the
     // first one found broken. Under the manager's lock and every context's lock.
     std::string CheckInvariants();
@@ -294,5 +296,7 @@ typename ResourceCacheList<Record>::Position ResourceCache::Remove(ContextCache&
     CriticalSectionGuard lock(context.Lock());
     m_nSize -= position->nSize;
     UpdateOverBudget();
+    if constexpr (std::is_same<Record, TextureData>::value)
+        context.EndDeferredDetach(position->Resource());
     return list.Erase(position);
 }

@@ -228,7 +228,17 @@ private:
     GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
                           const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
     bool IsOnBoundFramebuffer(GLTexture* pTexture, GLenum target) const;
+    bool IsOnBoundFramebuffers(GLTexture* pTexture) const;
     void DetachFromBoundFramebuffers(GLTexture* pTexture);
+    // Under the manager's lock, for a cached texture of the context given back where that context
+    // cannot be made current: true when the release ends here, the texture kept handed out with its
+    // detach waiting (now or since an earlier release); false when the give-back may go on.
+    bool DeferDetach(ContextCache& context, GLTexture* pTexture);
+    // Under the manager's lock: the waiting detaches of the context, once it can be made current here,
+    // each followed by its texture's give-back.
+    void RunDeferredDetaches(ContextCache& context);
+    // Before an operation's own work on the holder's context; one look when nothing waits.
+    void RunDeferredDetaches(CacheOperation& operation, GLContextHolder* pHolder);
 
     // Budget: the trim that every request and release runs, which does nothing while nothing is due,
     // its check without a lock, and the memory report.

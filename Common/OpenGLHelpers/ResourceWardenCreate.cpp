@@ -18,10 +18,12 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -129,6 +131,7 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
     ContextCache* pContext = m_cache.AttachContext(pHolder);
     if (!pContext)
         return nullptr;
+    RunDeferredDetaches(*pContext);
     Record prototype;
     prototype.Describe(key);
     InitRecord(prototype, pHolder->GetGLContext(), key.pszName);
@@ -145,7 +148,8 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
 }
 
 // The work after the hand-out stays under the context's lock: a pass over every context may otherwise
-// forget a deleted object in this holder's bindings while the hit binds.
+// forget a deleted object in this holder's bindings while the hit binds. A detach waiting on the
+// context sends the request to the manager's frame, which runs it.
 template <typename Record, typename KeyOf, typename Serve>
 typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve)
 {
@@ -153,7 +157,7 @@ typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD
     if (!pContext)
         return nullptr;
     ContextCacheGuard lock(*pContext);
-    if (!pContext->BelongsTo(pHolder->GetGLContext().GetRC()))
+    if (!pContext->BelongsTo(pHolder->GetGLContext().GetRC()) || pContext->HasDeferredDetach())
         return nullptr;
     const std::optional<ResourceKey::View> key = keyOf(*pContext);
     if (!key)
@@ -307,6 +311,8 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
     bool bHandedOut = false;
     if (ContextCache* pContext = m_cache.OwnerOf<Record>(pWrapper))
     {
+        // First, so that a texture whose detach waited and is released again is found given back.
+        RunDeferredDetaches(*pContext);
         ResourceCacheList<Record>& list = pContext->List<Record>();
         const auto position = list.FindByWrapper(pWrapper);
         bHandedOut = position != list.end() && position->nRef != 0;
@@ -338,7 +344,7 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
     if (!pContext)
         return false;
     ContextCacheGuard lock(*pContext);
-    if (!pContext->BelongsTo(hCurrent))
+    if (!pContext->BelongsTo(hCurrent) || pContext->HasDeferredDetach())
         return false;
     ResourceCacheList<Record>& list = pContext->List<Record>();
     const auto position = list.FindByWrapper(pWrapper);
@@ -452,11 +458,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     Empty(*pHandle);
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    const auto prepare = [this](GLTexture& texture) {
-        const GLContextHolder& holder = *texture.m_pContext;
-        return !holder.HasFramebufferBound() || (!IsOnBoundFramebuffer(&texture, holder.DrawFramebufferTarget()) &&
-                                                 !IsOnBoundFramebuffer(&texture, holder.ReadFramebufferTarget()));
-    };
+    const auto prepare = [this](GLTexture& texture) { return !IsOnBoundFramebuffers(&texture); };
     const DWORD dwNow = m_cache.Now();
     bool bReadsFreeMemory = false;
     if (pTexture && !operation.IsManagerLocked() &&
@@ -467,9 +469,12 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     }
     operation.LockManager();
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
-    const bool bKnown = bWrapped || (pTexture && m_cache.HoldsTexture(pTexture));
+    ContextCache* pOwner = pTexture && !bWrapped ? m_cache.OwnerOf<TextureData>(pTexture) : nullptr;
+    const bool bKnown = bWrapped || pOwner;
     if (bKnown && operation.EnterContext(OwnContextOf(*pTexture)))
         DetachFromBoundFramebuffers(pTexture);
+    else if (pOwner && DeferDetach(*pOwner, pTexture))
+        return;
     if (bWrapped)
     {
         // The host's texture gets its parameters back and is not deleted.
@@ -490,6 +495,13 @@ bool ResourceWarden::IsOnBoundFramebuffer(GLTexture* pTexture, GLenum target) co
            pFramebuffer->GetColorTexture() == pTexture->GetId();
 }
 
+bool ResourceWarden::IsOnBoundFramebuffers(GLTexture* pTexture) const
+{
+    const GLContextHolder& holder = *pTexture->m_pContext;
+    return holder.HasFramebufferBound() && (IsOnBoundFramebuffer(pTexture, holder.DrawFramebufferTarget()) ||
+                                            IsOnBoundFramebuffer(pTexture, holder.ReadFramebufferTarget()));
+}
+
 // A framebuffer of the holder's that still renders into or reads from the texture would go on doing so
 // with the texture's next user.
 void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
@@ -501,6 +513,61 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
     for (GLenum target : aTargets)
         if (IsOnBoundFramebuffer(pTexture, target))
             DetachAttachments(pHolder->GetFramebuffer(target), pHolder);
+}
+
+// The context is current on another thread (its owner's, drawing into the texture), and WGL refuses it
+// here: given back now, the texture would be handed out while that framebuffer still draws into it. Its
+// holder's bindings are read under the context's lock, which every render target holds for its whole
+// body. Where memory for the wait runs out the texture stays handed out for good, which only wastes it.
+bool ResourceWarden::DeferDetach(ContextCache& context, GLTexture* pTexture)
+{
+    if (!pTexture->m_pContext)
+        return false;
+    CriticalSectionGuard lock(context.Lock());
+    const std::vector<GLTexture*>& waiting = context.DeferredDetaches();
+    if (std::find(waiting.begin(), waiting.end(), pTexture) != waiting.end())
+        return true;
+    ResourceCacheList<TextureData>& list = context.List<TextureData>();
+    if (list.FindByWrapper(pTexture)->nRef == 0 || !IsOnBoundFramebuffers(pTexture))
+        return false;
+    try
+    {
+        context.DeferDetach(pTexture);
+    }
+    catch (const std::bad_alloc&)
+    {
+        LogScope scope("ResourceWarden::ReleaseTexture");
+        LOG_MESSAGE(scope, LOG_ERROR, "Out of memory: a render target given back on another thread stays handed out");
+    }
+    return true;
+}
+
+// Each texture leaves the list before its detach: the render buffers and the texture given back may
+// trim the cache, whose pass runs the context's waiting detaches again from inside.
+void ResourceWarden::RunDeferredDetaches(ContextCache& context)
+{
+    while (context.HasDeferredDetach())
+    {
+        GLTexture* pTexture = context.DeferredDetaches().front();
+        ContextSwitch contextSwitch;
+        if (pTexture->m_pContext && !contextSwitch.To(OwnContextOf(*pTexture)))
+            return;
+        {
+            CriticalSectionGuard lock(context.Lock());
+            context.EndDeferredDetach(pTexture);
+        }
+        DetachFromBoundFramebuffers(pTexture);
+        GiveBack<TextureData>(pTexture);
+    }
+}
+
+void ResourceWarden::RunDeferredDetaches(CacheOperation& operation, GLContextHolder* pHolder)
+{
+    ContextCache* pContext = m_cache.FindContext(pHolder);
+    if (!pContext || !pContext->HasDeferredDetach())
+        return;
+    operation.LockManager();
+    RunDeferredDetaches(*pContext);
 }
 
 // ---- Buffers and queries --------------------------------------------------------------------------
@@ -583,6 +650,7 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
     ContextCache* pCache = m_cache.AttachContext(pHolder);
     if (!pCache)
         return nullptr;
+    RunDeferredDetaches(*pCache);
     try
     {
         prototype.nVertexId = m_cache.GetSourceId(pCache, nVertexBytes, pVertex);

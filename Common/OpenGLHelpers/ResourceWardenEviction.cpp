@@ -41,6 +41,8 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
 {
     CacheOperation operation(*this, nullptr);
     ResourceCache::AllContexts locked(m_cache);
+    // A texture whose detach waited on a context no thread has current now is idle for this pass.
+    m_cache.ForEachContext([this](ContextCache& context) { RunDeferredDetaches(context); });
     ClearKindsByStrategy(strategy, target, nMask);
     m_cache.RecomputeAgeDue(m_cache.Now());
 }

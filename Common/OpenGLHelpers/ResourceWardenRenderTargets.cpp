@@ -46,6 +46,7 @@ bool STDMETHODCALLTYPE ResourceWarden::SetRenderTarget(IGLContext* pContext, Tex
     if (!operation.Enter(pHolder))
         return false;
     operation.LockContext();
+    RunDeferredDetaches(operation, pHolder);
     if (nSamples < 0 || (nSamples != 0 && !IsSampleCountSupported(*pHolder, nSamples)))
         return false;
     if (pHandle && !IsUsableHandle(operation, *pHandle))

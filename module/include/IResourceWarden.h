@@ -119,6 +119,12 @@ struct IResourceWarden : public IUnknown
     // also detaches the texture from the framebuffer it is bound to and empties the handle. A release
     // of null (or of an empty handle) does nothing and answers true; a release of an object that is
     // not handed out answers false.
+    // A render target given back on a thread where its context cannot be made current (another thread
+    // has it current) stays attached, and that framebuffer goes on drawing into it, until its detach
+    // runs on a thread that has the context current or can make it so: at the next request or
+    // SetRenderTarget on that context or release of one of its objects, or when the cache next frees
+    // idle objects. Until then it is neither handed out again nor deleted; afterwards it and its depth
+    // buffer are idle.
     virtual bool STDMETHODCALLTYPE ReleaseBuffer(IGLBuffer2* pBuffer) = 0;
     virtual void STDMETHODCALLTYPE ReleaseTexture(TextureHandle* pHandle) = 0;
     virtual bool STDMETHODCALLTYPE ReleaseQueryObject(IGLQueryObject* pQuery) = 0;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -550,21 +551,33 @@ TEST_F(RenderTargetRealTest, DrawnSceneComesBackFromTheTexture)
 }
 
 // A texture given back while it is the render target is detached from the framebuffer: handed out
-// again by the cache, it keeps its new pixels while that framebuffer is drawn into.
+// again by the cache, it keeps its new pixels while that framebuffer is drawn into. Given back on a
+// thread of its own while this one keeps the context current, where WGL refuses that thread the
+// context, it is detached by this thread's next request, before that request is served.
 TEST_F(RenderTargetRealTest, TargetGivenBackWhileBoundIsNoLongerDrawnInto)
 {
-    TextureHandle& target = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, nullptr);
-    IGLTexture2* const pTexture = target.pTexture;
-    ASSERT_NE(pTexture, nullptr);
-    ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
-    m_pWarden->ReleaseTexture(&target);
+    TextureHandle* pAgain = nullptr;
+    for (bool bOtherThread : {false, true})
+    {
+        SCOPED_TRACE(bOtherThread ? "given back on another thread" : "given back on its context's thread");
+        TextureHandle& target = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, nullptr);
+        IGLTexture2* const pTexture = target.pTexture;
+        ASSERT_NE(pTexture, nullptr);
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+        if (bOtherThread)
+            std::thread([&] { m_pWarden->ReleaseTexture(&target); }).join();
+        else
+            m_pWarden->ReleaseTexture(&target);
 
-    const Image fresh = Filled(false, kStale);
-    TextureHandle& again = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, fresh.bytes.data());
-    ASSERT_EQ(again.pTexture, pTexture) << "the idle texture of this size and code is handed out again";
-    glClearColor(kWindowColour.r, kWindowColour.g, kWindowColour.b, kWindowColour.a);
-    glClear(GL_COLOR_BUFFER_BIT);
-    EXPECT_TRUE(SamePixels(DumpScene(again, false), fresh, kNowhere));
+        const Image fresh = Filled(false, kStale);
+        TextureHandle& again = Texture(kSceneWidth, kSceneHeight, PF_BGRA8, fresh.bytes.data());
+        ASSERT_EQ(again.pTexture, pTexture) << "the idle texture of this size and code is handed out again";
+        glClearColor(kWindowColour.r, kWindowColour.g, kWindowColour.b, kWindowColour.a);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_TRUE(SamePixels(DumpScene(again, false), fresh, kNowhere));
+        pAgain = &again;
+    }
+    TextureHandle& again = *pAgain;
 
     // The road ends with a multisampled target (as many samples as the driver takes, up to 4) and its
     // depth buffer still bound, for TearDown to give back; without multisampling the scene lands in the

@@ -49,6 +49,18 @@ TextureHandle CacheTest::Texture(IGLContext* pContext, const char* pszName, int 
     return m_pWarden->CreateTexture(pContext, pszName, nWidth, nHeight, nPixelFormat, pPixels, 0, 0, pbNeedsData);
 }
 
+ResourceWardenStatistics CacheTest::Statistics()
+{
+    IResourceWardenStatistics* pStatistics = nullptr;
+    EXPECT_EQ(m_pWarden->QueryInterface(IID_IResourceWardenStatistics, reinterpret_cast<void**>(&pStatistics)), S_OK);
+    ResourceWardenStatistics statistics = {};
+    statistics.nStructBytes = sizeof(statistics);
+    EXPECT_TRUE(pStatistics && pStatistics->GetStatistics(&statistics));
+    if (pStatistics)
+        pStatistics->Release();
+    return statistics;
+}
+
 std::vector<std::string> CacheTest::Deletions() const
 {
     std::vector<std::string> deletions;

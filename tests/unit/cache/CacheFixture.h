@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/GLTexture.h"
+#include "IResourceWardenStatistics.h"
 #include "PixelFormatCode.h"
 #include "support/ManagerTest.h"
 
@@ -26,6 +27,9 @@ protected:
                           int nPixelFormat = PF_BGRA8, const void* pPixels = nullptr, bool* pbNeedsData = nullptr);
     void Release(TextureHandle handle) { m_pWarden->ReleaseTexture(&handle); }
     static GLuint NameOf(const TextureHandle& handle) { return handle.pTexture ? handle.pTexture->GetId() : 0; }
+
+    // The manager's figures now, through its statistics interface.
+    ResourceWardenStatistics Statistics();
 
     // The glDelete* lines of the call log, in order.
     std::vector<std::string> Deletions() const;

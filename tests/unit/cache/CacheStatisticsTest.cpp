@@ -2,26 +2,11 @@
 // figures that follow what the cache did, request by request, and what it holds.
 #include "CacheFixture.h"
 
-#include "IResourceWardenStatistics.h"
-
 namespace
 {
 class CacheStatisticsTest : public CacheTest
 {
 protected:
-    ResourceWardenStatistics Read()
-    {
-        IResourceWardenStatistics* pStatistics = nullptr;
-        EXPECT_EQ(m_pWarden->QueryInterface(IID_IResourceWardenStatistics, reinterpret_cast<void**>(&pStatistics)),
-                  S_OK);
-        ResourceWardenStatistics statistics = {};
-        statistics.nStructBytes = sizeof(statistics);
-        EXPECT_TRUE(pStatistics && pStatistics->GetStatistics(&statistics));
-        if (pStatistics)
-            pStatistics->Release();
-        return statistics;
-    }
-
     IGLShader* Program(IGLContext* pContext)
     {
         return m_pWarden->CreateShader(pContext, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -62,7 +47,7 @@ TEST_F(CacheStatisticsTest, MadeReusedIdleAndHandedOutFollowTheRequests)
     m_pWarden->ReleaseShader(Program(pContext));
     IGLShader* pProgram = Program(pContext);
 
-    const ResourceWardenStatistics held = Read();
+    const ResourceWardenStatistics held = Statistics();
     EXPECT_EQ(held.anMade[WARDEN_KIND_TEXTURES], 2);
     EXPECT_EQ(held.anReused[WARDEN_KIND_TEXTURES], 1);
     EXPECT_EQ(held.anHandedOut[WARDEN_KIND_TEXTURES], 2);
@@ -76,7 +61,7 @@ TEST_F(CacheStatisticsTest, MadeReusedIdleAndHandedOutFollowTheRequests)
     Release(again);
     Release(second);
     m_pWarden->ReleaseShader(pProgram);
-    const ResourceWardenStatistics idle = Read();
+    const ResourceWardenStatistics idle = Statistics();
     EXPECT_EQ(idle.anIdle[WARDEN_KIND_TEXTURES], 2);
     EXPECT_EQ(idle.anHandedOut[WARDEN_KIND_TEXTURES], 0);
     EXPECT_EQ(idle.anIdle[WARDEN_KIND_PROGRAMS], 1);
@@ -94,7 +79,7 @@ TEST_F(CacheStatisticsTest, EvictionsAreCountedByTheirReason)
     for (const char* pszName : {"a", "b", "c"})
         Release(Texture(pContext, pszName, kSide100KB, kSide100KB));
     // The give-back of c trims: 300 KB over 200, so the newest go until less than 100 KB is left.
-    const ResourceWardenStatistics overBudget = Read();
+    const ResourceWardenStatistics overBudget = Statistics();
     EXPECT_EQ(overBudget.anEvicted[WARDEN_EVICTED_BY_BUDGET], 3);
     EXPECT_EQ(overBudget.anIdle[WARDEN_KIND_TEXTURES], 1);
     EXPECT_EQ(overBudget.nChargedKilobytes, 0);
@@ -102,10 +87,10 @@ TEST_F(CacheStatisticsTest, EvictionsAreCountedByTheirReason)
 
     SetNow(100000 + 60001);
     Release(Texture(pContext, "e", 8, 8)); // d has aged
-    EXPECT_EQ(Read().anEvicted[WARDEN_EVICTED_BY_AGE], 1);
+    EXPECT_EQ(Statistics().anEvicted[WARDEN_EVICTED_BY_AGE], 1);
 
     m_pWarden->ClearUnusedResourcesFromCache(pContext, RESOURCE_KIND_TEXTURES);
-    const ResourceWardenStatistics cleared = Read();
+    const ResourceWardenStatistics cleared = Statistics();
     EXPECT_EQ(cleared.anEvicted[WARDEN_EVICTED_ALL], 1);
     EXPECT_EQ(cleared.anIdle[WARDEN_KIND_TEXTURES], 0);
     EXPECT_EQ(cleared.nChargedKilobytes, 0);

@@ -7,6 +7,8 @@
 #include "support/ScopedDynamicLog.h"
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -41,6 +43,9 @@ protected:
         const std::vector<std::string> log = m_sim.CallLog();
         return std::find(log.begin(), log.end(), line) != log.end();
     }
+
+    // From a thread with no context current, as a plug-in's worker thread gives a texture back.
+    static void OnAnotherThread(const std::function<void()>& work) { std::thread(work).join(); }
 
     IGLContext* m_pContext = nullptr;
 };
@@ -538,5 +543,114 @@ TEST_F(RenderTargetTest, EvictionDuringADetachDeletesNothingStillInUse)
     m_pWarden->ReleaseSharedContext(m_pContext);
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
     EXPECT_EQ(m_sim.LiveObjects(SimGLObject::Framebuffers) + m_sim.LiveObjects(SimGLObject::Renderbuffers), 0);
+}
+
+// The owner keeps its context current while another thread gives its render target back: the
+// framebuffer still draws into the texture until the owner's next operation on that context detaches
+// it (colour and depth), and only then is the texture, or its depth buffer, anyone's to have again.
+TEST_F(RenderTargetTest, TargetGivenBackOnAnotherThreadIsDetachedByTheOwnersNextOperation)
+{
+    const struct
+    {
+        const char* pszOperation;
+        bool bRequest; // otherwise a render target without depth
+    } operations[] = {{"a request of the target's description", true}, {"another render target", false}};
+    for (const auto& next : operations)
+    {
+        NewManager();
+        m_pContext = NewContext();
+        TextureHandle target = Texture(m_pContext, "", 64, 64);
+        TextureHandle other = Texture(m_pContext, "", 64, 64);
+        const GLuint nTarget = NameOf(target);
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+        GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+        ASSERT_NE(pFramebuffer->GetAttachedRenderBuffer(GL_DEPTH_ATTACHMENT), nullptr);
+        OnAnotherThread([&] { Release(target); });
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden)) << next.pszOperation;
+
+        TextureHandle served = {};
+        if (next.bRequest)
+        {
+            served = Texture(m_pContext, "", 64, 64);
+        }
+        else
+        {
+            ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &other, 0, false, false));
+        }
+        EXPECT_NE(pFramebuffer->GetColorTexture(), nTarget) << next.pszOperation;
+        EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_DEPTH_ATTACHMENT), 0u) << next.pszOperation;
+        if (next.bRequest)
+        {
+            EXPECT_NE(pFramebuffer->GetColorTexture(), NameOf(served)) << "served while still the draw target";
+        }
+        const ResourceWardenStatistics held = Statistics();
+        // other, and the texture the request served.
+        EXPECT_EQ(held.anHandedOut[WARDEN_KIND_TEXTURES], next.bRequest ? 2 : 1) << next.pszOperation;
+        EXPECT_EQ(held.anHandedOut[WARDEN_KIND_RENDERBUFFERS], 0) << next.pszOperation << ": the depth buffer is back";
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden)) << next.pszOperation;
+        Release(served);
+        Release(other);
+    }
+}
+
+// The detach still waits when the owner lets go of its context: giving the context back (while
+// current, as a plug-in does) runs it there; otherwise, with none current on the owner's thread, a pass
+// over every context, a clear or the age pass, makes the context current for it. The texture and its
+// depth buffer are idle again; a pass deletes nothing of a context a caller holds.
+TEST_F(RenderTargetTest, DetachThatWaitedRunsOnceTheOwnerLetsGoOfItsContext)
+{
+    enum class LetGo
+    {
+        GiveContextBack,
+        ThenClear,
+        ThenAgePass,
+    };
+    const struct
+    {
+        const char* pszCase;
+        LetGo letGo;
+    } cases[] = {{"context given back", LetGo::GiveContextBack},
+                 {"clear", LetGo::ThenClear},
+                 {"age pass", LetGo::ThenAgePass}};
+    for (const auto& c : cases)
+    {
+        NewManager();
+        SetNow(100000);
+        IGLContext* pOther = NewContext();
+        m_pContext = NewContext();
+        TextureHandle target = Texture(m_pContext, "", 64, 64);
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, 0, true, false));
+        GLFrameBufferObject* pFramebuffer = Bound(GL_DRAW_FRAMEBUFFER);
+        OnAnotherThread([&] { Release(target); });
+
+        HGLRC hCurrentAfter = nullptr;
+        if (c.letGo == LetGo::GiveContextBack)
+        {
+            m_pWarden->ReleaseSharedContext(m_pContext);
+            hCurrentAfter = ContextOf(m_pContext);
+        }
+        else
+        {
+            ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+        }
+        if (c.letGo == LetGo::ThenClear)
+        {
+            m_pWarden->ClearUnusedResourcesFromCache(nullptr, RESOURCE_KIND_TEXTURES | RESOURCE_KIND_RENDER_BUFFERS);
+        }
+        else if (c.letGo == LetGo::ThenAgePass)
+        {
+            ASSERT_TRUE(pOther->MakeCurrent());
+            SetNow(100000 + 61000);
+            Release(Texture(pOther, "", 8, 8));
+            hCurrentAfter = ContextOf(pOther);
+        }
+        EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_COLOR_ATTACHMENT0), 0u) << c.pszCase;
+        EXPECT_EQ(pFramebuffer->GetAttachmentType(GL_DEPTH_ATTACHMENT), 0u) << c.pszCase;
+        const ResourceWardenStatistics held = Statistics();
+        EXPECT_EQ(held.anHandedOut[WARDEN_KIND_TEXTURES], 0) << c.pszCase;
+        EXPECT_EQ(held.anHandedOut[WARDEN_KIND_RENDERBUFFERS], 0) << c.pszCase;
+        EXPECT_EQ(wglGetCurrentContext(), hCurrentAfter) << c.pszCase;
+        EXPECT_TRUE(CacheIsConsistent(*m_pWarden)) << c.pszCase;
+    }
 }
 } // namespace
