@@ -62,8 +62,6 @@ void CacheOperation::LockManager()
     for (int i = 0; i < nLevels; ++i)
         pFrameContext->Lock().Enter();
     CheckInvariants("before");
-    if (m_pHolder)
-        m_warden.AdoptExtensionTable(m_pHolder);
 }
 
 void CacheOperation::LockContext()
@@ -133,7 +131,7 @@ bool CacheOperation::Enter(GLContextHolder* pHolder)
 {
     if (!pHolder || !EnterContext(pHolder->GetGLContext()))
         return false;
-    Adopt(pHolder);
+    SetHolder(pHolder);
     BeginGLWork();
     return true;
 }
@@ -159,20 +157,18 @@ void CacheOperation::NoteCallersContext()
         m_warden.m_hCallersContext = m_contextSwitch ? m_contextSwitch->Saved().GetRC() : nullptr;
 }
 
-void CacheOperation::Adopt(GLContextHolder* pHolder)
+void CacheOperation::SetHolder(GLContextHolder* pHolder)
 {
     m_pHolder = pHolder;
-    if (pHolder && m_lock)
-        m_warden.AdoptExtensionTable(pHolder);
 }
 
 void CacheOperation::BeginGLWork()
 {
     if (g_bDynamicLog)
-        m_warden.ClearGLErrors();
+        ARBHelper::ClearGLErrors();
 }
 
 bool CacheOperation::Finish()
 {
-    return g_bDynamicLog ? m_warden.CheckGLErrors() : true;
+    return g_bDynamicLog ? ARBHelper::CheckGLErrors() : true;
 }

@@ -1,12 +1,12 @@
 // CacheOperation: the frame that every operation of the resource manager opens, always in one order:
 // the manager's lock, the operation's log scope, then the caller's holder with its context made
-// current (the caller's own put back when the frame closes), the holder's extension table adopted and,
-// while logging, the GL errors of earlier work drained, so that Finish reports the operation's own.
+// current (the caller's own put back when the frame closes) and, while logging, the GL errors of earlier
+// work drained, so that Finish reports the operation's own.
 // In a checking build (CacheChecks.h) the outermost frame of a thread checks the cache's invariants
 // when it opens and when it closes, and ends the process with the broken one reported.
 //
 // A request or a release that may be served on its context's own lock opens the frame WhenNeeded: the
-// manager's lock (with the extension table, which is the manager's) is taken only by LockManager, once
+// manager's lock is taken only by LockManager, once
 // the operation finds it needs more than its context. While logging, the frame takes it at once, so
 // that the log's records stay those of one operation at a time.
 //
@@ -43,7 +43,7 @@ public:
     CacheOperation(const CacheOperation&) = delete;
     CacheOperation& operator=(const CacheOperation&) = delete;
 
-    // Takes the manager's lock, once, and adopts the entered holder's extension table.
+    // Takes the manager's lock, once.
     void LockManager();
     // After Enter: the entered holder's context's lock for the rest of the frame, unless the manager's
     // lock is held already (which covers everything); a holder without a part of the cache yet takes
@@ -51,14 +51,13 @@ public:
     void LockContext();
     bool IsManagerLocked() const { return m_lock.has_value(); }
 
-    // The holder's context current here and (once the manager is locked) its extension table the
-    // manager's; false for a null holder or a context that cannot be made current.
+    // The holder's context current here, and the holder the operation's; false for a null holder or a
+    // context that cannot be made current.
     bool Enter(GLContextHolder* pHolder);
-    // Work on one object: its context current, no table adopted; false when it has none or it cannot
-    // be made current.
+    // Work on one object: its context current; false when it has none or it cannot be made current.
     bool EnterContext(const GLContext& context);
-    // Work that switches contexts itself: only the holder's extension table, when there is a holder.
-    void Adopt(GLContextHolder* pHolder);
+    // Work that switches contexts itself: only the holder it works for.
+    void SetHolder(GLContextHolder* pHolder);
 
     GLContextHolder* Holder() const { return m_pHolder; }
     // Only for an operation opened with a scope. While logging is off the scope is made when first

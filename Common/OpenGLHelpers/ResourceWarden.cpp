@@ -74,7 +74,7 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
                     "External context is not empty in release of ResourceManager from destructor. We have memory "
                     "leaks. We cannot release his resources");
     }
-    const ClearTarget target = {nullptr, m_window.GetDC(), true};
+    const ClearTarget target = {m_window.GetDC(), true};
     ResourceCache::AllContexts locked(m_cache);
     RunTeardownGuarded([this, &target] { FreeResourcesInnerMethod(target); });
 }
@@ -157,7 +157,7 @@ void ResourceWarden::Unload() noexcept
     CacheOperation operation(*this, nullptr);
     ResourceCache::AllContexts locked(m_cache);
     ReportHeldAtUnload();
-    const ClearTarget target = {nullptr, m_window.GetDC(), true};
+    const ClearTarget target = {m_window.GetDC(), true};
     RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
     ForgetEverything();
 }

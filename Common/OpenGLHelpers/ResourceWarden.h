@@ -3,7 +3,6 @@
 // contexts, and the object-wide lock; its reference count frees all of that at zero.
 #pragma once
 
-#include "Common/OpenGLHelpers/ARBHelper.h"
 #include "Common/OpenGLHelpers/CacheStatistics.h"
 #include "Common/OpenGLHelpers/ContextLockTable.h"
 #include "Common/OpenGLHelpers/ContextRecords.h"
@@ -36,21 +35,17 @@ class GLTexture;
 class InvisibleWindow;
 class LogScope;
 
-// ARBHelper is the manager's own extension table: operations that receive a holder copy the
-// holder's table over it before their first GL call, so it always describes the calling context.
-class ResourceWarden : public IResourceWardenExternalContext, public ARBHelper, public GLGuard
+class ResourceWarden : public IResourceWardenExternalContext, public GLGuard
 {
     friend class CacheOperation;
 
 public:
-    // What a pass that deletes cached objects works for: pContext, the caller's holder, whose extension
-    // table the manager takes back when the pass puts the caller's context back (whatever was current
-    // when the pass began is current again after it), and hDC, when given, the device context an
-    // object's context is made current on when its own refuses (its window may be gone). At teardown (bTeardown) a
-    // fault inside the driver costs only the object it happened on.
+    // What a pass that deletes cached objects works for: hDC, when given, the device context an object's
+    // context is made current on when its own refuses (its window may be gone). At teardown (bTeardown) a
+    // fault inside the driver costs only the object it happened on. Whatever was current when the pass
+    // began is current again after it.
     struct ClearTarget
     {
-        GLContextHolder* pContext;
         HDC hDC;
         bool bTeardown = false;
     };
@@ -171,8 +166,6 @@ private:
 
     // ---- Resource cache ---------------------------------------------------------------------------
     static GLContextHolder* HolderOf(IGLContext* pContext);
-    // The holder's extension table becomes the manager's, so its GL calls go to that context.
-    void AdoptExtensionTable(const GLContextHolder* pHolder);
     void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
 
     // The creating frame for the description (Record::KeyOf): the first idle fit is handed out again,
@@ -265,8 +258,6 @@ private:
     bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
                               const ClearTarget& target);
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
-    // After a pass that switched contexts: the saved one current again, with its extension table.
-    void ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder);
     // A size the context takes without reaching a driver that may abort instead of refusing.
     static bool IsWithinLimit(int nWidth, int nHeight, GLint nMaxSide);
 

@@ -90,7 +90,7 @@ void ResourceWarden::TrimCache(GLContextHolder* pHolder)
     const bool bReadsFreeMemory = pHolder && pHolder->ReportsFreeMemory();
     if (!m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
         return;
-    const ClearTarget target = {pHolder, nullptr};
+    const ClearTarget target = {nullptr};
     if (m_cache.IsOverflow())
     {
         PrintMemoryInfo();

@@ -10,11 +10,6 @@ GLContextHolder* ResourceWarden::HolderOf(IGLContext* pContext)
     return static_cast<GLContextHolder*>(pContext);
 }
 
-void ResourceWarden::AdoptExtensionTable(const GLContextHolder* pHolder)
-{
-    static_cast<ARBHelper&>(*this) = static_cast<const ARBHelper&>(*pHolder);
-}
-
 void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName)
 {
     record.hRC = context.GetRC();

@@ -733,7 +733,7 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
     if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0 ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
-    operation.Adopt(pHolder);
+    operation.SetHolder(pHolder);
     if (nSamples != 0 && !pHolder->m_bFramebufferMultisample)
         return nullptr;
     return ObtainResource<RenderBufferData>(

@@ -99,7 +99,7 @@ void ResourceWarden::ClearKindByStrategy(BaseClearResourceStrategy& strategy, co
             ClearCandidate(context, list, candidate, strategy, pass, target);
         });
     if (pass.contextSwitch && pass.contextSwitch->HasSwitched())
-        ReturnToContext(*pass.contextSwitch, target.pContext);
+        pass.contextSwitch->Restore();
 }
 
 template <typename Record>
@@ -128,16 +128,6 @@ void ResourceWarden::ClearCandidate(ContextCache& context, ResourceCacheList<Rec
     }
     LogScope scope("ResourceWarden::ClearResourceByStrategy");
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
-}
-
-void ResourceWarden::ReturnToContext(ContextSwitch& contextSwitch, GLContextHolder* pHolder)
-{
-    contextSwitch.Restore();
-    const GLContext& saved = contextSwitch.Saved();
-    if (pHolder && pHolder->GetGLContext() == saved)
-        AdoptExtensionTable(pHolder);
-    else if (saved.GetRC())
-        ARBHelper::Update(nullptr);
 }
 
 bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
@@ -171,8 +161,6 @@ bool ResourceWarden::MakeRecordContextCurrent(const GLResourceBasicInfo& record,
     // to it takes it from no other thread.
     if (record.hRC != pass.contextSwitch->Saved().GetRC() && m_contexts.IsBusy(record.hRC))
         return false;
-    if (hTargetDC)
-        ARBHelper::Update(nullptr);
     // A context can be current only on a device context of its own pixel format: first its own; at
     // teardown, where the host's window may be gone with its device context, the library's next.
     HDC hDC = record.hDC;
@@ -199,7 +187,7 @@ void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext*
 {
     CacheOperation operation(*this, "ResourceWarden::ClearUnusedResourcesFromCache");
     GLContextHolder* pHolder = HolderOf(pContext);
-    operation.Adopt(pHolder);
+    operation.SetHolder(pHolder);
     unsigned nMask = 0;
     if (nKinds & RESOURCE_KIND_TEXTURES)
         nMask |= ResourceCache::RESOURCE_TYPE_TEXTURES;
@@ -208,7 +196,7 @@ void STDMETHODCALLTYPE ResourceWarden::ClearUnusedResourcesFromCache(IGLContext*
     if (nKinds & RESOURCE_KIND_BUFFERS)
         nMask |= ResourceCache::RESOURCE_TYPE_BUFFERS;
     FinalClearAllResourceStrategy everything;
-    ClearResourceByStrategy(everything, ClearTarget{pHolder, nullptr}, nMask);
+    ClearResourceByStrategy(everything, ClearTarget{nullptr}, nMask);
     RetireEmptyParts();
 }
 
@@ -217,7 +205,7 @@ void ResourceWarden::ClearResourcesOfContext(GLContextHolder* pHolder)
     if (!pHolder)
         return;
     ClearResourceByContextStrategy ofContext(pHolder);
-    ClearResourceByStrategy(ofContext, ClearTarget{nullptr, nullptr}, ResourceCache::RESOURCE_TYPE_ALL);
+    ClearResourceByStrategy(ofContext, ClearTarget{nullptr}, ResourceCache::RESOURCE_TYPE_ALL);
 }
 
 // Free holds m_lock; see ClearListByStrategy.

@@ -275,7 +275,7 @@ bool ResourceWarden::ClearExternalContext(GLContextHolder* pHolder, const GLCont
     {
         ClearResourcesOfContext(pHolder);
         if (g_bDynamicLog)
-            CheckGLErrors();
+            ARBHelper::CheckGLErrors();
     }
     else
     {

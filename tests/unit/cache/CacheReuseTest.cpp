@@ -618,21 +618,35 @@ TEST_F(CacheReuseTest, ReleasedTextureLeavesTheFramebufferItIsBoundThrough)
     }
 }
 
-TEST_F(CacheReuseTest, ManagerTakesTheRequestingContextsExtensionTable)
+// Contexts of one manager may differ in what their driver offers: each request works with the
+// extension table of the context it is made on, whichever context was served before it. The driver
+// offers blitting to the context that has it (its extension list is the driver's, at each switch).
+TEST_F(CacheReuseTest, EachRequestUsesTheFramebufferTargetsOfItsOwnContext)
 {
     IGLContext* pWithBlit = NewContext();
     m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
     IGLContext* pWithoutBlit = NewContext();
-    const ARBHelper& table = *m_pWarden;
     ASSERT_NE(HolderOf(pWithBlit)->m_bFramebufferBlit, HolderOf(pWithoutBlit)->m_bFramebufferBlit);
-
-    m_pWarden->CreateBuffer(pWithoutBlit, "", 16, GL_STATIC_DRAW, 0, nullptr);
-    EXPECT_FALSE(table.m_bFramebufferBlit);
-    ASSERT_TRUE(pWithBlit->MakeCurrent());
-    m_pWarden->CreateQueryObject(pWithBlit, "", nullptr);
-    EXPECT_TRUE(table.m_bFramebufferBlit);
-    ASSERT_TRUE(pWithoutBlit->MakeCurrent());
-    Texture(pWithoutBlit, "", 4, 4);
-    EXPECT_FALSE(table.m_bFramebufferBlit);
+    for (IGLContext* pContext : {pWithoutBlit, pWithBlit, pWithoutBlit})
+    {
+        const bool bBlit = HolderOf(pContext)->m_bFramebufferBlit;
+        if (bBlit)
+            m_sim.AddExtension("GL_EXT_framebuffer_blit");
+        else
+            m_sim.RemoveExtension("GL_EXT_framebuffer_blit");
+        ASSERT_TRUE(pContext->MakeCurrent());
+        TextureHandle target = Texture(pContext, "", 8, 8);
+        ASSERT_NE(target.pTexture, nullptr);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(pContext, &target, 0, false, false));
+        const std::vector<std::string> calls = m_sim.CallLog();
+        const std::string bind = bBlit ? "glBindFramebufferEXT(0x8ca9, " : "glBindFramebufferEXT(0x8d40, ";
+        EXPECT_NE(std::find_if(calls.begin(), calls.end(),
+                               [&](const std::string& line) { return line.rfind(bind, 0) == 0; }),
+                  calls.end())
+            << bind;
+        EXPECT_TRUE(m_pWarden->SetRenderTarget(pContext, nullptr, 0, false, false));
+        Release(target);
+    }
 }
 } // namespace

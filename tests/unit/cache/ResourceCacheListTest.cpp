@@ -4,6 +4,8 @@
 // of Validate, and the sizes the budget charges for buffers.
 #include "Common/OpenGLHelpers/ResourceWarden.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <map>
