@@ -4,8 +4,8 @@
 // manager object of its own and counts every operator new it makes (HeapCounter). Logging is off
 // unless the DynamicLog value is set. Run on real GL: scripts/bench.
 #include "CacheWorkload.h"
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "HeapCounter.h"
 #include "log/DynamicLog.h"
 #include "platform/ModuleInstance.h"

@@ -4,9 +4,9 @@
 // typical one that also reads and sets blend state. Prints, for both paths, the GL calls per frame
 // (counted by GLCallCounter at the import table and at every extension entry point) and the time per
 // frame, and their ratios. Run on real GL: scripts/bench.
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "GLCallCounter.h"
 #include "HiddenGLWindow.h"
 #include "Stopwatch.h"

@@ -3,7 +3,7 @@
 # that builds Warden.dll. Each layer is a library that links only the ones below it, and
 # warden_layer makes the build fail when a file of a layer includes a header of a higher one.
 
-# warden_layer(target FOLDER folder [MAY_USE lower folders...])
+# warden_layer(target FOLDER folder [MAY_USE lower folders...]); a target may check several folders.
 function(warden_layer target)
     cmake_parse_arguments(L "" "FOLDER" "MAY_USE" ${ARGN})
     file(GLOB_RECURSE files CONFIGURE_DEPENDS
@@ -16,6 +16,6 @@ function(warden_layer target)
         DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckLayer.cmake
         COMMENT "Checking the includes of layer ${L_FOLDER}"
         VERBATIM)
-    add_custom_target(${target}_layer_check DEPENDS ${stamp})
-    add_dependencies(${target} ${target}_layer_check)
+    add_custom_target(${name}_layer_check DEPENDS ${stamp})
+    add_dependencies(${target} ${name}_layer_check)
 endfunction()

@@ -1,5 +1,5 @@
 // Warden.dll's entry routine.
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "platform/ModuleInstance.h"
 
 #include <windows.h>

@@ -1,8 +1,8 @@
 // The library's static objects. One translation unit fixes their order: constructed in this order
 // before DllMain's first call, destroyed in the reverse order after its last.
-#include "Common/OpenGLHelpers/ContextWarden.h"
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ContextWarden.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "log/GlobalLogger.h"
 #include "log/LogFileStream.h"
 

@@ -1,8 +1,8 @@
 // The three exported functions: each hands out one of the library's singletons.
 #include "WardenExports.h"
 
-#include "Common/OpenGLHelpers/ContextWarden.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ContextWarden.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "log/GlobalLogger.h"
 
 IContextWarden* WINAPI GetContextWarden(void)

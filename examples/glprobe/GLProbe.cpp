@@ -2,7 +2,7 @@
 // the extensions the library relies on are present.
 #include "HiddenGLWindow.h"
 
-#include "Common/OpenGLHelpers/ARBHelper.h"
+#include "Common/OpenGLHelpers/extensions/ARBHelper.h"
 
 #include <GL/gl.h>
 #include <cstdio>

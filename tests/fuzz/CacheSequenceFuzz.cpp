@@ -10,8 +10,8 @@
 // most runs, not every run. The library needs Win32 and WGL, so the entry is cross-built and run under
 // Wine by the standalone driver; any broken check prints what and at which step, and aborts, so that
 // the input is kept.
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "IGlobalLogger.h"
 #include "WardenExports.h"
 #include "platform/ModuleInstance.h"

@@ -1,7 +1,7 @@
 // libFuzzer entry for GLShaderSource: the pragma scan over arbitrary text, the decoder over arbitrary
 // images (with their true checksum, so that decoding is reached), and encoder-decoder round trips.
 // Built natively by scripts/fuzz; any broken expectation aborts, so that the fuzzer keeps the input.
-#include "Common/OpenGLHelpers/GLShaderSource.h"
+#include "Common/OpenGLHelpers/wrappers/GLShaderSource.h"
 #include "ShaderTransport.h"
 
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // registers its context, and a plug-in draws into a texture of its own through the holder it gets;
 // once the plug-in has released and finished, every binding of the host is back and the thread has
 // the context it had before, whether the host's context was current there or not.
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "support/DriverFeatures.h"
 #include "support/HostStateSnapshot.h"
 #include "support/RealGLTest.h"

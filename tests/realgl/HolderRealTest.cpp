@@ -2,10 +2,10 @@
 // context initialises valid with the capabilities its extension string implies, its texture
 // bindings read back into the stage records, queries count real samples and time real work, and a
 // multisampled render buffer resolves by blit into a texture.
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
 #include "support/DriverFeatures.h"
 #include "support/RealGLTest.h"
 #include "support/ScopedDynamicLog.h"

@@ -2,7 +2,7 @@
 // afterwards: the host's real textures, framebuffers, program, buffers and matrices come back, and
 // the plug-in's drawing in between shows that it ran on the known state (no program, identity
 // matrices, no pixel buffer in the way of its read-back).
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "support/DriverFeatures.h"
 #include "support/HostStateSnapshot.h"
 #include "support/RealGLTest.h"

@@ -1,7 +1,7 @@
 // GLShader on Mesa: a real program links, lists its active uniforms and takes their values; real
 // compile and link errors reach the diagnostic log with Mesa's own info log.
-#include "Common/OpenGLHelpers/GLShader.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "support/LogCapture.h"
 #include "support/RealGLTest.h"
 

@@ -1,7 +1,7 @@
 // GLTexture on Mesa: every pixel-format code SetData accepts, in every row layout, reaches the
 // texture unchanged, as a read-back through a framebuffer in the code's own format shows.
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "support/DriverFeatures.h"
 #include "support/RealGLTest.h"
 

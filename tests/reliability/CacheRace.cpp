@@ -3,7 +3,7 @@
 #include "CacheRaceRequester.h"
 #include "support/DriverFeatures.h"
 
-#include "Common/OpenGLHelpers/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/cache/ClearResourceStrategy.h"
 #include "PixelFormatCode.h"
 
 #include <cstdio>

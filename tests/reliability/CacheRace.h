@@ -8,7 +8,7 @@
 // build's to check, around every operation of every thread.
 #pragma once
 
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "IResourceWardenStatistics.h"
 
 #include <atomic>

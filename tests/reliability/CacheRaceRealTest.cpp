@@ -4,7 +4,7 @@
 // left.
 #include "CacheRace.h"
 
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
 #include "platform/ModuleInstance.h"
 #include "support/InvisibleWindows.h"
 #include "support/RealGLTest.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "ChoiceSource.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 
 #include <string>
 #include <vector>

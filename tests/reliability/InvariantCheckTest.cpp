@@ -3,8 +3,8 @@
 // broken invariant named, before the operation could work on the broken record.
 #include "ReliabilityFixture.h"
 
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 
 #include <gtest/gtest.h>
 

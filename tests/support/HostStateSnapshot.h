@@ -3,7 +3,7 @@
 // and state that only the host may change (the matrix mode, attribute-stack values, pixel store).
 #pragma once
 
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 
 #include <map>
 #include <string>

@@ -3,9 +3,9 @@
 // GetResourceWarden.
 #pragma once
 
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "support/SimGLTest.h"
 
 #include <gtest/gtest.h>

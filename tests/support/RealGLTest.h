@@ -2,7 +2,7 @@
 // holder initialised on one of them as the library's own context or as a host's.
 #pragma once
 
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 #include "support/GLEntryPoints.h"
 #include "support/GLTestWindow.h"
 

@@ -2,7 +2,7 @@
 // contexts made on its window.
 #pragma once
 
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 #include "support/SimDriverTest.h"
 
 #include <memory>

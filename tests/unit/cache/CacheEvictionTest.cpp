@@ -3,7 +3,7 @@
 // that a caller holds or WGL refuses, and the context current when a pass ends.
 #include "CacheFixture.h"
 
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "support/LogCapture.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // ManagerTest), its clock set by the test, and short ways to ask for and give back cached objects.
 #pragma once
 
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "IResourceWardenStatistics.h"
 #include "PixelFormatCode.h"
 #include "support/ManagerTest.h"

@@ -2,8 +2,8 @@
 // checked against a plain model through inserts and erasures whose hashes collide and wrap around the
 // table's end; and the directory that readers search without a lock while its writer files entries
 // and grows it.
-#include "Common/OpenGLHelpers/OpenHashIndex.h"
-#include "Common/OpenGLHelpers/PointerDirectory.h"
+#include "Common/OpenGLHelpers/cache/OpenHashIndex.h"
+#include "Common/OpenGLHelpers/cache/PointerDirectory.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // sources, host textures, and releases of objects the cache does not hold.
 #include "CacheFixture.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "support/PackedShaderSource.h"
 
 #include <algorithm>

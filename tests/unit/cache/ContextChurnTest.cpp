@@ -4,7 +4,7 @@
 // age interval goes with its idle objects at the next age pass, unless it is current on this thread.
 #include "CacheFixture.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // name is never handed out again.
 #include "CacheFixture.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "support/LogCapture.h"
 
 #include <algorithm>

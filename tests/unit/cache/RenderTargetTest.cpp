@@ -3,7 +3,7 @@
 // calls are skipped, the pixel-store state of a read-back, and what is refused before any GL call.
 #include "CacheFixture.h"
 
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "support/ScopedDynamicLog.h"
 
 #include <algorithm>

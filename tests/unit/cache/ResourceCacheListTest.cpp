@@ -2,7 +2,7 @@
 // handed-out records, the idle orders (by creation either way; by last use, oldest first) through
 // hand-outs, give-backs and erasures, the age walk that stops at the first young record, the checks
 // of Validate, and the sizes the budget charges for buffers.
-#include "Common/OpenGLHelpers/ResourceWarden.h"
+#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

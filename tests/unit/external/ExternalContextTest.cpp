@@ -5,7 +5,7 @@
 // holders that are refused.
 #include "ExternalContextFixture.h"
 
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "PixelFormatCode.h"
 #include "support/HostStateSnapshot.h"
 #include "support/GLTestWindow.h"

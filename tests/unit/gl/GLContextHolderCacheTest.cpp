@@ -4,10 +4,10 @@
 // appear only with logging on.
 #include "support/SimGLTest.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLQueryObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "support/LogCapture.h"
 
 #include <cstdio>

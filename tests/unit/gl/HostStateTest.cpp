@@ -3,9 +3,9 @@
 // between; the order of the calls; the holders that must leave the state alone; the error check.
 #include "support/SimGLTest.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "support/HostStateSnapshot.h"
 #include "support/LogCapture.h"
 

@@ -1,6 +1,6 @@
 // The per-context lock table without GL: when a lock is made, kept and deleted, who may leave it, and
 // a waiter that outlives the context's record.
-#include "Common/OpenGLHelpers/ContextLockTable.h"
+#include "Common/OpenGLHelpers/manager/ContextLockTable.h"
 
 #include <gtest/gtest.h>
 

@@ -50,7 +50,7 @@ TEST(LogMessageTest, SwitchOffMakesNoLoggerCall)
     RecordingLogger logger;
     {
         LogScope scope("ResourceWarden::GetSharedContext", &logger);
-        LogMessage("Common/OpenGLHelpers/ResourceWarden.cpp", 578, scope, LOG_ERROR, "%s", "x");
+        LogMessage("Common/OpenGLHelpers/manager/ResourceWarden.cpp", 578, scope, LOG_ERROR, "%s", "x");
     }
     EXPECT_EQ(logger.m_nEnter + logger.m_nLeave + logger.m_nLog, 0);
 }
@@ -62,7 +62,7 @@ TEST(LogMessageTest, RecordCarriesTextThenSourceReference)
     {
         LogScope scope("FinalClearAllResourceStrategy::NeedClearResource", &logger);
         EXPECT_EQ(logger.m_nEnter, 1);
-        LogMessage("Common/OpenGLHelpers/ResourceWarden.cpp", 140, scope, LOG_WARNING,
+        LogMessage("Common/OpenGLHelpers/manager/ResourceWarden.cpp", 140, scope, LOG_WARNING,
                    "Cannot release resoucre. nRef is %d for resoucres", 3);
         EXPECT_EQ(logger.m_nLeave, 0);
     }
@@ -71,7 +71,7 @@ TEST(LogMessageTest, RecordCarriesTextThenSourceReference)
     EXPECT_EQ(logger.m_nLastLevel, LOG_WARNING);
     EXPECT_EQ(logger.m_lastKeys, (std::vector<int>{LOG_KEY_TEXT, LOG_KEY_SRCFILE}));
     EXPECT_EQ(logger.m_lastValues, (std::vector<std::string>{"Cannot release resoucre. nRef is 3 for resoucres",
-                                                             "Common/OpenGLHelpers/ResourceWarden.cpp#140"}));
+                                                             "Common/OpenGLHelpers/manager/ResourceWarden.cpp#140"}));
 }
 
 TEST(LogMessageTest, MacroPassesTheProjectRelativeFileAndLine)
@@ -159,7 +159,7 @@ TEST(LogMessageTest, DestroyedStreamAndLoggerAreNeverTouched)
     EXPECT_TRUE(pLogger->Log(LOG_ERROR, &key, &value, 1));  // neither written to nor reopened
     {
         LogScope scope("ResourceWarden::Free", pLogger);
-        LogMessage("Common/OpenGLHelpers/ResourceWarden.cpp", 1798, scope, LOG_ERROR, "after the stream");
+        LogMessage("Common/OpenGLHelpers/manager/ResourceWarden.cpp", 1798, scope, LOG_ERROR, "after the stream");
     }
 
     pLogger->~GlobalLogger();
@@ -179,7 +179,7 @@ TEST(LogMessageTest, DestroyedStreamAndLoggerAreNeverTouched)
     {
         LogScope scope("ResourceWarden::Free", pLogger);
         EXPECT_EQ(scope.GetLogger(), nullptr);
-        LogMessage("Common/OpenGLHelpers/ResourceWarden.cpp", 1798, scope, LOG_ERROR, "after the logger");
+        LogMessage("Common/OpenGLHelpers/manager/ResourceWarden.cpp", 1798, scope, LOG_ERROR, "after the logger");
     }
 
     // A logger built again in the same place is alive.

@@ -3,7 +3,7 @@
 // request leaves behind, the framebuffers a release unbinds, and the records the operations log.
 #include "support/ManagerTest.h"
 
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "support/InvisibleWindows.h"
 #include "support/LogCapture.h"
 
@@ -253,7 +253,7 @@ TEST_F(SharedContextTest, OperationsLogInTheirScopeAndCloseIt)
     const std::vector<std::string> lines = log.Lines(expected[2]);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ResourceWarden::GetSharedContext(): Text"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("SrcFile = 'Common/OpenGLHelpers/ResourceWarden"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("SrcFile = 'Common/OpenGLHelpers/manager/ResourceWarden"), std::string::npos) << lines[0];
 
     // A request that finds its record makes and logs nothing new.
     EXPECT_EQ(m_pWarden->GetSharedContext(GLContext(plugin.GetRC(), nullptr)), pShared);

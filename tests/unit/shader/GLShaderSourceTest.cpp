@@ -1,6 +1,6 @@
 // GLShaderSource: the decoder on corrupt input, the pragma scan and the primitive codes. Inputs sit
 // right before a no-access page, so a read past their end fails the test with an access violation.
-#include "Common/OpenGLHelpers/GLShaderSource.h"
+#include "Common/OpenGLHelpers/wrappers/GLShaderSource.h"
 #include "ShaderTransport.h"
 #include "tests/unit/shader/GuardedBuffer.h"
 

@@ -2,7 +2,7 @@
 // library's decoder gives back the file's bytes. SampleGeometryPacked.h is the tool's output for
 // SampleGeometry.glsl, compiled in here; regenerate it only when the transport scheme is changed on
 // purpose, which also makes every packed shader of shipped plug-ins unreadable.
-#include "Common/OpenGLHelpers/GLShaderSource.h"
+#include "Common/OpenGLHelpers/wrappers/GLShaderSource.h"
 #include "SampleGeometryPacked.h"
 #include "support/ChildProcess.h"
 

@@ -1,6 +1,6 @@
 // The plug-ins' encoder of module/include/ShaderTransport.h against the library's decoder: grid sizes, the
 // round trip, and that the packed form really is scrambled as the header says.
-#include "Common/OpenGLHelpers/GLShaderSource.h"
+#include "Common/OpenGLHelpers/wrappers/GLShaderSource.h"
 #include "ShaderTransport.h"
 
 #include <gtest/gtest.h>

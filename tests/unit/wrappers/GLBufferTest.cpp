@@ -2,7 +2,7 @@
 // checks of the data operations, map and read-back, and what deletion leaves in the holder.
 #include "WrapperTest.h"
 
-#include "Common/OpenGLHelpers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
 #include "support/LogCapture.h"
 #include "support/ScopedDynamicLog.h"
 

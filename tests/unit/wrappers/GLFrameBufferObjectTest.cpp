@@ -3,7 +3,7 @@
 // buffer storage and size, and what deletion leaves in the holder.
 #include "WrapperTest.h"
 
-#include "Common/OpenGLHelpers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
 #include "support/LogCapture.h"
 
 namespace

@@ -2,7 +2,7 @@
 // running query per target, results with and without waiting, and deletion of a running query.
 #include "WrapperTest.h"
 
-#include "Common/OpenGLHelpers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
 #include "support/ScopedDynamicLog.h"
 
 #include <algorithm>

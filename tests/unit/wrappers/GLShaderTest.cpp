@@ -3,8 +3,8 @@
 // values away from GL, and deletion.
 #include "WrapperTest.h"
 
-#include "Common/OpenGLHelpers/GLShader.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "support/LogCapture.h"
 
 #include <cstring>

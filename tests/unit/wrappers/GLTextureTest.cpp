@@ -3,7 +3,7 @@
 // binding behind.
 #include "WrapperTest.h"
 
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "support/LogCapture.h"
 
 #include <cstdint>

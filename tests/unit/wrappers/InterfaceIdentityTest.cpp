@@ -2,11 +2,11 @@
 // one table: the IDs an object answers hand out the object itself, every other ID is refused, and no
 // reference is counted. Objects closed to QueryInterface (no interface ID of their own) refuse even
 // IUnknown, with E_FAIL and the out-pointer left as it was. None of this needs GL.
-#include "Common/OpenGLHelpers/GLBuffer.h"
-#include "Common/OpenGLHelpers/GLContextHelpers.h"
-#include "Common/OpenGLHelpers/GLQueryObject.h"
-#include "Common/OpenGLHelpers/GLShader.h"
-#include "Common/OpenGLHelpers/GLTexture.h"
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+#include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "log/GlobalLogger.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,0 @@
-// The answer of a checking build: the cache's invariants are checked around every operation.
-#include "Common/OpenGLHelpers/CacheChecks.h"
-
-bool AreCacheChecksOn()
-{
-    return true;
-}

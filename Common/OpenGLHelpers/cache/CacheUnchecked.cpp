@@ -1,0 +1,7 @@
+// The product's answer: no check, so that an operation costs nothing for it.
+#include "Common/OpenGLHelpers/cache/CacheChecks.h"
+
+bool AreCacheChecksOn()
+{
+    return false;
+}

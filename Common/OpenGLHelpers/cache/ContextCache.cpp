@@ -1,0 +1,40 @@
+// One context's part of the resource cache.
+#include "Common/OpenGLHelpers/cache/ContextCache.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+ContextCache::ContextCache(HGLRC hRC) : m_hRC(hRC), m_lock(kLockSpinCount) {}
+
+void ContextCache::Retire()
+{
+    m_hRC = nullptr;
+    std::fill(std::begin(m_anReused), std::end(m_anReused), 0);
+    m_sources.clear();
+}
+
+bool ContextCache::HasRecords()
+{
+    bool bAny = false;
+    ForEachList(CacheRecords::RESOURCE_TYPE_ALL, [&bAny](const auto& list) { bAny = bAny || list.Count() != 0; });
+    return bAny;
+}
+
+int ContextCache::FindSourceId(UINT64 nHash, const char* pBytes, size_t nBytes) const
+{
+    const auto known = m_sources.equal_range(nHash);
+    for (auto entry = known.first; entry != known.second; ++entry)
+    {
+        const std::string& bytes = *entry->second.pBytes;
+        if (bytes.size() == nBytes && std::memcmp(bytes.data(), pBytes, nBytes) == 0)
+            return entry->second.nId;
+    }
+    return 0;
+}
+
+void ContextCache::RememberSource(UINT64 nHash, const std::string& bytes, int nId)
+{
+    if (FindSourceId(nHash, bytes.data(), bytes.size()) == 0)
+        m_sources.emplace(nHash, KnownSource{&bytes, nId});
+}

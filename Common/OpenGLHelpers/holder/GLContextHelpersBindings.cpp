@@ -1,0 +1,418 @@
+// GLContextHolder's binding-state cache beyond its inline part: cached reads that reach GL, the
+// stage operations while logging, the GL calls of stale records, the drift checks that run while
+// logging is on, and running queries.
+#include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
+
+#include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
+#include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLShader.h"
+#include "log/DynamicLog.h"
+#include "log/LogMessage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Relative difference from which a cached float no longer matches GL.
+constexpr float kFloatDriftTolerance = 0.0001f;
+
+constexpr char kFramebufferMismatch[] = "ERROR! FBO mismatch binded buffer %d, our buffer %d";
+constexpr char kDrawFramebufferMismatch[] = "ERROR! DRAW FBO mismatch binded buffer %d, our buffer %d";
+constexpr char kReadFramebufferMismatch[] = "ERROR! READ FBO mismatch binded buffer %d, our buffer %d";
+
+// A null wrapper stands for GL name 0.
+GLuint NameOf(const GLResource* pResource)
+{
+    return pResource ? pResource->m_nId : 0;
+}
+
+GLint ReadBinding(GLenum binding)
+{
+    GLint nBound = 0;
+    glGetIntegerv(binding, &nBound);
+    return nBound;
+}
+
+void ReportFramebufferDrift(const LogScope& scope, GLint nBound, GLuint name, const char* pszFormat)
+{
+    if (static_cast<GLuint>(nBound) != name)
+        LOG_MESSAGE(scope, LOG_ERROR, pszFormat, nBound, name);
+}
+
+// The GL read and the drift test of the integer and the float half of a state entry.
+template <typename Value>
+struct StateCopy;
+
+template <>
+struct StateCopy<GLint>
+{
+    static constexpr const char* kScope = "GLContextHolder::GetIntegerv";
+    static void Read(GLenum name, GLint* pValues) { glGetIntegerv(name, pValues); }
+    static void ReportDrift(const LogScope& scope, GLint nGL, GLint nCached)
+    {
+        if (nGL != nCached)
+            LOG_MESSAGE(scope, LOG_WARNING,
+                        "ERROR: (%d) == (%d) // This is really bad news. It means that GL state was changed and we "
+                        "didn't catch this moment.",
+                        nGL, nCached);
+    }
+};
+
+template <>
+struct StateCopy<GLfloat>
+{
+    static constexpr const char* kScope = "GLContextHolder::GetFloatv";
+    static void Read(GLenum name, GLfloat* pValues) { glGetFloatv(name, pValues); }
+    static void ReportDrift(const LogScope& scope, GLfloat fGL, GLfloat fCached)
+    {
+        const float fRelative = std::fabs(fGL - fCached) / (std::fabs(fGL) + std::fabs(fCached) + 1.0f);
+        // Written as "not below" so that a NaN on either side counts as drift.
+        if (!(fRelative < kFloatDriftTolerance))
+            LOG_MESSAGE(scope, LOG_WARNING,
+                        "ERROR: This is really bad news. It means that GL state was changed and we didn't catch "
+                        "this moment.");
+    }
+};
+
+template <typename T>
+void DropBinding(T*& pCached, const T* pDead)
+{
+    if (pCached == pDead)
+        pCached = nullptr;
+}
+} // namespace
+
+const GLContextHolder::BufferTarget GLContextHolder::s_aBufferTargets[4] = {
+    {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, &ARBHelper::m_bVertexBufferObject, &GLContextHolder::m_pArrayBuffer},
+    {GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING, &ARBHelper::m_bVertexBufferObject,
+     &GLContextHolder::m_pElementBuffer},
+    {GL_PIXEL_PACK_BUFFER, GL_PIXEL_PACK_BUFFER_BINDING, &ARBHelper::m_bPixelBufferObject,
+     &GLContextHolder::m_pPackBuffer},
+    {GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_UNPACK_BUFFER_BINDING, &ARBHelper::m_bPixelBufferObject,
+     &GLContextHolder::m_pUnpackBuffer},
+};
+
+// ---- Cached state -------------------------------------------------------------------------------
+
+void GLContextHolder::ResetStateCache()
+{
+    for (GLStateEntry& entry : m_stateCache)
+        entry.bIntegerValid = entry.bFloatValid = false;
+    std::fill(m_anStateIndex, m_anStateIndex + kIndexedStates, -1);
+    for (int nEntry = 0; nEntry < kStateEntries; ++nEntry)
+    {
+        const int nSlot = PositionOf(s_aIndexedStateNames, s_aCachedStateNames[nEntry]);
+        if (nSlot >= 0)
+            m_anStateIndex[nSlot] = nEntry;
+    }
+}
+
+template <typename Value>
+bool GLContextHolder::ReadState(GLenum name, Value* pValues)
+{
+    if (!pValues)
+        return false;
+    return Bracketed([&] {
+        typedef StateCopy<Value> Copy;
+        const int nEntry = PositionOf(s_aCachedStateNames, name);
+        if (nEntry < 0)
+        {
+            Copy::Read(name, pValues);
+            return;
+        }
+        GLStateEntry& entry = m_stateCache[nEntry];
+        Value* pCached = entry.Values<Value>();
+        if (!entry.Valid<Value>())
+        {
+            Copy::Read(name, pCached);
+            entry.Valid<Value>() = true;
+        }
+        const int nCount = CachedValueCount(name);
+        if (g_bDynamicLog)
+        {
+            LogScope scope(Copy::kScope);
+            Value aGL[4] = {};
+            Copy::Read(name, aGL);
+            for (int i = 0; i < nCount; ++i)
+                Copy::ReportDrift(scope, aGL[i], pCached[i]);
+        }
+        std::copy(pCached, pCached + nCount, pValues);
+    });
+}
+
+template bool GLContextHolder::ReadState<GLint>(GLenum name, GLint* pValues);
+template bool GLContextHolder::ReadState<GLfloat>(GLenum name, GLfloat* pValues);
+
+// ---- Texture stages -----------------------------------------------------------------------------
+
+bool GLContextHolder::IsStageInRange(int nStage, const LogScope& scope) const
+{
+    if (IsStageBelowLimit(nStage))
+        return true;
+    LOG_MESSAGE(scope, LOG_INFO, "nStage < nMaxTextureStageCount");
+    LOG_MESSAGE(scope, LOG_ERROR, "nStage == %d nMaxTextureStageCount = %d", nStage, nMaxTextureStageCount);
+    return false;
+}
+
+// Asked at every hit of a texture: the scope is made only for a stage out of range, which it reports.
+GLuint GLContextHolder::GetActiveTextureId(int nStage)
+{
+    if (!IsStageBelowLimit(nStage))
+    {
+        LogScope scope("GLContextHolder::GetActiveTextureId");
+        IsStageInRange(nStage, scope); // reports it
+        return 0;
+    }
+    nStage = ResolveStage(nStage);
+    // The active stage is -1 only on a context without texture stages.
+    return nStage >= 0 ? m_stages[nStage].nTexture : 0;
+}
+
+bool GLContextHolder::LoggedSetActiveTextureStage(int nStage)
+{
+    if (!m_bValid || nStage < 0)
+        return false;
+    LogScope scope("GLContextHolder::SetActiveTextureStage");
+    return IsStageInRange(nStage, scope) && SwitchStage(nStage);
+}
+
+bool GLContextHolder::SendActiveStage(int nStage)
+{
+    // Resolved by Initialize: the entry point of a context does not change over its life.
+    if (!glActiveTextureARB)
+        return false;
+    glActiveTextureARB(GL_TEXTURE0 + nStage);
+    return true;
+}
+
+void GLContextHolder::ReportDuplicateTexture(int nStage, GLuint texture) const
+{
+    LogScope scope("GLContextHolder::BindTexture");
+    for (int nOther = 0; nOther < nMaxTextureStageCount; ++nOther)
+        if (nOther != nStage && m_stages[nOther].nTexture == texture)
+            LOG_MESSAGE(scope, LOG_WARNING, "Texture already binded %d", texture);
+}
+
+bool GLContextHolder::LoggedBindTexture(int nStage, GLuint texture)
+{
+    if (!m_bValid)
+        return false;
+    LogScope scope("GLContextHolder::BindTexture");
+    const bool bInRange = IsStageInRange(nStage, scope);
+    if (texture != 0)
+        ReportDuplicateTexture(ResolveStage(nStage), texture);
+    return !bInRange || BindStageTexture(nStage, texture);
+}
+
+// Without the unit switch the texture still goes to the active unit. True when the switch worked.
+bool GLContextHolder::SendStageTexture(int nStage, GLuint texture)
+{
+    const bool bSwitched = SetActiveTextureStage(nStage);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    m_stages[nStage].nStamp = ++m_nBindCounter;
+    return bSwitched;
+}
+
+int GLContextHolder::GetUnusedTextureStage()
+{
+    LogScope scope("GLContextHolder::GetUnusedTextureStage");
+    int nOldest = 0;
+    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
+    {
+        if (m_stages[nStage].nTexture == 0)
+            return nStage;
+        if (m_stages[nStage].nStamp < m_stages[nOldest].nStamp)
+            nOldest = nStage;
+    }
+    return nOldest;
+}
+
+void GLContextHolder::ForgetTexture(GLuint texture)
+{
+    if (texture == 0)
+        return;
+    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
+        if (m_stages[nStage].nTexture == texture)
+            m_stages[nStage].nTexture = 0;
+}
+
+// ---- Framebuffers -------------------------------------------------------------------------------
+
+void GLContextHolder::SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target)
+{
+    glBindFramebufferEXT(target, NameOf(pFramebuffer));
+}
+
+void GLContextHolder::ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const
+{
+    LogScope scope("GLContextHolder::BindFramebuffer");
+    const GLuint name = NameOf(pFramebuffer);
+    if (!m_bFramebufferBlit)
+    {
+        ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name, kFramebufferMismatch);
+        return;
+    }
+    if (target != GL_READ_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_DRAW_FRAMEBUFFER_BINDING), name, kDrawFramebufferMismatch);
+    if (target != GL_DRAW_FRAMEBUFFER)
+        ReportFramebufferDrift(scope, ReadBinding(GL_READ_FRAMEBUFFER_BINDING), name, kReadFramebufferMismatch);
+}
+
+GLFrameBufferObject* GLContextHolder::GetFramebuffer(GLenum target)
+{
+    const bool bDrawTarget = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
+    GLFrameBufferObject* pAnswer =
+        !m_bFramebufferBlit ? m_pFramebuffer : (bDrawTarget ? m_pDrawFramebuffer : m_pReadFramebuffer);
+    if (g_bDynamicLog)
+    {
+        LogScope scope("GLContextHolder::GetFramebuffer");
+        const GLuint name = NameOf(pAnswer);
+        const char* pszReadFormat = m_bFramebufferBlit ? kReadFramebufferMismatch : kFramebufferMismatch;
+        // Without EXT_framebuffer_blit there is no read binding of its own to read.
+        if (target == GL_READ_FRAMEBUFFER)
+        {
+            ReportFramebufferDrift(scope,
+                                   ReadBinding(m_bFramebufferBlit ? GLenum(GL_READ_FRAMEBUFFER_BINDING)
+                                                                  : GLenum(GL_FRAMEBUFFER_BINDING_EXT)),
+                                   name, pszReadFormat);
+        }
+        else if (bDrawTarget)
+        {
+            ReportFramebufferDrift(scope, ReadBinding(GL_FRAMEBUFFER_BINDING_EXT), name,
+                                   m_bFramebufferBlit ? kDrawFramebufferMismatch : kFramebufferMismatch);
+        }
+        else
+        {
+            LOG_MESSAGE(scope, LOG_ERROR, "Wrong FBO target %d", target);
+            ReportFramebufferDrift(scope, 0, name, pszReadFormat);
+        }
+    }
+    return pAnswer;
+}
+
+void GLContextHolder::ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer)
+{
+    if (!pFramebuffer)
+        return;
+    DropBinding(m_pFramebuffer, pFramebuffer);
+    DropBinding(m_pDrawFramebuffer, pFramebuffer);
+    DropBinding(m_pReadFramebuffer, pFramebuffer);
+}
+
+// ---- Buffers ------------------------------------------------------------------------------------
+
+bool STDMETHODCALLTYPE GLContextHolder::BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept
+{
+    if (!m_bValid)
+        return false;
+    return BindBuffer(target, static_cast<GLBuffer*>(pBuffer));
+}
+
+void GLContextHolder::SendBuffer(GLenum target, const GLBuffer* pBuffer)
+{
+    glBindBufferARB(target, NameOf(pBuffer));
+}
+
+GLBuffer* GLContextHolder::GetCurrentBuffer(GLenum target)
+{
+    const BufferTarget* pTarget = FindBufferTarget(target);
+    GLBuffer* pAnswer = pTarget ? this->*pTarget->ppBuffer : nullptr;
+    if (g_bDynamicLog)
+    {
+        LogScope scope("GLContextHolder::GetCurrentBuffer");
+        GLint nBound = 0;
+        // A context without the target's extension has no such binding: reading it would only leave an
+        // error pending for the next check to blame on innocent work.
+        if (pTarget && this->*pTarget->pbCapability)
+            nBound = ReadBinding(pTarget->binding);
+        else if (!pTarget)
+            LOG_MESSAGE(scope, LOG_ERROR, "Wrong Buffer target %d", target);
+        if (static_cast<GLuint>(nBound) != NameOf(pAnswer))
+            LOG_MESSAGE(scope, LOG_ERROR, "ERROR! Buffer mismatch binded buffer %d, our buffer %d", nBound,
+                        NameOf(pAnswer));
+    }
+    return pAnswer;
+}
+
+void GLContextHolder::ForgetBuffer(const GLBuffer* pBuffer)
+{
+    if (!pBuffer)
+        return;
+    for (const BufferTarget& entry : s_aBufferTargets)
+        DropBinding(this->*entry.ppBuffer, pBuffer);
+}
+
+// ---- Program ------------------------------------------------------------------------------------
+
+bool STDMETHODCALLTYPE GLContextHolder::UseShader(IGLShader* pShader) noexcept
+{
+    if (!m_bValid)
+        return false;
+    return UseShader(static_cast<GLShader*>(pShader));
+}
+
+void GLContextHolder::SendProgram(const GLShader* pShader)
+{
+    glUseProgramObjectARB(NameOf(pShader));
+}
+
+// ---- Queries ------------------------------------------------------------------------------------
+
+GLQueryObject** GLContextHolder::QuerySlot(GLenum target)
+{
+    switch (target)
+    {
+    case GL_SAMPLES_PASSED:
+        return &m_pSamplesQuery;
+    case GL_TIME_ELAPSED:
+        return &m_pTimeQuery;
+    default:
+        return nullptr;
+    }
+}
+
+// A query object counts one thing at a time: one already running on the other target is refused, or
+// its two slots would outlive its end and its delete. Timing needs EXT_timer_query, without which GL
+// refuses the begin with an error and has no result to give.
+bool GLContextHolder::BeginQuery(GLQueryObject* pQuery, GLenum target)
+{
+    if (!pQuery || pQuery->m_nId == 0 || m_pSamplesQuery == pQuery || m_pTimeQuery == pQuery)
+        return false;
+    if (target == GL_TIME_ELAPSED && !m_bTimerQuery)
+        return false;
+    GLQueryObject** ppRunning = QuerySlot(target);
+    if (!ppRunning || *ppRunning)
+        return false;
+    *ppRunning = pQuery;
+    glBeginQueryARB(target, pQuery->m_nId);
+    return true;
+}
+
+bool GLContextHolder::EndQuery(GLenum target)
+{
+    GLQueryObject** ppRunning = QuerySlot(target);
+    if (!ppRunning || !*ppRunning)
+        return false;
+    glEndQueryARB(target);
+    *ppRunning = nullptr;
+    return true;
+}
+
+void GLContextHolder::ForgetShader(const GLShader* pShader)
+{
+    DropBinding(m_pCurrentShader, pShader);
+}
+
+void GLContextHolder::ForgetQuery(const GLQueryObject* pQuery)
+{
+    DropBinding(m_pSamplesQuery, pQuery);
+    DropBinding(m_pTimeQuery, pQuery);
+}
+
+GLQueryObject* GLContextHolder::GetRunningQuery(GLenum target)
+{
+    GLQueryObject** ppRunning = QuerySlot(target);
+    return ppRunning ? *ppRunning : nullptr;
+}
