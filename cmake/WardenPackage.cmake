@@ -3,7 +3,8 @@
 #   bin/                     Warden.dll and shaderpack.exe
 #   lib/                     libWarden.dll.a (mingw) and Warden.lib (MSVC-style), the import libraries
 #   include/effect/          the example host's effect interface and the effect kit's headers
-#   share/Warden/effect/     the effect kit's sources, compiled into each effect by warden_add_effect
+#   share/Warden/effect/     the effect kit's sources and their own headers, compiled into each effect
+#                            by warden_add_effect
 #   lib/cmake/Warden/        the package: Warden::Warden, Warden::shaderpack, warden_pack_shader,
 #                            warden_add_effect, and the cross toolchain file mingw-w64-i686.cmake
 # Warden.dll, its import libraries and shaderpack are installed by their own folders' rules.
@@ -12,14 +13,9 @@ include(CMakePackageConfigHelpers)
 set(WARDEN_PACKAGE_DIR lib/cmake/Warden)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/module/include/ DESTINATION include)
-install(FILES
-    ${CMAKE_SOURCE_DIR}/examples/effectapi/EffectPlugin.h
-    ${CMAKE_SOURCE_DIR}/examples/effectapi/EffectCall.h
-    ${CMAKE_SOURCE_DIR}/examples/effectapi/ProgramSource.h
-    DESTINATION include/effect)
-install(FILES
-    ${CMAKE_SOURCE_DIR}/examples/effectapi/EffectCall.cpp
-    ${CMAKE_SOURCE_DIR}/examples/effectapi/ProgramSource.cpp
+set(kit ${CMAKE_SOURCE_DIR}/examples/effectapi)
+install(FILES ${kit}/EffectPlugin.h ${kit}/EffectCall.h ${kit}/ProgramSource.h DESTINATION include/effect)
+install(FILES ${kit}/EffectCall.cpp ${kit}/ProgramSource.cpp ${kit}/ReasonText.h ${kit}/ReasonText.cpp
     DESTINATION share/Warden/effect)
 
 # The version file refuses a 64-bit consumer as well as another major version: the DLL is 32-bit.

@@ -1,15 +1,14 @@
 # warden_add_effect(<name> <source>...)
 #
 # An effect DLL for the example host, <name>.dll (no "lib" prefix, whatever the toolchain), built from
-# the sources with the effect kit of the SDK (share/Warden/effect: EffectCall, ProgramSource) and the
-# effect interface (include/effect), linked with Warden.dll's import library and opengl32. A mingw
+# the sources with the effect kit of the SDK (share/Warden/effect) and the effect interface
+# (include/effect), linked with Warden.dll's import library and opengl32. A mingw
 # build links the C and C++ runtimes in, so that the DLL imports only system DLLs and Warden.dll.
 get_filename_component(_warden_effect_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 set(WARDEN_EFFECT_INCLUDE_DIR "${_warden_effect_prefix}/include/effect" CACHE INTERNAL "")
-set(WARDEN_EFFECT_KIT_SOURCES
-    "${_warden_effect_prefix}/share/Warden/effect/EffectCall.cpp"
-    "${_warden_effect_prefix}/share/Warden/effect/ProgramSource.cpp"
-    CACHE INTERNAL "")
+file(GLOB _warden_effect_kit_sources "${_warden_effect_prefix}/share/Warden/effect/*.cpp")
+set(WARDEN_EFFECT_KIT_SOURCES ${_warden_effect_kit_sources} CACHE INTERNAL "")
+unset(_warden_effect_kit_sources)
 unset(_warden_effect_prefix)
 
 function(warden_add_effect name)

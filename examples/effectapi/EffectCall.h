@@ -6,18 +6,22 @@
 // An effect defines its description and one render function and exports both entry points with
 //     WARDEN_EFFECT(kDescription, Render)
 // where Render is bool(EffectCall& call, const float* pValues).
+//
+// The kit uses no C or C++ library, so that it also builds into a DLL without a C runtime; built without
+// exceptions, it has none to catch.
 #pragma once
 
 #include "EffectPlugin.h"
 #include "ProgramSource.h"
 
-#include <deque>
-#include <vector>
-
 class EffectCall
 {
 public:
     typedef bool (*Render)(EffectCall& call, const float* pValues);
+
+    // What one call may take.
+    static const int MAX_TEXTURES = 16;
+    static const int MAX_PROGRAMS = 8;
 
     // The whole of one RenderEffect call: checks the frame against the description, runs render and
     // hands over the texture it chose, or returns false with the reason written.
@@ -59,16 +63,22 @@ private:
     EffectCall& operator=(const EffectCall&) = delete;
 
     static bool IsComplete(const EffectFrame* pFrame, const EffectDescription& description);
+    static bool RunCaught(const EffectFrame& frame, TextureHandle* pOutput, char* pszReason, Render render);
+    static bool RunRender(const EffectFrame& frame, TextureHandle* pOutput, char* pszReason, Render render);
     bool Finish(bool bRendered, TextureHandle* pOutput);
+    // The index of a texture the call took; -1 for any other.
+    int IndexOf(const TextureHandle* pTexture) const;
 
     IResourceWarden* m_pWarden;
     const EffectFrame& m_frame;
     char* m_pszReason;
-    // A deque, so that the handles given out stay where they are as more are taken.
-    std::deque<TextureHandle> m_textures;
-    std::vector<IGLShader*> m_programs;
+    // Fixed places, so that the handles given out stay where they are as more are taken.
+    TextureHandle m_aTextures[MAX_TEXTURES];
+    bool m_abDrawnInto[MAX_TEXTURES];
+    int m_nTextures;
+    IGLShader* m_apPrograms[MAX_PROGRAMS];
+    int m_nPrograms;
     TextureHandle* m_pOutput;
-    std::vector<const TextureHandle*> m_drawnInto;
 };
 
 // The two entry points of an effect DLL over its description and render function.
