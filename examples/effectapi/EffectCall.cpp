@@ -1,6 +1,7 @@
 // Taking objects from the manager for one effect call, drawing its passes, and giving everything back.
 #include "EffectCall.h"
 
+#include "ProgramCheck.h"
 #include "ReasonText.h"
 
 #if defined(__cpp_exceptions) || defined(_CPPUNWIND)
@@ -130,11 +131,15 @@ IGLShader* EffectCall::TakeProgram(const ProgramSource& vertex, const ProgramSou
         m_pWarden->CreateShader(m_frame.pContext, vertex.pData, fragment.pData, nullptr, vertex.nBytes, fragment.nBytes,
                                 0, vertex.nTextLength, fragment.nTextLength, 0, vertex.nChecksum, fragment.nChecksum, 0,
                                 0, 0);
-    if (!pProgram)
-        Fail("CreateShader failed: the program does not compile or link");
-    else
+    if (pProgram)
+    {
         m_apPrograms[m_nPrograms++] = pProgram;
-    return pProgram;
+        return pProgram;
+    }
+    ReasonText reason(m_pszReason, EFFECT_REASON_BYTES);
+    if (reason.IsEmpty())
+        ProgramCheck::Explain(vertex, fragment, reason.Add("CreateShader failed: "));
+    return nullptr;
 }
 
 TextureHandle* EffectCall::TakeTexture(const char* pszName, int nPixelFormat, int nWidth, int nHeight)

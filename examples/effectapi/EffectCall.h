@@ -28,7 +28,8 @@ public:
     static bool Run(const EffectDescription& description, const EffectFrame* pFrame, TextureHandle* pOutput,
                     char* pszReason, Render render) noexcept;
 
-    // A program from the cache; null, with the reason noted, when it does not build.
+    // A program from the cache; null when it does not build, with the reason noted: the stage that does
+    // not compile, or the link, with GL's log.
     IGLShader* TakeProgram(const ProgramSource& vertex, const ProgramSource& fragment);
 
     // A texture of the given size, or of the frame's output size for 0 x 0; null, with the reason noted,
