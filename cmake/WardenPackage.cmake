@@ -21,9 +21,10 @@ set(WARDEN_PACKAGE_DIR lib/cmake/Warden)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/module/include/ DESTINATION include)
 set(kit ${CMAKE_SOURCE_DIR}/examples/effectapi)
-install(FILES ${kit}/EffectPlugin.h ${kit}/EffectCall.h ${kit}/ProgramSource.h DESTINATION include/effect)
+install(FILES ${kit}/EffectPlugin.h ${kit}/EffectCall.h ${kit}/PassState.h ${kit}/ProgramSource.h
+    DESTINATION include/effect)
 install(FILES
-    ${kit}/EffectCall.cpp ${kit}/ProgramSource.cpp
+    ${kit}/EffectCall.cpp ${kit}/PassState.cpp ${kit}/ProgramSource.cpp
     ${kit}/ProgramCheck.h ${kit}/ProgramCheck.cpp ${kit}/ReasonText.h ${kit}/ReasonText.cpp
     ${kit}/ShaderText.h ${kit}/ShaderText.cpp
     DESTINATION share/Warden/effect)

@@ -12,7 +12,6 @@ namespace
 {
 // GL 1.2's name, which Microsoft's GL header (GL 1.1) lacks.
 const GLint kClampToEdge = 0x812F;
-const GLenum kPassDisables[] = {GL_BLEND, GL_DEPTH_TEST, GL_SCISSOR_TEST, GL_CULL_FACE};
 } // namespace
 
 const char EffectCall::QUAD_VERTEX_SHADER[] =
@@ -164,6 +163,8 @@ TextureHandle* EffectCall::TakeTexture(const char* pszName, int nPixelFormat, in
 
 bool EffectCall::BeginPass(TextureHandle* pTarget, IGLShader* pProgram)
 {
+    // Before the target is set, so that nothing of the host's clips what setting it clears.
+    PassState::Begin();
     if (!m_pWarden->SetRenderTarget(m_frame.pContext, pTarget, 0, false, false))
         return Fail("SetRenderTarget failed");
     const int nTarget = IndexOf(pTarget);
@@ -181,9 +182,6 @@ bool EffectCall::Sample(IGLShader* pProgram, const char* pszSampler, const Textu
 
 void EffectCall::DrawQuad(const TextureHandle& target)
 {
-    // The host's context may come with any of these on; the passes overwrite every pixel.
-    for (GLenum capability : kPassDisables)
-        m_frame.pContext->Disable(capability);
     glViewport(0, 0, target.nWidth, target.nHeight);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);

@@ -1,7 +1,8 @@
 // The effect kit: the objects one RenderEffect call takes from Warden's resource manager on the frame's
 // context, and their return when the call ends: every program and texture goes back to the cache,
 // except the one texture handed over to the host as the output. A failure leaves its reason for the
-// host, and an exception thrown by the effect is caught and becomes the reason.
+// host, and an exception thrown by the effect is caught and becomes the reason. The pipeline state
+// the call finds on the context is put back when it ends.
 //
 // An effect defines its description and one render function and exports both entry points with
 //     WARDEN_EFFECT(kDescription, Render)
@@ -12,6 +13,7 @@
 #pragma once
 
 #include "EffectPlugin.h"
+#include "PassState.h"
 #include "ProgramSource.h"
 
 class EffectCall
@@ -36,7 +38,9 @@ public:
     // on failure. The name lets the cache serve the same texture to the next frame.
     TextureHandle* TakeTexture(const char* pszName, int nPixelFormat, int nWidth = 0, int nHeight = 0);
 
-    // Renders into the target with the program current.
+    // Renders into the target with the program current, from the state PassState::Begin sets: no
+    // scissor, depth, stencil or alpha test, no blending, culling or logic operation, every colour
+    // channel. A pass that wants blending (or any of them) enables it after this.
     bool BeginPass(TextureHandle* pTarget, IGLShader* pProgram);
 
     // Points the program's sampler at the source, sampled at whole texels: nearest, edges repeated.
@@ -73,6 +77,8 @@ private:
     IResourceWarden* m_pWarden;
     const EffectFrame& m_frame;
     char* m_pszReason;
+    // Read before any pass changes it, put back after every object has gone back.
+    PassState m_hostState;
     // Fixed places, so that the handles given out stay where they are as more are taken.
     TextureHandle m_aTextures[MAX_TEXTURES];
     bool m_abDrawnInto[MAX_TEXTURES];

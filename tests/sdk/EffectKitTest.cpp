@@ -3,10 +3,32 @@
 
 #include "PixelFormatCode.h"
 
+#include <algorithm>
+
 namespace
 {
 const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "KitTest", nullptr, 0};
 } // namespace
+
+const std::vector<GLenum> PipelineSnapshot::CAPABILITIES = {
+    GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST, GL_ALPHA_TEST, GL_BLEND, GL_CULL_FACE, GL_COLOR_LOGIC_OP};
+
+PipelineSnapshot PipelineSnapshot::Read()
+{
+    PipelineSnapshot snapshot;
+    for (GLenum capability : CAPABILITIES)
+        snapshot.enabled.push_back(glIsEnabled(capability));
+    glGetBooleanv(GL_COLOR_WRITEMASK, snapshot.abColourMask);
+    glGetIntegerv(GL_SCISSOR_BOX, snapshot.anScissor);
+    glGetIntegerv(GL_VIEWPORT, snapshot.anViewport);
+    return snapshot;
+}
+
+bool PipelineSnapshot::operator==(const PipelineSnapshot& other) const
+{
+    return enabled == other.enabled && std::equal(abColourMask, abColourMask + 4, other.abColourMask) &&
+           std::equal(anScissor, anScissor + 4, other.anScissor) && std::equal(anViewport, anViewport + 4, other.anViewport);
+}
 
 const char EffectKitTest::COPY_FRAGMENT_SHADER[] =
     "#version 120\n"
@@ -59,6 +81,7 @@ KitOutcome EffectKitTest::Call(EffectCall::Render render)
     TextureHandle output = {};
     char szReason[EFFECT_REASON_BYTES] = {};
     outcome.bRendered = EffectCall::Run(kDescription, &frame, &output, szReason, render);
+    outcome.after = PipelineSnapshot::Read();
     outcome.sReason = szReason;
     if (output.pTexture)
     {

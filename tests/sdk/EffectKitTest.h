@@ -12,13 +12,30 @@
 #include <string>
 #include <vector>
 
-// What one call through the kit gave: its result and reason, and the output's pixels (BGRA8, bottom
-// row first; empty without an output).
+// The capabilities, colour mask, scissor box and viewport of the current context.
+struct PipelineSnapshot
+{
+    static PipelineSnapshot Read();
+    bool operator==(const PipelineSnapshot& other) const;
+
+    std::vector<GLboolean> enabled; // one per capability of CAPABILITIES
+    GLboolean abColourMask[4] = {};
+    GLint anScissor[4] = {};
+    GLint anViewport[4] = {};
+
+    // Those a host might leave on that stop or change what a full-screen pass writes.
+    static const std::vector<GLenum> CAPABILITIES;
+};
+
+// What one call through the kit gave: its result and reason, the output's pixels (BGRA8, bottom row
+// first; empty without an output) and the pipeline state just after the call, the context still
+// borrowed.
 struct KitOutcome
 {
     bool bRendered = false;
     std::string sReason;
     std::vector<uint32_t> pixels;
+    PipelineSnapshot after;
 };
 
 class EffectKitTest : public PluginTest
