@@ -1,12 +1,13 @@
 # Run as a script (cmake -P) by CTest's fixture: builds the MSVC-ABI plug-in the way a plug-in author
 # with Microsoft's tools would, against the SDK of the build in BUILD installed afresh into WORK/sdk.
 # clang-cl (CLANG_CL) compiles in the MSVC ABI with mingw-w64's Windows headers (MINGW_INCLUDE) and
-# the stand-ins in shim/ for the C and C++ library headers this machine lacks; lld-link (LLD_LINK)
-# links with its defaults, /SAFESEH among them, and without a C runtime. Three programs come out in
-# WORK/bin beside the SDK's Warden.dll: msvc_plugin.exe binds the exports through Warden.lib,
+# the SDK's stand-ins (include/nocrt) for the C and C++ library headers this machine lacks; lld-link
+# (LLD_LINK) links with its defaults, /SAFESEH among them, and without a C runtime, whose few functions
+# the compiler calls come from the SDK's share/Warden/nocrt. Three programs come out in WORK/bin
+# beside the SDK's Warden.dll: msvc_plugin.exe binds the exports through Warden.lib,
 # msvc_plugin_delayload.exe too but under /DELAYLOAD:Warden.dll, msvc_plugin_loadlibrary.exe through
-# LoadLibrary. The system DLLs' import libraries are made from imports/*.def with LLVM_DLLTOOL, as
-# the SDK's own is.
+# LoadLibrary. kernel32 and opengl32 are imported through the SDK's lib/system; user32's import
+# library is made from imports/user32.def with LLVM_DLLTOOL, as those are.
 foreach(variable SOURCE BUILD WORK CLANG_CL LLD_LINK LLVM_DLLTOOL MINGW_INCLUDE)
     if(NOT DEFINED ${variable})
         message(FATAL_ERROR "BuildMsvcPlugin.cmake needs -D${variable}=...")
@@ -20,25 +21,26 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${sdk}
     OUTPUT_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
 
-set(system_libraries "")
-foreach(library kernel32 user32 opengl32)
-    execute_process(COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${SOURCE}/imports/${library}.def -l ${library}.lib
-        WORKING_DIRECTORY ${WORK}/lib
-        COMMAND_ERROR_IS_FATAL ANY)
-    list(APPEND system_libraries ${WORK}/lib/${library}.lib)
-endforeach()
+execute_process(COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${SOURCE}/imports/user32.def -l user32.lib
+    WORKING_DIRECTORY ${WORK}/lib
+    COMMAND_ERROR_IS_FATAL ANY)
+set(system_libraries ${WORK}/lib/user32.lib ${sdk}/lib/system/kernel32.lib ${sdk}/lib/system/opengl32.lib)
 
 # /GS- and /Zl: no security cookie and no default library, both of which need the C runtime. mingw's
 # headers take the target for GCC's unless _X86_ is set and a GNU version is claimed.
 set(compile_flags --target=i686-pc-windows-msvc /nologo /c /O2 /GS- /Zl /W4 /WX -D_X86_=1 -fgnuc-version=4.2.1
-    -imsvc ${SOURCE}/shim -imsvc ${MINGW_INCLUDE} -I${sdk}/include)
+    -imsvc ${sdk}/include/nocrt -imsvc ${MINGW_INCLUDE} -I${sdk}/include)
 # "--": a path that starts with '/' would otherwise be read as an option.
-function(compile source)
-    execute_process(COMMAND ${CLANG_CL} ${compile_flags} ${ARGN} /Fo${WORK}/obj/${source}.obj -- ${SOURCE}/${source}.cpp
+function(compile_file path object)
+    execute_process(COMMAND ${CLANG_CL} ${compile_flags} ${ARGN} /Fo${WORK}/obj/${object}.obj -- ${path}
         COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
-set(common_objects "")
-foreach(source MsvcPlugin MsvcRuntime InterfaceIdChecks LoggerChecks ContextChecks TextureChecks
+function(compile source)
+    compile_file(${SOURCE}/${source}.cpp ${source} ${ARGN})
+endfunction()
+compile_file(${sdk}/share/Warden/nocrt/CRuntime.cpp CRuntime)
+set(common_objects ${WORK}/obj/CRuntime.obj)
+foreach(source MsvcPlugin InterfaceIdChecks LoggerChecks ContextChecks TextureChecks
         BufferAndQueryChecks ShaderChecks ExternalContextChecks)
     compile(${source})
     list(APPEND common_objects ${WORK}/obj/${source}.obj)

@@ -1,6 +1,7 @@
-// What Microsoft's C runtime would give a plug-in built without it: the memory functions the
-// compiler calls on its own, the marker that floating point is used, the square root the shader
-// transport header uses, and the helper for the remainder of 64-bit unsigned integers.
+// What Microsoft's C runtime would give a DLL or program built without it (no /EHsc, /GS-, /Zl, linked
+// with /nodefaultlib): the memory functions the compiler calls on its own, the marker that floating
+// point is used, the square root the shader transport header uses, and the helper for the remainder
+// of 64-bit unsigned integers. Compiled into the plug-in with the stand-in headers of this folder.
 #include <math.h>
 #include <stddef.h>
 
