@@ -72,7 +72,7 @@ private:
     size_t CountStreams();
     ThreadLogState& CurrentThreadState();
 
-    CriticalSection m_lock;
+    CriticalSection m_lock{0, LockRank::Logger, "the log"};
     std::vector<std::ostream*> m_streams[LOG_ERROR + 1];
     std::vector<Sink> m_sinks[LOG_ERROR + 1];
     std::map<unsigned long long, ThreadLogState> m_threads;

@@ -19,7 +19,8 @@ CRITICAL_SECTION* NewSection()
 }
 } // namespace
 
-CriticalSection::CriticalSection(DWORD dwSpinCount) : m_pSection(NewSection())
+CriticalSection::CriticalSection(DWORD dwSpinCount, LockRank rank, const char* pszName)
+    : m_pSection(NewSection()), m_rank(rank), m_pszName(pszName)
 {
     // Cannot fail from Windows Vista on.
     if (m_pSection)

@@ -3,14 +3,18 @@
 // lock could not be made works without one rather than not at all.
 #pragma once
 
+#include "platform/LockOrder.h"
+
 #include <windows.h>
 
 class CriticalSection
 {
 public:
     // A spin count lets a thread that finds the section held spin that many times before it waits in
-    // the kernel, so a short hold costs no round trip; 0 waits at once.
-    explicit CriticalSection(DWORD dwSpinCount = 0);
+    // the kernel, so a short hold costs no round trip; 0 waits at once. The rank places it in the
+    // library's lock order (LockOrder.h), and the name says what it guards, for the order's check.
+    explicit CriticalSection(DWORD dwSpinCount = 0, LockRank rank = LockRank::Unordered,
+                             const char* pszName = "an unordered lock");
     ~CriticalSection();
 
     CriticalSection(const CriticalSection&) = delete;
@@ -18,17 +22,41 @@ public:
 
     // Null when the allocation failed.
     CRITICAL_SECTION* Get() const { return m_pSection; }
-    // Enter and leave it; a section whose allocation failed is not entered.
+    // Enter and leave it; a section whose allocation failed is not entered. TryEnter enters only a
+    // section no other thread holds, and answers whether it did (true for one that failed its
+    // allocation, which runs unlocked).
     void Enter() const
     {
-        if (m_pSection)
-            EnterCriticalSection(m_pSection);
+        if (!m_pSection)
+            return;
+        const bool bChecked = IsChecked();
+        if (bChecked)
+            LockOrder::BeforeWait(*this);
+        EnterCriticalSection(m_pSection);
+        if (bChecked)
+            LockOrder::Entered(*this);
+    }
+    bool TryEnter() const
+    {
+        if (!m_pSection)
+            return true;
+        if (!TryEnterCriticalSection(m_pSection))
+            return false;
+        if (IsChecked())
+            LockOrder::Entered(*this);
+        return true;
     }
     void Leave() const
     {
-        if (m_pSection)
-            LeaveCriticalSection(m_pSection);
+        if (!m_pSection)
+            return;
+        if (IsChecked())
+            LockOrder::Left(*this);
+        LeaveCriticalSection(m_pSection);
     }
+
+    LockRank Rank() const { return m_rank; }
+    const char* Name() const { return m_pszName; }
 
     // Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
     // owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
@@ -37,5 +65,9 @@ public:
     bool IsHeldOnceByThisThread() const;
 
 private:
+    bool IsChecked() const { return m_rank != LockRank::Unordered && LockOrder::AreChecksOn(); }
+
     CRITICAL_SECTION* m_pSection;
+    LockRank m_rank;
+    const char* m_pszName;
 };

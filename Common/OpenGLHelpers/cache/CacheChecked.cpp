@@ -1,7 +1,15 @@
 // The answer of a checking build: the cache's invariants are checked around every operation.
 #include "Common/OpenGLHelpers/cache/CacheChecks.h"
 
+#include "platform/LockOrder.h"
+
+namespace
+{
+// Before any lock of the library is taken: static construction of the executable that links this.
+const bool s_bLockOrderChecked = (LockOrder::EnableChecks(), true);
+} // namespace
+
 bool AreCacheChecksOn()
 {
-    return true;
+    return s_bLockOrderChecked;
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-ContextCache::ContextCache(HGLRC hRC) : m_hRC(hRC), m_lock(kLockSpinCount) {}
+ContextCache::ContextCache(HGLRC hRC) : m_hRC(hRC), m_lock(kLockSpinCount, LockRank::ContextPart, "a context's part of the cache") {}
 
 void ContextCache::Retire()
 {

@@ -38,7 +38,7 @@ public:
 
 private:
     const HGLRC m_hRoot;
-    CriticalSection m_lock;
+    CriticalSection m_lock{0, LockRank::ShareGroup, "a share group's members"};
     std::vector<GLContextHolder*> m_members;
 };
 

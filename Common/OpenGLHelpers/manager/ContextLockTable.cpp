@@ -6,7 +6,7 @@
 #include <iterator>
 #include <new>
 
-CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegistered)
+const CriticalSection* ContextLockTable::Join(const GLContext& context, bool bRegistered)
 {
     CriticalSectionGuard guard(m_mapLock);
     try
@@ -15,7 +15,7 @@ CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegiste
         if (found == m_entries.end())
         {
             Entry entry;
-            entry.pLock.reset(new CriticalSection());
+            entry.pLock.reset(new CriticalSection(0, LockRank::HostContext, "a host context's lock"));
             entry.bRetired = !bRegistered;
             found = m_entries.emplace(context, std::move(entry)).first;
         }
@@ -25,7 +25,7 @@ CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegiste
             return nullptr;
         }
         ++found->second.nUsers;
-        return found->second.pLock->Get();
+        return found->second.pLock.get();
     }
     catch (const std::bad_alloc&)
     {
@@ -35,8 +35,8 @@ CRITICAL_SECTION* ContextLockTable::Join(const GLContext& context, bool bRegiste
 
 bool ContextLockTable::TryLock(const GLContext& context, bool bRegistered)
 {
-    CRITICAL_SECTION* pSection = Join(context, bRegistered);
-    if (!pSection || TryEnterCriticalSection(pSection))
+    const CriticalSection* pLock = Join(context, bRegistered);
+    if (!pLock || pLock->TryEnter())
         return true;
     CriticalSectionGuard guard(m_mapLock);
     const auto found = m_entries.find(context);
@@ -53,7 +53,7 @@ bool ContextLockTable::Leave(const GLContext& context)
         return false;
     // Left and counted off under the map's lock, so that no other thread can count the section unused
     // and delete it while this one is still leaving it.
-    LeaveCriticalSection(found->second.pLock->Get());
+    found->second.pLock->Leave();
     --found->second.nUsers;
     DeleteIfUnused(found);
     return true;

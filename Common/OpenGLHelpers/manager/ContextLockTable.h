@@ -20,7 +20,7 @@ public:
     // The context's lock, made at its first use, with the caller counted as a user until its Leave;
     // bRegistered tells whether the context has a record now (a lock for a context without one goes
     // at its last Leave). Null when memory ran out: the caller then runs unlocked.
-    CRITICAL_SECTION* Join(const GLContext& context, bool bRegistered);
+    const CriticalSection* Join(const GLContext& context, bool bRegistered);
     // Enters the context's lock only when no other thread holds it: true when entered (or when memory
     // ran out and the caller runs unlocked), false when busy, with the caller not counted then.
     bool TryLock(const GLContext& context, bool bRegistered);
@@ -52,5 +52,5 @@ private:
     std::map<GLContext, Entry> m_entries;
     // Guards the map. Held only for lookups, never while waiting for a context's lock, so that a
     // thread holding a context's lock can always leave it.
-    CriticalSection m_mapLock;
+    CriticalSection m_mapLock{0, LockRank::Lookup, "the host contexts' lock table"};
 };

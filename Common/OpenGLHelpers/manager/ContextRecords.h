@@ -94,6 +94,6 @@ private:
     std::vector<std::unique_ptr<ContextRecord>> m_records;
     // The made contexts' rendering contexts, for the thread detach, which takes no lock held across a
     // driver call.
-    CriticalSection m_madeLock;
+    CriticalSection m_madeLock{0, LockRank::Lookup, "the made contexts' list"};
     std::vector<HGLRC> m_made;
 };

@@ -78,11 +78,11 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
                     LogHandleDecimal(context.GetRC()));
         return false;
     }
-    CRITICAL_SECTION* pSection = m_contextLocks.Join(context, true);
-    LeaveCriticalSection(m_lock.Get());
-    if (pSection)
-        EnterCriticalSection(pSection);
-    EnterCriticalSection(m_lock.Get());
+    const CriticalSection* pContextLock = m_contextLocks.Join(context, true);
+    m_lock.Leave();
+    if (pContextLock)
+        pContextLock->Enter();
+    m_lock.Enter();
     return true;
 }
 
@@ -160,13 +160,13 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
 // in between; the lock itself is entered outside m_lock.
 void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) noexcept
 {
-    CRITICAL_SECTION* pSection = nullptr;
+    const CriticalSection* pContextLock = nullptr;
     {
         CacheOperation operation(*this, nullptr);
-        pSection = m_contextLocks.Join(context, m_contexts.FindExternal(context) != nullptr);
+        pContextLock = m_contextLocks.Join(context, m_contexts.FindExternal(context) != nullptr);
     }
-    if (pSection)
-        EnterCriticalSection(pSection);
+    if (pContextLock)
+        pContextLock->Enter();
 }
 
 // The lock is left before m_lock is taken: the order is always the context's lock, then m_lock.

@@ -67,7 +67,7 @@ private:
     // Under m_lock: the thread whose window is made and still there.
     WindowThread* ReadyThread() const;
 
-    CriticalSection m_lock;
+    CriticalSection m_lock{0, LockRank::Window, "the invisible window's threads"};
     WindowThread* m_pThread = nullptr;
     // A thread stopped by Release, with one reference, until WaitForReleasedThread.
     WindowThread* m_pReleased = nullptr;

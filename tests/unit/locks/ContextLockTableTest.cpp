@@ -25,9 +25,9 @@ protected:
     // Joins and enters, as LockExternalContext does.
     void Lock(const GLContext& context, bool bRegistered)
     {
-        CRITICAL_SECTION* pSection = m_table.Join(context, bRegistered);
-        ASSERT_NE(pSection, nullptr);
-        EnterCriticalSection(pSection);
+        const CriticalSection* pLock = m_table.Join(context, bRegistered);
+        ASSERT_NE(pLock, nullptr);
+        pLock->Enter();
     }
 
     ContextLockTable m_table;
@@ -75,9 +75,9 @@ TEST_F(ContextLockTableTest, WaiterOutlivesTheRetiredRecordAndTakesTheLockWithIt
     std::atomic<bool> bJoined(false);
     std::atomic<bool> bEntered(false);
     std::thread waiter([&] {
-        CRITICAL_SECTION* pSection = m_table.Join(host, true);
+        const CriticalSection* pLock = m_table.Join(host, true);
         bJoined = true;
-        EnterCriticalSection(pSection);
+        pLock->Enter();
         bEntered = true;
         m_table.Leave(host);
     });
