@@ -4,7 +4,7 @@
 // once the context is gone it is kept empty for the next context, since a thread that found it without
 // a lock may still take its lock, and must then see under the lock that it belongs to no one. A request or a release on one
 // context takes only this lock, so contexts of different threads never wait on each other; work that
-// spans contexts takes the manager's lock and then every context's lock (ResourceCache::AllContexts).
+// spans contexts takes the manager's lock and then every part lock (ResourceCache::AllContexts).
 #pragma once
 
 #include "Common/OpenGLHelpers/cache/CacheRecords.h"

@@ -1,5 +1,5 @@
 // ContextCacheGuard: a context's part of the cache locked for the life of a block, unless this thread
-// holds its lock already: an operation that works under its context's lock (a render target, a
+// holds its lock already: an operation that works under its context's part lock (a render target, a
 // read-back) makes requests and give-backs on that same context, and none of them enters the lock a
 // second time.
 #pragma once

@@ -100,7 +100,7 @@ ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexc
             m_spareContexts.reserve(m_contexts.size() + m_spareContexts.size() + 1);
             std::unique_ptr<ContextCache> pPart = TakeSpareContext(hRC);
             entry = m_contexts.emplace(hRC, std::move(pPart)).first;
-            // This thread holds every other context's lock: the guard leaves this one too.
+            // This thread holds every other part lock: the guard leaves this one too.
             if (m_dwAllContextsOwner == GetCurrentThreadId())
                 entry->second->Lock().Enter();
         }
@@ -181,7 +181,7 @@ bool ResourceCache::IsAgeDue(DWORD dwNow) const noexcept
 }
 
 // Give-backs of different contexts race here; each lowers the bound only, so the earliest wins. A
-// give-back served on its context's lock alone read the clock before it took the lock, and a pass on
+// give-back served on its context's part lock alone read the clock before it took the lock, and a pass on
 // another thread may have set the bound from a later reading since: a bound more than an interval past
 // the caller's reading is stale only if it is so past the clock's present one.
 void ResourceCache::NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept

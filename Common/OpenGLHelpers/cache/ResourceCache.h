@@ -4,10 +4,10 @@
 // creates, reuses and deletes the wrappers, and tells the cache what it did.
 //
 // Locks: which records exist (appends, removals, the contexts' parts and the budget) changes only
-// under the manager's lock and the record's context's lock; the idle state of a context's records
-// (hand-outs and give-backs) under that context's lock alone, so that requests on different contexts
+// under the manager's lock and the record's part lock; the idle state of a context's records
+// (hand-outs and give-backs) under that context's part lock alone, so that requests on different contexts
 // never wait on each other. The trim's state is read without a lock. A pass over every context holds
-// the manager's lock and every context's lock (AllContexts).
+// the manager's lock and every part lock (AllContexts).
 #pragma once
 
 #include "Common/OpenGLHelpers/cache/CacheRecords.h"
@@ -35,7 +35,7 @@ public:
     // The clock of the cache's times, GetTickCount unless a test sets its own.
     typedef DWORD(WINAPI* TickSource)();
 
-    // Every context's lock for the life of a block, taken in one order with the manager's lock held;
+    // Every part lock for the life of a block, taken in one order with the manager's lock held;
     // one taken while this thread holds them all already takes nothing, so that a pass run from inside
     // another, or from a teardown that may jump over destructors, never counts a lock twice.
     class AllContexts
@@ -85,7 +85,7 @@ public:
         return nullptr;
     }
 
-    // Under the manager's lock, and the context's lock to read idle states.
+    // Under the manager's lock, and the context's part lock to read idle states.
     template <typename Visit>
     void ForEachContext(Visit visit)
     {
@@ -132,7 +132,7 @@ public:
 
     // Visits the records of one kind of every context in the walk's order, merged across contexts by
     // creation, while canContinue() holds: visit(context, list, position), which may erase the record.
-    // With every context's lock held.
+    // With every part lock held.
     template <typename Record, typename IsAged, typename CanContinue, typename Visit>
     void Walk(ResourceWalk walk, IsAged isAged, CanContinue canContinue, Visit visit);
 
@@ -146,7 +146,7 @@ public:
     template <typename Record>
     typename ResourceCacheList<Record>::Position Remove(ContextCache& context, ResourceCacheList<Record>& list,
                                                         typename ResourceCacheList<Record>::Position position);
-    // Under the context's lock: the record is idle again, and the age pass is due when it ages, unless
+    // Under the context's part lock: the record is idle again, and the age pass is due when it ages, unless
     // another record ages first.
     template <typename Record>
     void GiveBack(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position, DWORD dwNow)
@@ -180,7 +180,7 @@ public:
     void SetFreeContexts(bool bAny, DWORD dwOldest) noexcept;
     // Whether something last used at dwSince has aged by dwNow.
     static bool HasAged(DWORD dwSince, DWORD dwNow);
-    // With every context's lock held, after a pass: the age pass is next due when the idle object
+    // With every part lock held, after a pass: the age pass is next due when the idle object
     // handed out longest ago ages.
     void RecomputeAgeDue(DWORD dwNow);
     // Under the manager's lock: whether free memory is to be read now; if so, the next reading is due
@@ -198,7 +198,7 @@ public:
     // source is copied (and may throw std::bad_alloc). Under the manager's lock; the context, when
     // given, remembers the id (under its lock).
     int GetSourceId(ContextCache* pContext, int nLength, const void* pSource);
-    // Under the context's lock alone: the id of a source the context's programs were asked with
+    // Under the context's part lock alone: the id of a source the context's programs were asked with
     // before; 0 when it was not, or for no source (GetSourceId tells which).
     int FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const;
 
@@ -207,7 +207,7 @@ public:
     // context, whose part the directory finds under that context; every texture whose detach waits a
     // handed-out record of its context's part; the charged size the sum of the records and the
     // budget flag its comparison; the age pass due no later than any idle object ages); otherwise the
-    // first one found broken. Under the manager's lock and every context's lock.
+    // first one found broken. Under the manager's lock and every part lock.
     std::string CheckInvariants();
 
 private:

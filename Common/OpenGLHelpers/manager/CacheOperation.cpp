@@ -34,7 +34,7 @@ CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Loc
         m_scope.emplace(pszScope);
 }
 
-// The context's lock goes before the checks, which take the manager's lock.
+// The context's part lock goes before the checks, which take the manager's lock.
 CacheOperation::~CacheOperation()
 {
     if (m_pLockedContext)
@@ -92,7 +92,7 @@ const ContextCache* CacheOperation::FrameContext() const
     return static_cast<const ContextCache*>(m_warden.m_frameContexts.Get());
 }
 
-// Within a frame that holds its context's lock, the frame's own checks stand for its requests': taking
+// Within a frame that holds its context's part lock, the frame's own checks stand for its requests': taking
 // the manager's lock here would take it after the context's.
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {

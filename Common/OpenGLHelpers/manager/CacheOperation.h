@@ -5,16 +5,16 @@
 // In a checking build (CacheChecks.h) the outermost frame of a thread checks the cache's invariants
 // when it opens and when it closes, and ends the process with the broken one reported.
 //
-// A request or a release that may be served on its context's own lock opens the frame WhenNeeded: the
+// A request or a release that may be served on its context's part lock opens the frame WhenNeeded: the
 // manager's lock is taken only by LockManager, once
 // the operation finds it needs more than its context. While logging, the frame takes it at once, so
 // that the log's records stay those of one operation at a time.
 //
 // An operation that changes its holder's bindings across several requests of its own (a render
-// target, a read-back) holds its context's lock for its whole body (LockContext), so that no pass over
+// target, a read-back) holds its context's part lock for its whole body (LockContext), so that no pass over
 // every context forgets a deleted object in that holder meanwhile. Its requests and give-backs, all on
 // that context, find the lock held and do not enter it again; one that needs the manager's lock leaves
-// the context's lock, takes the manager's and then the context's again, the one order of the two.
+// the context's part lock, takes the manager's and then the context's again, the one order of the two.
 #pragma once
 
 #include "Common/OpenGLHelpers/holder/ContextSwitch.h"
@@ -45,7 +45,7 @@ public:
 
     // Takes the manager's lock, once.
     void LockManager();
-    // After Enter: the entered holder's context's lock for the rest of the frame, unless the manager's
+    // After Enter: the entered holder's part lock for the rest of the frame, unless the manager's
     // lock is held already (which covers everything); a holder without a part of the cache yet takes
     // the manager's lock instead.
     void LockContext();

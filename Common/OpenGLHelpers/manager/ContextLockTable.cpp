@@ -1,4 +1,4 @@
-// The table of per-context locks and their users.
+// The table of host contexts' locks and their users.
 #include "Common/OpenGLHelpers/manager/ContextLockTable.h"
 
 #include "platform/CriticalSectionGuard.h"

@@ -17,14 +17,14 @@ public:
     ContextLockTable(const ContextLockTable&) = delete;
     ContextLockTable& operator=(const ContextLockTable&) = delete;
 
-    // The context's lock, made at its first use, with the caller counted as a user until its Leave;
+    // The host context's lock, made at its first use, with the caller counted as a user until its Leave;
     // bRegistered tells whether the context has a record now (a lock for a context without one goes
     // at its last Leave). Null when memory ran out: the caller then runs unlocked.
     const CriticalSection* Join(const GLContext& context, bool bRegistered);
-    // Enters the context's lock only when no other thread holds it: true when entered (or when memory
+    // Enters the host context's lock only when no other thread holds it: true when entered (or when memory
     // ran out and the caller runs unlocked), false when busy, with the caller not counted then.
     bool TryLock(const GLContext& context, bool bRegistered);
-    // Leaves the context's lock when this thread holds it and counts the caller off; false when it
+    // Leaves the host context's lock when this thread holds it and counts the caller off; false when it
     // does not hold it.
     bool Leave(const GLContext& context);
     // The context's record is gone: its lock goes now, or when its last user leaves it.
@@ -50,7 +50,7 @@ private:
     void DeleteIfUnused(std::map<GLContext, Entry>::iterator entry);
 
     std::map<GLContext, Entry> m_entries;
-    // Guards the map. Held only for lookups, never while waiting for a context's lock, so that a
-    // thread holding a context's lock can always leave it.
+    // Guards the map. Held only for lookups, never while waiting for a host context's lock, so that a
+    // thread holding a host context's lock can always leave it.
     CriticalSection m_mapLock{0, LockRank::Lookup, "the host contexts' lock table"};
 };

@@ -147,7 +147,7 @@ public:
     bool ReleaseRenderBuffer(GLRenderBufferImage* pRenderBuffer);
 
     // For tests and debug checks: a host context's use count (-1: not registered; 0: kept after a
-    // last use whose clean-up could not run) and whether its per-context lock exists.
+    // last use whose clean-up could not run) and whether its host context's lock exists.
     int GetExternalUseCount(const GLContext& context);
     bool HasContextLock(const GLContext& context);
 
@@ -171,12 +171,12 @@ private:
     // The creating frame for the description (Record::KeyOf): the first idle fit is handed out again,
     // otherwise a new wrapper is made (with one retry after idle objects were freed) and recorded;
     // serve(wrapper, bReused) then readies it for the caller. A hit while no trim is due is served on
-    // its context's lock alone (see TryHit); anything else takes the manager's lock.
+    // its context's part lock alone (see TryHit); anything else takes the manager's lock.
     template <typename Record, typename Create, typename Serve>
     typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
                                              const ResourceKey::View& key, Create create, Serve serve);
     // Without the manager's lock: the first idle fit of the holder's context, handed out at dwNow and
-    // served under the context's lock; keyOf(context) states the description there, or nothing to
+    // served under the context's part lock; keyOf(context) states the description there, or nothing to
     // refuse. Null when the context's part has no usable fit, which the manager's frame then looks into.
     template <typename Record, typename KeyOf, typename Serve>
     typename Record::Wrapper* TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve);
@@ -208,7 +208,7 @@ private:
     {
         return GiveBack<Record>(pWrapper, [](typename Record::Wrapper&) { return true; });
     }
-    // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's lock
+    // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's part lock
     // alone; false for anything else (nothing changed then). *pbReadsFreeMemory tells whether the
     // wrapper's holder reports free memory, for the trim after it (TrimAfterQuickGiveBack).
     template <typename Record, typename Prepare>
@@ -243,7 +243,7 @@ private:
 
     // Eviction: one pass of the strategy over each selected kind, and the deletion of one object,
     // which may make the object's context current on this thread first.
-    // Every context's lock is held for the passes; ClearKindsByStrategy takes no lock or guard itself,
+    // Every part lock is held for the passes; ClearKindsByStrategy takes no lock or guard itself,
     // for the teardown (see ClearKindByStrategy).
     void ClearResourceByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
     void ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target, unsigned nMask);
@@ -316,7 +316,7 @@ private:
     void OrphanObjectsOf(const GLContextHolder* pHolder);
     void RetireIfGone(ContextCache& context);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
-    // per-context locks, then the window once no made context is left. Runs under a fault guard.
+    // host contexts' locks, then the window once no made context is left. Runs under a fault guard.
     void FreeResourcesInnerMethod(const ClearTarget& target);
     bool IsHeld(const ContextRecord& record);
     bool HasWrappedTexturesOn(const GLContextHolder* pHolder) const;

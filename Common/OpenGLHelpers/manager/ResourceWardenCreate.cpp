@@ -147,7 +147,7 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
     return pWrapper;
 }
 
-// The work after the hand-out stays under the context's lock: a pass over every context may otherwise
+// The work after the hand-out stays under the context's part lock: a pass over every context may otherwise
 // forget a deleted object in this holder's bindings while the hit binds. A detach waiting on the
 // context sends the request to the manager's frame, which runs it.
 template <typename Record, typename KeyOf, typename Serve>
@@ -355,7 +355,7 @@ bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow
     return true;
 }
 
-// The wrapper's holder is read under its context's lock only: once that is left, the last use of a host
+// The wrapper's holder is read under its context's part lock only: once that is left, the last use of a host
 // context ending on another thread may delete it. The trim takes the holder of the context current
 // here, the wrapper's, under the manager's lock.
 void ResourceWarden::TrimAfterQuickGiveBack(CacheOperation& operation, bool bReadsFreeMemory, DWORD dwNow)
@@ -517,7 +517,7 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
 
 // The context is current on another thread (its owner's, drawing into the texture), and WGL refuses it
 // here: given back now, the texture would be handed out while that framebuffer still draws into it. Its
-// holder's bindings are read under the context's lock, which every render target holds for its whole
+// holder's bindings are read under the context's part lock, which every render target holds for its whole
 // body. Where memory for the wait runs out the texture stays handed out for good, which only wastes it.
 bool ResourceWarden::DeferDetach(ContextCache& context, GLTexture* pTexture)
 {

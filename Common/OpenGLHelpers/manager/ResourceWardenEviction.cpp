@@ -50,7 +50,7 @@ void ResourceWarden::ClearResourceByStrategy(BaseClearResourceStrategy& strategy
 // A part the clear emptied goes, so that later passes cost what the contexts with objects cost; the
 // context's next request files it a part again. Only a clear the plug-in asked for does so: one run
 // from inside a request (its retry) clears under a part the request is filling. No other thread is
-// inside a part while this one holds every context's lock; this thread's own frame keeps its part.
+// inside a part while this one holds every part lock; this thread's own frame keeps its part.
 void ResourceWarden::RetireEmptyParts()
 {
     if (!m_lock.IsHeldOnceByThisThread())
@@ -85,7 +85,7 @@ void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, c
 // makes another context current only when the next record to delete was made on another context than
 // the last one; it puts the saved context back once at its end. It keeps no guard or scope open across
 // its driver calls: teardown runs it under a fault guard that jumps over destructors, with m_lock and
-// every context's lock held by Free. Each walk keeps its next candidate before deleting one: deleting
+// every part lock held by Free. Each walk keeps its next candidate before deleting one: deleting
 // a record moves no other.
 template <typename Record>
 void ResourceWarden::ClearKindByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target)

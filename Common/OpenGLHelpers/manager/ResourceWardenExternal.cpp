@@ -44,7 +44,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
 }
 
 // The record goes with what the cache made on the context; an initialised holder's clean-up runs
-// under the context's lock, so that no plug-in working under it sees its objects deleted.
+// under the host context's lock, so that no plug-in working under it sees its objects deleted.
 void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
 {
     ContextRecord* pRecord = m_contexts.FindExternal(context);
@@ -65,7 +65,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
     InterlockedDecrement(&m_nPendingCleanUps);
 }
 
-// A plug-in may hold the context's lock while it waits for m_lock in an operation of its own, so the
+// A plug-in may hold the host context's lock while it waits for m_lock in an operation of its own, so the
 // lock is never waited for with m_lock held: m_lock is let go for the wait when this call holds it
 // only once; called from inside another operation, the clean-up is left to the lock's last leave.
 bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const LogScope& scope)
@@ -86,7 +86,7 @@ bool ResourceWarden::TakeContextLockForCleanUp(const GLContext& context, const L
     return true;
 }
 
-// A last use whose clean-up could not run (the context's lock was held, or the context could not be
+// A last use whose clean-up could not run (the host context's lock was held, or the context could not be
 // made current here) left the record at no use; the thread that leaves the lock tries it again. The
 // record was counted when its last use ended, before any try, so that a leave racing with a failed
 // try still sees it.
@@ -169,7 +169,7 @@ void STDMETHODCALLTYPE ResourceWarden::LockExternalContext(GLContext context) no
         pContextLock->Enter();
 }
 
-// The lock is left before m_lock is taken: the order is always the context's lock, then m_lock.
+// The lock is left before m_lock is taken: the order is always the host context's lock, then m_lock.
 void STDMETHODCALLTYPE ResourceWarden::UnlockExternalContext(GLContext context) noexcept
 {
     if (m_contextLocks.Leave(context))
