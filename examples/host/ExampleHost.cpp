@@ -36,6 +36,14 @@ const int EXIT_DONE = 0;
 const int EXIT_FAILED = 1;
 const int EXIT_USAGE = 2;
 
+// True when there is no reason to refuse the run; otherwise the reason goes to stderr.
+bool Refuse(const std::string& sReason)
+{
+    if (!sReason.empty())
+        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
+    return sReason.empty();
+}
+
 bool LoadSource(const HostOptions& options, RgbaImage& source)
 {
     if (options.sInput.empty())
@@ -141,13 +149,6 @@ int ProbeHostContext(const HiddenGLWindow& window, HGLRC hRC)
     return nMaxTextureSize;
 }
 
-bool Refuse(const std::string& sReason)
-{
-    if (!sReason.empty())
-        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
-    return sReason.empty();
-}
-
 // The effects, found or named; false, with the reason on stderr, when one cannot be had.
 bool LoadChain(const HostOptions& options, EffectChain& chain)
 {
@@ -227,9 +228,10 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
 int main(int argc, char** argv)
 {
     HostOptions options;
-    if (!options.Parse(argc, argv))
+    std::string sError;
+    if (!options.Parse(argc, argv, sError))
     {
-        HostOptions::PrintUsage(stderr);
+        Refuse(sError + " (--help lists the options)");
         return EXIT_USAGE;
     }
     if (options.bHelp)

@@ -15,6 +15,28 @@ const int kMaxClips = 16;
 const int kMaxSide = 8192;
 const int kMaxFrames = 100000;
 
+const struct
+{
+    const char* pszName;
+    bool HostOptions::*pbValue;
+} kFlags[] = {{"-h", &HostOptions::bHelp}, {"--help", &HostOptions::bHelp}, {"--no-write", &HostOptions::bNoWrite}};
+
+const struct
+{
+    const char* pszName;
+    int nMin;
+    int nMax;
+    int HostOptions::*pnValue;
+} kNumbers[] = {{"--frames", 1, kMaxFrames, &HostOptions::nFrames},
+                {"--clips", 1, kMaxClips, &HostOptions::nClips},
+                {"--png-level", 0, 9, &HostOptions::nPngLevel}};
+
+const struct
+{
+    const char* pszName;
+    std::string HostOptions::*psValue;
+} kTexts[] = {{"--input", &HostOptions::sInput}, {"--out", &HostOptions::sOutput}, {"--plugins", &HostOptions::sPlugins}};
+
 bool ReadInt(const char* pszText, int nMin, int nMax, int& nValue)
 {
     char* pEnd = nullptr;
@@ -33,6 +55,7 @@ bool ReadSize(const char* pszText, int& nWidth, int& nHeight)
     const std::string sWidth(pszText, pszBy);
     return ReadInt(sWidth.c_str(), 1, kMaxSide, nWidth) && ReadInt(pszBy + 1, 1, kMaxSide, nHeight);
 }
+
 std::vector<std::string> SplitList(const std::string& sList)
 {
     std::vector<std::string> items;
@@ -44,6 +67,29 @@ std::vector<std::string> SplitList(const std::string& sList)
         nStart = nComma + 1;
     }
     return items;
+}
+
+std::string WholeNumber(int nMin, int nMax)
+{
+    return "a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+}
+
+// What an option that takes a value takes, for its messages; empty for an unknown option.
+std::string WhatItTakes(const std::string& sOption)
+{
+    for (const auto& number : kNumbers)
+        if (sOption == number.pszName)
+            return WholeNumber(number.nMin, number.nMax);
+    for (const auto& text : kTexts)
+        if (sOption == text.pszName)
+            return sOption == "--input" ? "an image file" : "a folder";
+    if (sOption == "--size")
+        return "WIDTHxHEIGHT, each side " + WholeNumber(1, kMaxSide);
+    if (sOption == "--effects")
+        return "one or more effect names, A,B,...; without --effects the host runs its default chain";
+    if (sOption == "--param")
+        return "EFFECT.NAME=V or EFFECT.NAME=V:V2";
+    return "";
 }
 } // namespace
 
@@ -67,49 +113,49 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
 }
 
-bool HostOptions::Parse(int argc, char** argv)
+bool HostOptions::Parse(int argc, char** argv, std::string& sError)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string sOption = argv[i];
-        if (sOption == "-h" || sOption == "--help" || sOption == "--no-write")
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const auto& candidate) { return sOption == candidate.pszName; });
+        if (flag != std::end(kFlags))
         {
-            (sOption == "--no-write" ? bNoWrite : bHelp) = true;
+            this->*flag->pbValue = true;
             continue;
         }
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue || !ReadValue(sOption, pszValue))
-        {
-            std::fprintf(stderr, "example_host: %s %s%s%s\n", pszValue ? "bad value for" : "unknown option or no value for",
-                         sOption.c_str(), pszValue ? " " : "", pszValue ? pszValue : "");
+        const std::string sTakes = WhatItTakes(sOption);
+        if (sTakes.empty())
+            sError = "unknown option " + sOption;
+        else if (i + 1 == argc)
+            sError = sOption + " needs a value: " + sTakes;
+        else if (!ReadValue(sOption, argv[++i]))
+            sError = sOption + " " + (*argv[i] ? argv[i] : "\"\"") + ": give " + sTakes;
+        if (!sError.empty())
             return false;
-        }
-        ++i;
     }
     return true;
 }
 
 bool HostOptions::ReadValue(const std::string& sOption, const char* pszValue)
 {
-    if (sOption == "--input")
-        sInput = pszValue;
-    else if (sOption == "--size")
+    for (const auto& number : kNumbers)
+        if (sOption == number.pszName)
+            return ReadInt(pszValue, number.nMin, number.nMax, this->*number.pnValue);
+    for (const auto& text : kTexts)
+        if (sOption == text.pszName)
+        {
+            this->*text.psValue = pszValue;
+            return true;
+        }
+    if (sOption == "--size")
         return ReadSize(pszValue, nCardWidth, nCardHeight);
-    else if (sOption == "--frames")
-        return ReadInt(pszValue, 1, kMaxFrames, nFrames);
-    else if (sOption == "--clips")
-        return ReadInt(pszValue, 1, kMaxClips, nClips);
-    else if (sOption == "--out")
-        sOutput = pszValue;
-    else if (sOption == "--plugins")
-        sPlugins = pszValue;
-    else if (sOption == "--effects")
+    if (sOption == "--effects")
+    {
         effects = SplitList(pszValue);
-    else if (sOption == "--param")
-        settings.push_back(pszValue);
-    else if (sOption == "--png-level")
-        return ReadInt(pszValue, 0, 9, nPngLevel);
-    else
-        return false;
+        return !effects.empty();
+    }
+    settings.push_back(pszValue);
     return true;
 }

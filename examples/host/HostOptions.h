@@ -14,14 +14,15 @@ struct HostOptions
     int nClips = 3;
     std::string sOutput = "out";
     std::string sPlugins;              // folder of the effect DLLs; empty: the host's own
-    std::vector<std::string> effects;  // --effects, in order; empty: every effect of the folder
+    std::vector<std::string> effects;  // --effects, in order; empty: the default chain or the folder's
     std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
     int nPngLevel = 1;                 // zlib's level for the PNG files
     bool bNoWrite = false;             // render and read back, write no frames
     bool bHelp = false;
 
-    // False, with a message on stderr, for an unknown option, a missing value or one out of range.
-    bool Parse(int argc, char** argv);
+    // False, with the reason in sError (the option, its value and what it takes), for an unknown
+    // option, a missing value or one out of range.
+    bool Parse(int argc, char** argv, std::string& sError);
     static void PrintUsage(std::FILE* pStream);
 
 private:
