@@ -52,11 +52,9 @@ bool LoadSource(const HostOptions& options, RgbaImage& source)
         std::printf("source: the generated test card, %dx%d\n", source.nWidth, source.nHeight);
         return true;
     }
-    if (!LoadImageFile(options.sInput, source))
-    {
-        std::fprintf(stderr, "cannot read the image %s\n", options.sInput.c_str());
-        return false;
-    }
+    std::string sReason;
+    if (!LoadImageFile(options.sInput, source, &sReason))
+        return Refuse("--input " + options.sInput + ": " + sReason);
     std::printf("source: %s, %dx%d\n", options.sInput.c_str(), source.nWidth, source.nHeight);
     return true;
 }
@@ -244,7 +242,7 @@ int main(int argc, char** argv)
     if (!Refuse(CheckOutputFolder(options.sOutput)))
         return EXIT_USAGE;
     if (!LoadSource(options, source))
-        return EXIT_FAILED;
+        return EXIT_USAGE;
 
     HiddenGLWindow window;
     const HGLRC hHostRC = window.Create() ? window.CreateContext() : nullptr;

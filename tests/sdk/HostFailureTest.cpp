@@ -53,6 +53,8 @@ protected:
 TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
 {
     const std::string sMissingImport = WriteTroublemakerWithMissingImport();
+    const std::string sNotAnImage = kWorkFolder + "/not_an_image.png";
+    std::ofstream(sNotAnImage) << "not a picture";
     // Exit status 2 for the run's own settings, 1 for an effect that cannot be had.
     const struct
     {
@@ -70,6 +72,8 @@ TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
         {"no value", {"--out", kOutputFolder, "--frames"}, "--frames needs a value: a whole number from 1 to 100000", 2},
         {"unknown option", {"--out", kOutputFolder, "--frame", "3"}, "unknown option --frame", 2},
         {"empty effect list", {"--effects", "", "--out", kOutputFolder}, "--effects \"\": give one or more effect names", 2},
+        {"missing input", {"--input", kWorkFolder + "/none.png", "--out", kOutputFolder}, "none.png: it cannot be opened", 2},
+        {"input not an image", {"--input", sNotAnImage, "--out", kOutputFolder}, "it is no PNG or JPEG that can be decoded", 2},
         {"value out of range", {"--param", "GaussianBlur.sigma=99", "--out", kOutputFolder},
          "GaussianBlur.sigma takes a number from 0.1 to 10", 2},
         {"not a whole number", {"--param", "GaussianBlur.radius=1.5", "--out", kOutputFolder},
