@@ -147,7 +147,8 @@ TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
     EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
 }
 
-// A fault inside the effect, and an exception its C++ runtime ends in abort().
+// A fault inside the effect, named with its code and where in which module it was raised, and an
+// exception its C++ runtime ends in abort().
 TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
 {
     SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
@@ -155,9 +156,11 @@ TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
     {
         int nMode;
         std::string sReason;
+        std::string sWhere;
     } cases[] = {
-        {1, "Troublemaker faulted: it faulted (an access violation"},
-        {8, "Troublemaker faulted: it aborted (an exception escaped it"},
+        {1, "Troublemaker faulted: an access violation writing 0x00000000 (exception 0xC0000005 at 0x",
+         ", Troublemaker.dll+0x"},
+        {8, "Troublemaker faulted: it aborted (an exception escaped it", "or it called abort()"},
     };
     for (const auto& c : cases)
     {
@@ -169,6 +172,7 @@ TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
                                  &sOutput),
                   1);
         EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, c.sWhere), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, ": 4/4 frames"), 2) << sOutput;
     }
