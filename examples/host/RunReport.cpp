@@ -1,6 +1,8 @@
 // frames.csv and the summary.
 #include "RunReport.h"
 
+#include "HostText.h"
+
 #include <cstdio>
 
 namespace
@@ -113,7 +115,7 @@ void PrintTiming(const std::vector<ClipResult>& clips, const RunTiming& timing)
     size_t nFrames = 0;
     for (const ClipResult& clip : clips)
         nFrames += clip.frames.size();
-    std::printf("run: %d frames in %.2f s, %.1f frames per second; ", static_cast<int>(nFrames), timing.fSeconds,
+    std::printf("run: %s in %.2f s, %.1f frames per second; ", Counted(nFrames, "frame").c_str(), timing.fSeconds,
                 timing.fSeconds > 0.0 ? nFrames / timing.fSeconds : 0.0);
     if (timing.nPngLevel < 0)
         std::printf("no PNG files written (--no-write)\n");

@@ -66,6 +66,8 @@ TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
         {"empty output folder", {"--out", ""}, "an empty one is refused", 2},
         {"root output folder", {"--out", "/"}, "is the root of a file system", 2},
         {"more than the memory", {"--size", "8192x8192", "--out", kOutputFolder}, "use fewer clips or a smaller picture", 2},
+        {"one clip more than the memory", {"--size", "8192x8192", "--clips", "1", "--out", kOutputFolder},
+         "(1 clip of 8192x8192 through 2 effects)", 2},
         {"too many frames", {"--frames", "100001", "--out", kOutputFolder}, "--frames 100001: give a whole number from 1 to 100000", 2},
         {"no clips", {"--clips", "0", "--out", kOutputFolder}, "--clips 0: give a whole number from 1 to 16", 2},
         {"too wide", {"--size", "8193x10", "--out", kOutputFolder}, "each side a whole number from 1 to 8192", 2},
