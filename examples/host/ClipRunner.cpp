@@ -1,6 +1,7 @@
 // Running one clip's frames.
 #include "ClipRunner.h"
 
+#include "HostText.h"
 #include "OutputFolder.h"
 
 #include <chrono>
@@ -71,7 +72,7 @@ bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
     record.values = m_setup.pSchedule->ValuesAt(m_setup.nClip, nFrame, m_setup.nFrames);
-    record.sFile = m_setup.sFolder + "/" + OutputFolder::FrameFileName(nFrame);
+    record.sFile = JoinPath(m_setup.sFolder, OutputFolder::FrameFileName(nFrame));
 
     const auto renderStart = std::chrono::steady_clock::now();
     IGLContext* pContext = m_setup.pContext->BeginFrame();

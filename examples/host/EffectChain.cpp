@@ -1,6 +1,8 @@
 // Finding and loading the run's effects.
 #include "EffectChain.h"
 
+#include "HostText.h"
+
 #include <algorithm>
 #include <windows.h>
 
@@ -18,11 +20,11 @@ std::vector<std::string> DllsIn(const std::string& sFolder)
 {
     std::vector<std::string> paths;
     WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((sFolder + "\\*.dll").c_str(), &found);
+    const HANDLE hFind = FindFirstFileA(JoinPath(sFolder, "*.dll").c_str(), &found);
     if (hFind == INVALID_HANDLE_VALUE)
         return paths;
     do
-        paths.push_back(sFolder + "/" + found.cFileName);
+        paths.push_back(JoinPath(sFolder, found.cFileName));
     while (FindNextFileA(hFind, &found));
     FindClose(hFind);
     std::sort(paths.begin(), paths.end());
@@ -35,7 +37,7 @@ bool EffectChain::Load(const std::vector<std::string>& names, const std::string&
     if (names.empty())
         return LoadFolder(sFolder, sError);
     for (const std::string& sName : names)
-        if (!Add(IsPath(sName) ? sName : sFolder + "/" + sName + ".dll", sError))
+        if (!Add(IsPath(sName) ? sName : JoinPath(sFolder, sName + ".dll"), sError))
             return false;
     return true;
 }

@@ -14,6 +14,7 @@
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
 #include "HostOptions.h"
+#include "HostText.h"
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
 #include "OutputFolder.h"
@@ -217,7 +218,7 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     const std::string sTable = output.File("frames.csv");
     const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
     PrintSummary(results, options.nFrames, cache, timing);
-    std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
+    std::printf("frames in %s, their parameters in %s\n", JoinPath(options.sOutput, "clip*").c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
     return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,12 @@ std::string WriteTroublemakerWithMissingImport()
         bytes.replace(n, 10, "Wardex.dll");
     const std::string sPath = kWorkFolder + "/MissingImport.dll";
     std::ofstream(sPath, std::ios::binary) << bytes;
+    return sPath;
+}
+
+std::string WithBackslashes(std::string sPath)
+{
+    std::replace(sPath.begin(), sPath.end(), '/', '\\');
     return sPath;
 }
 
@@ -83,6 +90,8 @@ TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
         {"unknown parameter", {"--param", "Nothing.at_all=1", "--out", kOutputFolder},
          "no effect of the chain has a parameter Nothing.at_all", 2},
         {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder}, "(there is no such file)", 1},
+        {"folder with backslashes", {"--plugins", WithBackslashes(kPluginFolder), "--effects", "NoSuchEffect", "--out", kOutputFolder},
+         WithBackslashes(kPluginFolder) + "\\NoSuchEffect.dll cannot be loaded", 1},
         {"missing import", {"--effects", sMissingImport, "--out", kOutputFolder},
          "it imports Wardex.dll, which cannot be found", 1},
         {"two effects of one name", {"--effects", "GaussianBlur,ColourGrade,GaussianBlur", "--out", kOutputFolder},
