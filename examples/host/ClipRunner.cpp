@@ -125,7 +125,8 @@ bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const 
     std::string sReason;
     const EffectLibrary::Outcome outcome = effect.Render(frame, &output, sReason);
     if (outcome != EffectLibrary::RENDERED)
-        return Fail(effect.Name() + (outcome == EffectLibrary::FAULTED ? " faulted: " : " failed: ") + sReason);
+        return Fail(effect.Name() + (outcome == EffectLibrary::FAULTED ? " faulted: " : " failed: ") +
+                    PrefixFollowingLines(sReason, "    " + effect.Name() + ": "));
     if (!output.pTexture)
         return Fail(effect.Name() + " reported success but handed over no texture");
     if (output.nWidth != frame.nWidth || output.nHeight != frame.nHeight)

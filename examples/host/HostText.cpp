@@ -19,3 +19,15 @@ std::string JoinPath(const std::string& sFolder, const std::string& sName)
     std::replace(sPath.begin(), sPath.end(), bBackslashes ? '/' : '\\', chSeparator);
     return sPath;
 }
+
+std::string PrefixFollowingLines(const std::string& sText, const std::string& sPrefix)
+{
+    std::string sClean;
+    std::remove_copy(sText.begin(), sText.end(), std::back_inserter(sClean), '\r');
+    while (!sClean.empty() && sClean.back() == '\n')
+        sClean.pop_back();
+    std::string sResult;
+    for (const char ch : sClean)
+        sResult += ch == '\n' ? "\n" + sPrefix : std::string(1, ch);
+    return sResult;
+}

@@ -142,6 +142,22 @@ TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
     }
 }
 
+// Every line of a reason after the first is named after the effect, and the reason's own line breaks
+// at its end leave no empty lines.
+TEST_F(HostFailureTest, AReasonOfSeveralLinesHasEachLineNamedAfterItsEffect)
+{
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=3", "--out",
+                                       kOutputFolder}),
+                             &sOutput),
+              1);
+    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: Troublemaker fails on purpose\r\n"
+                               "    Troublemaker: and says why on a second line\r\n"),
+              1)
+        << sOutput;
+}
+
 // The library writes a shader's compile log while its DynamicLog switch is on, and the host passes
 // its warnings on.
 TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)

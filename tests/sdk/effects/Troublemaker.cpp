@@ -1,5 +1,5 @@
 // Troublemaker: copies its input, except on one call of the process (on_call), where it does what its
-// mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, keeps a
+// mode says: faults, throws, fails with a reason of two lines, hands over a texture of the wrong size, keeps a
 // texture it never gives back (mode 5 does that on every call), asks for a program that does not
 // compile, hands over a texture it never drew into, or lets an exception out past the kit (its C++
 // runtime then calls abort()).
@@ -78,7 +78,7 @@ bool Render(EffectCall& call, const float* pValues)
     case THROWS:
         throw std::runtime_error("Troublemaker throws on purpose");
     case FAILS:
-        return call.Fail("Troublemaker fails on purpose");
+        return call.Fail("Troublemaker fails on purpose\nand says why on a second line\n");
     case LETS_AN_EXCEPTION_OUT:
         ThrowPastTheKit();
         return false;
