@@ -1,10 +1,12 @@
 // Loading Warden.dll and holding the resource manager.
 #include "WardenConnection.h"
 
+#include "HostText.h"
 #include "LoadFailure.h"
 #include "ModuleExport.h"
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -20,9 +22,17 @@ Interface* Query(IUnknown* pObject, REFIID riid, const char* pszName)
     return static_cast<Interface*>(pInterface);
 }
 
+// A record's values are quoted, and a GL log ends its text with a line break, which would put the rest
+// of the record on a line of its own: a line break just before a value's closing quote goes. The
+// other lines of a record follow its first, indented under the prefix; one write per record, so that
+// records of several threads do not interleave.
 void CALLBACK PrintLogLine(void*, int, const char* pszLine)
 {
-    std::fprintf(stderr, "Warden: %s\n", pszLine);
+    std::string sRecord = pszLine;
+    for (size_t n = sRecord.find("\n'"); n != std::string::npos; n = sRecord.find("\n'", n))
+        sRecord.erase(n, 1);
+    sRecord = "Warden: " + PrefixFollowingLines(sRecord, "Warden:     ") + "\n";
+    std::fputs(sRecord.c_str(), stderr);
 }
 } // namespace
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,7 +172,16 @@ TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
               1);
     EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
     EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
-    EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
+    // The log's line breaks leave none of a record's fields on a line without the prefix.
+    std::istringstream lines(sOutput);
+    int nRecordEnds = 0;
+    for (std::string sLine; std::getline(lines, sLine);)
+        if (sLine.find("SrcFile = '") != std::string::npos)
+        {
+            ++nRecordEnds;
+            EXPECT_EQ(sLine.rfind("Warden: ", 0), 0u) << sLine;
+        }
+    EXPECT_GE(nRecordEnds, 1) << sOutput;
 }
 
 // A fault inside the effect, named with its code and where in which module it was raised, and an
