@@ -9,6 +9,7 @@
 // It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
 // guard, which keeps an effect's fault inside its clip.
 #include "ClipRunner.h"
+#include "DynamicLogSwitch.h"
 #include "EffectChain.h"
 #include "FirstFrameBarrier.h"
 #include "HiddenGLWindow.h"
@@ -189,7 +190,7 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     WardenConnection warden;
     EffectChain chain;
     ParameterSchedule schedule;
-    if (!warden.Open() || !LoadChain(options, chain))
+    if (!warden.Open(options.bLog) || !LoadChain(options, chain))
         return EXIT_FAILED;
     if (!BuildSchedule(options, chain, schedule) ||
         !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
@@ -220,6 +221,8 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     PrintSummary(results, options.nFrames, cache, timing);
     std::printf("frames in %s, their parameters in %s\n", JoinPath(options.sOutput, "clip*").c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
+    if (options.bLog)
+        std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
     return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
 }
 } // namespace

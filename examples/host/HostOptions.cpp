@@ -19,7 +19,8 @@ const struct
 {
     const char* pszName;
     bool HostOptions::*pbValue;
-} kFlags[] = {{"-h", &HostOptions::bHelp}, {"--help", &HostOptions::bHelp}, {"--no-write", &HostOptions::bNoWrite}};
+} kFlags[] = {{"-h", &HostOptions::bHelp}, {"--help", &HostOptions::bHelp}, {"--no-write", &HostOptions::bNoWrite},
+                {"--log", &HostOptions::bLog}};
 
 const struct
 {
@@ -98,7 +99,7 @@ void HostOptions::PrintUsage(std::FILE* pStream)
     std::fprintf(pStream,
                  "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
                  "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
-                 "                    [--png-level 0-9] [--no-write] [-h|--help]\n"
+                 "                    [--png-level 0-9] [--no-write] [--log] [-h|--help]\n"
                  "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
                  "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
                  "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
@@ -109,7 +110,9 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  effect of the folder, in the order of their file names). --param: a parameter's value, held\n"
                  "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n"
                  "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
-                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n",
+                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n"
+                 "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"
+                 "  once the DLL is loaded); the host says where the file is.\n",
                  kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
 }
 

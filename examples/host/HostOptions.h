@@ -18,6 +18,7 @@ struct HostOptions
     std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
     int nPngLevel = 1;                 // zlib's level for the PNG files
     bool bNoWrite = false;             // render and read back, write no frames
+    bool bLog = false;                 // the library's diagnostic log on for the run
     bool bHelp = false;
 
     // False, with the reason in sError (the option, its value and what it takes), for an unknown

@@ -1,6 +1,7 @@
 // Loading Warden.dll and holding the resource manager.
 #include "WardenConnection.h"
 
+#include "DynamicLogSwitch.h"
 #include "HostText.h"
 #include "LoadFailure.h"
 #include "ModuleExport.h"
@@ -56,9 +57,9 @@ WardenConnection::~WardenConnection()
         FreeLibrary(m_hModule);
 }
 
-bool WardenConnection::Open()
+bool WardenConnection::Open(bool bLog)
 {
-    m_hModule = LoadLibraryA("Warden.dll");
+    m_hModule = bLog ? LoadWithLog() : LoadLibraryA("Warden.dll");
     if (!m_hModule)
     {
         std::fprintf(stderr, "Warden.dll cannot be loaded: %s\n", DescribeLoadFailure("Warden.dll", GetLastError()).c_str());
@@ -77,6 +78,19 @@ bool WardenConnection::Open()
     m_pStatistics = Query<IResourceWardenStatistics>(pWarden, IID_IResourceWardenStatistics, "IResourceWardenStatistics");
     pWarden->Release();
     return m_pManager && m_pStatistics && OpenLog();
+}
+
+HMODULE WardenConnection::LoadWithLog()
+{
+    const DynamicLogSwitch logSwitch;
+    const HMODULE hModule = LoadLibraryA("Warden.dll");
+    const DWORD dwError = GetLastError();
+    if (!logSwitch.Failure().empty())
+        std::fprintf(stderr, "example_host: --log: the library's log stays off: %s\n", logSwitch.Failure().c_str());
+    else
+        std::printf("log: the library's diagnostic log is on for this run, in %s\n", DynamicLogSwitch::LogFilePath().c_str());
+    SetLastError(dwError);
+    return hModule;
 }
 
 bool WardenConnection::OpenLog()

@@ -16,7 +16,8 @@ public:
     WardenConnection& operator=(const WardenConnection&) = delete;
 
     // False, with a message on stderr, when the DLL, its export or an interface of the manager is missing.
-    bool Open();
+    // With bLog, the library is loaded with its diagnostic log on.
+    bool Open(bool bLog);
 
     // The manager with the operations on host contexts; null before Open.
     IResourceWardenExternalContext* Manager() const { return m_pManager; }
@@ -25,6 +26,7 @@ public:
     ResourceWardenStatistics Statistics() const;
 
 private:
+    HMODULE LoadWithLog();
     bool OpenLog();
 
     HMODULE m_hModule;

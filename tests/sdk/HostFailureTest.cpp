@@ -5,12 +5,16 @@
 #include "HostOutput.h"
 #include "support/ScopedDynamicLogValue.h"
 
+#include <shlobj.h>
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +49,24 @@ std::string WithBackslashes(std::string sPath)
 {
     std::replace(sPath.begin(), sPath.end(), '/', '\\');
     return sPath;
+}
+
+// The library's log switch as the registry holds it for this user; empty when there is no value.
+std::string SwitchValue()
+{
+    char szValue[64] = {};
+    DWORD cbValue = sizeof(szValue);
+    return RegGetValueA(HKEY_CURRENT_USER, "Software\\Corvane\\Common", "DynamicLog", RRF_RT_REG_SZ, nullptr, szValue,
+                        &cbValue) == ERROR_SUCCESS
+               ? szValue
+               : "";
+}
+
+std::string LogFilePath()
+{
+    char szFolder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szFolder);
+    return std::string(szFolder) + "\\CorvaneFX\\Logs\\Warden.log";
 }
 
 class HostFailureTest : public ::testing::Test
@@ -159,29 +181,44 @@ TEST_F(HostFailureTest, AReasonOfSeveralLinesHasEachLineNamedAfterItsEffect)
         << sOutput;
 }
 
-// The library writes a shader's compile log while its DynamicLog switch is on, and the host passes
-// its warnings on.
-TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
+// --log turns the library's log on for the run alone: a shader's compile log reaches the host's error
+// output and the log file the host names, and the switch is afterwards as it was, absent or off.
+TEST_F(HostFailureTest, TheLogOptionShowsAShadersCompileLogAndLeavesTheSwitchAsItWas)
 {
-    const ScopedDynamicLogValue logging("yes");
-    ASSERT_TRUE(logging.IsSet());
-    std::string sOutput;
-    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=6", "--out",
-                                       kOutputFolder}),
-                             &sOutput),
-              1);
-    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
-    EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
-    // The log's line breaks leave none of a record's fields on a line without the prefix.
-    std::istringstream lines(sOutput);
-    int nRecordEnds = 0;
-    for (std::string sLine; std::getline(lines, sLine);)
-        if (sLine.find("SrcFile = '") != std::string::npos)
-        {
-            ++nRecordEnds;
-            EXPECT_EQ(sLine.rfind("Warden: ", 0), 0u) << sLine;
-        }
-    EXPECT_GE(nRecordEnds, 1) << sOutput;
+    const std::string sLogFile = LogFilePath();
+    for (const char* pszBefore : {"", "no"})
+    {
+        SCOPED_TRACE(*pszBefore ? pszBefore : "no value");
+        std::unique_ptr<ScopedDynamicLogValue> pBefore;
+        if (*pszBefore)
+            pBefore = std::make_unique<ScopedDynamicLogValue>(pszBefore);
+        ASSERT_EQ(SwitchValue(), pszBefore);
+        // Each process that logs writes the file afresh.
+        std::filesystem::remove(sLogFile);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun({"--log", "--effects", kTroublemaker, "--param", "Troublemaker.mode=6",
+                                           "--out", kOutputFolder}),
+                                 &sOutput),
+                  1);
+        EXPECT_EQ(SwitchValue(), pszBefore);
+        EXPECT_EQ(CountOf(sOutput, "the library's diagnostic log is on for this run, in " + sLogFile), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
+        EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
+        std::ifstream logFile(sLogFile, std::ios::binary);
+        EXPECT_GE(CountOf(std::string(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()),
+                          "troublemaker_is_not_declared"),
+                  1);
+        // The log's line breaks leave none of a record's fields on a line without the prefix.
+        std::istringstream lines(sOutput);
+        int nRecordEnds = 0;
+        for (std::string sLine; std::getline(lines, sLine);)
+            if (sLine.find("SrcFile = '") != std::string::npos)
+            {
+                ++nRecordEnds;
+                EXPECT_EQ(sLine.rfind("Warden: ", 0), 0u) << sLine;
+            }
+        EXPECT_GE(nRecordEnds, 1) << sOutput;
+    }
 }
 
 // A fault inside the effect, named with its code and where in which module it was raised, and an
