@@ -149,14 +149,23 @@ int ProbeHostContext(const HiddenGLWindow& window, HGLRC hRC)
     return nMaxTextureSize;
 }
 
+// Where the chain comes from, for the line that names it.
+std::string ChainOrigin(const HostOptions& options, const std::string& sPlugins)
+{
+    if (!options.effects.empty())
+        return "--effects";
+    return options.ChainNames().empty() ? "every effect of " + sPlugins + ", in the order of their file names"
+                                        : "the default chain";
+}
+
 // The effects, found or named; false, with the reason on stderr, when one cannot be had.
 bool LoadChain(const HostOptions& options, EffectChain& chain)
 {
     const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
     std::string sError;
-    if (!chain.Load(options.effects, sPlugins, sError))
+    if (!chain.Load(options.ChainNames(), sPlugins, sError))
         return Refuse(sError);
-    std::printf("effects: %s\n", chain.Names().c_str());
+    std::printf("effects: %s (%s)\n", chain.Names().c_str(), ChainOrigin(options, sPlugins).c_str());
     return true;
 }
 

@@ -14,6 +14,7 @@ namespace
 const int kMaxClips = 16;
 const int kMaxSide = 8192;
 const int kMaxFrames = 100000;
+const char* const kDefaultChain[] = {"GaussianBlur", "ColourGrade"};
 
 const struct
 {
@@ -70,6 +71,15 @@ std::vector<std::string> SplitList(const std::string& sList)
     return items;
 }
 
+// "GaussianBlur,ColourGrade"
+std::string DefaultChainText()
+{
+    std::string sChain;
+    for (const char* pszName : kDefaultChain)
+        sChain += (sChain.empty() ? "" : ",") + std::string(pszName);
+    return sChain;
+}
+
 std::string WholeNumber(int nMin, int nMax)
 {
     return "a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
@@ -106,14 +116,22 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  IMAGE is a PNG or JPEG; without it a WxH test card (default 480x270, each side 1 to %d) is used.\n"
                  "  The picture must fit the driver's largest texture, and the run the process's free memory.\n"
                  "  --plugins: the folder of the effect DLLs (default: the host's folder). --effects: the effects to\n"
-                 "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: every\n"
-                 "  effect of the folder, in the order of their file names). --param: a parameter's value, held\n"
-                 "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n"
+                 "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: %s,\n"
+                 "  or with --plugins every effect of its folder, in the order of their file names). --param: a\n"
+                 "  parameter's value, held over the clip (V) or going from V at its first frame to V2 at its last;\n"
+                 "  repeatable.\n"
                  "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
                  "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n"
                  "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"
                  "  once the DLL is loaded); the host says where the file is.\n",
-                 kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
+                 kMaxFrames, kMaxClips, kMaxSide, DefaultChainText().c_str(), PngWriterPool::kThreads);
+}
+
+std::vector<std::string> HostOptions::ChainNames() const
+{
+    if (!effects.empty() || !sPlugins.empty())
+        return effects;
+    return std::vector<std::string>(std::begin(kDefaultChain), std::end(kDefaultChain));
 }
 
 bool HostOptions::Parse(int argc, char** argv, std::string& sError)

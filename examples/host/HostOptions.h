@@ -14,7 +14,7 @@ struct HostOptions
     int nClips = 3;
     std::string sOutput = "out";
     std::string sPlugins;              // folder of the effect DLLs; empty: the host's own
-    std::vector<std::string> effects;  // --effects, in order; empty: the default chain or the folder's
+    std::vector<std::string> effects;  // --effects, in order; empty: see ChainNames
     std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
     int nPngLevel = 1;                 // zlib's level for the PNG files
     bool bNoWrite = false;             // render and read back, write no frames
@@ -25,6 +25,11 @@ struct HostOptions
     // option, a missing value or one out of range.
     bool Parse(int argc, char** argv, std::string& sError);
     static void PrintUsage(std::FILE* pStream);
+
+    // The effects to load, in order: --effects; without it, the default chain (GaussianBlur then
+    // ColourGrade from the host's folder) unless --plugins names a folder, whose every effect then
+    // runs (no names).
+    std::vector<std::string> ChainNames() const;
 
 private:
     bool ReadValue(const std::string& sOption, const char* pszValue);

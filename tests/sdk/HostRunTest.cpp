@@ -53,6 +53,32 @@ TEST_F(HostRunTest, HelpStatesTheLimitsAndExitsZero)
     }
 }
 
+// Without --effects the host runs its default chain from its own folder (where the example plug-ins'
+// build puts them), unless --plugins names a folder, whose every effect runs in file-name order.
+TEST_F(HostRunTest, TheChainIsTheDefaultOneOrEveryEffectOfTheFolderGiven)
+{
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string sChain;
+    } cases[] = {
+        {{}, "effects: GaussianBlur, ColourGrade (the default chain)"},
+        {{"--plugins", kPluginFolder}, "effects: ColourGrade, GaussianBlur (every effect of " + kPluginFolder},
+        {{"--plugins", kPluginFolder, "--effects", "ColourGrade"}, "effects: ColourGrade (--effects)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.sChain);
+        std::vector<std::string> arguments = {"--size", "40x30", "--frames", "1", "--clips", "1", "--no-write", "--out",
+                                              kWorkFolder + "/out"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string sLog;
+        EXPECT_EQ(RunExampleHost(arguments, &sLog), 0) << sLog;
+        EXPECT_EQ(CountOf(sLog, c.sChain), 1) << sLog;
+    }
+}
+
 TEST_F(HostRunTest, ARerunIntoTheSameFolderLeavesNoStaleFramesAndNothingElseGoes)
 {
     SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
