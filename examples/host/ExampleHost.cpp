@@ -11,6 +11,7 @@
 #include "ClipRunner.h"
 #include "DynamicLogSwitch.h"
 #include "EffectChain.h"
+#include "EffectListing.h"
 #include "FirstFrameBarrier.h"
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
@@ -61,8 +62,11 @@ bool LoadSource(const HostOptions& options, RgbaImage& source)
     return true;
 }
 
-std::string HostFolder()
+// --plugins, or the host's own folder.
+std::string PluginFolder(const HostOptions& options)
 {
+    if (!options.sPlugins.empty())
+        return options.sPlugins;
     char szPath[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, szPath, MAX_PATH);
     const std::string sPath = szPath;
@@ -161,12 +165,24 @@ std::string ChainOrigin(const HostOptions& options, const std::string& sPlugins)
 // The effects, found or named; false, with the reason on stderr, when one cannot be had.
 bool LoadChain(const HostOptions& options, EffectChain& chain)
 {
-    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
+    const std::string sPlugins = PluginFolder(options);
     std::string sError;
     if (!chain.Load(options.ChainNames(), sPlugins, sError))
         return Refuse(sError);
     std::printf("effects: %s (%s)\n", chain.Names().c_str(), ChainOrigin(options, sPlugins).c_str());
     return true;
+}
+
+// --list-effects: the folder's effects, or those named, described; no GL is needed for it.
+int ListEffects(const HostOptions& options)
+{
+    const std::string sPlugins = PluginFolder(options);
+    EffectChain chain;
+    std::string sError;
+    if (!chain.Load(options.effects, sPlugins, sError))
+        return Refuse(sError) ? EXIT_DONE : EXIT_FAILED;
+    PrintEffectList(chain, options.effects.empty() ? "in " + sPlugins : "named with --effects");
+    return EXIT_DONE;
 }
 
 bool BuildSchedule(const HostOptions& options, const EffectChain& chain, ParameterSchedule& schedule)
@@ -250,6 +266,8 @@ int main(int argc, char** argv)
         HostOptions::PrintUsage(stdout);
         return EXIT_DONE;
     }
+    if (options.bListEffects)
+        return ListEffects(options);
     SetPngCompression(options.nPngLevel);
     RgbaImage source;
     if (!Refuse(CheckOutputFolder(options.sOutput)))

@@ -21,7 +21,8 @@ const struct
     const char* pszName;
     bool HostOptions::*pbValue;
 } kFlags[] = {{"-h", &HostOptions::bHelp}, {"--help", &HostOptions::bHelp}, {"--no-write", &HostOptions::bNoWrite},
-                {"--log", &HostOptions::bLog}};
+                {"--log", &HostOptions::bLog},
+                {"--list-effects", &HostOptions::bListEffects}};
 
 const struct
 {
@@ -109,7 +110,7 @@ void HostOptions::PrintUsage(std::FILE* pStream)
     std::fprintf(pStream,
                  "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
                  "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
-                 "                    [--png-level 0-9] [--no-write] [--log] [-h|--help]\n"
+                 "                    [--png-level 0-9] [--no-write] [--log] [--list-effects] [-h|--help]\n"
                  "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
                  "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
                  "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
@@ -119,7 +120,8 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: %s,\n"
                  "  or with --plugins every effect of its folder, in the order of their file names). --param: a\n"
                  "  parameter's value, held over the clip (V) or going from V at its first frame to V2 at its last;\n"
-                 "  repeatable.\n"
+                 "  repeatable. --list-effects: every effect of the folder (or those of --effects) with its\n"
+                 "  parameters, their types, defaults and ranges, and no run.\n"
                  "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
                  "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n"
                  "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"

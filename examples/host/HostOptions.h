@@ -19,6 +19,7 @@ struct HostOptions
     int nPngLevel = 1;                 // zlib's level for the PNG files
     bool bNoWrite = false;             // render and read back, write no frames
     bool bLog = false;                 // the library's diagnostic log on for the run
+    bool bListEffects = false;         // list the effects and their parameters instead of a run
     bool bHelp = false;
 
     // False, with the reason in sError (the option, its value and what it takes), for an unknown

@@ -65,12 +65,20 @@ float TintBlue(int nClip, float)
 const struct
 {
     const char* pszName;
-    float (*pfnAnimation)(int nClip, float fPhase);
+    ParameterSchedule::Animation pfnAnimation;
 } kExampleAnimations[] = {
     {"GaussianBlur.sigma", Sigma},         {"ColourGrade.exposure", Exposure}, {"ColourGrade.contrast", Contrast},
     {"ColourGrade.saturation", Saturation}, {"ColourGrade.tint_r", TintRed},   {"ColourGrade.tint_g", TintGreen},
     {"ColourGrade.tint_b", TintBlue},       {"ColourGrade.vignette", Vignette},
 };
+
+ParameterSchedule::Animation AnimationOf(const std::string& sName)
+{
+    for (const auto& animation : kExampleAnimations)
+        if (sName == animation.pszName)
+            return animation.pfnAnimation;
+    return nullptr;
+}
 
 bool ReadFloat(const std::string& sText, float& fValue)
 {
@@ -103,12 +111,8 @@ bool ParameterSchedule::Build(const std::vector<const EffectDescription*>& effec
         for (int j = 0; j < effects[i]->nParameters; ++j)
         {
             const EffectParameter& parameter = effects[i]->pParameters[j];
-            Track track = {std::string(effects[i]->pszName) + "." + parameter.pszName, &parameter, parameter.fDefault,
-                           parameter.fDefault, nullptr};
-            for (const auto& animation : kExampleAnimations)
-                if (track.sName == animation.pszName)
-                    track.pfnAnimation = animation.pfnAnimation;
-            m_tracks[i].push_back(track);
+            const std::string sName = std::string(effects[i]->pszName) + "." + parameter.pszName;
+            m_tracks[i].push_back({sName, &parameter, parameter.fDefault, parameter.fDefault, AnimationOf(sName)});
         }
     for (const std::string& sSetting : settings)
         if (!Apply(sSetting, sError))
@@ -164,6 +168,11 @@ std::vector<std::vector<float>> ParameterSchedule::ValuesAt(int nClip, int nFram
             values[i].push_back(track.pParameter->nType == EFFECT_PARAMETER_INT ? std::round(fValue) : fValue);
         }
     return values;
+}
+
+bool ParameterSchedule::HasAnimation(const std::string& sName)
+{
+    return AnimationOf(sName) != nullptr;
 }
 
 std::vector<std::string> ParameterSchedule::Names() const

@@ -24,9 +24,12 @@ public:
     // "Effect.parameter" for every value, in the order ValuesAt gives them.
     std::vector<std::string> Names() const;
 
-private:
+    // Whether the host animates the parameter ("Effect.parameter") when no setting names it.
+    static bool HasAnimation(const std::string& sName);
+
     typedef float (*Animation)(int nClip, float fPhase);
 
+private:
     struct Track
     {
         std::string sName;

@@ -1,12 +1,20 @@
-// Driving the example host: its help, a rerun into the same folder, the PNG levels and --no-write.
+// Driving the example host: its help, its list of effects, the chain it runs, a rerun into the same
+// folder, the PNG levels and --no-write.
 #include "FrameTable.h"
 #include "HostOutput.h"
+#include "EffectPlugin.h"
 #include "ImageFile.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +36,33 @@ std::string Frame(const std::string& sOutput, int nClip, int nFrame)
     char szName[48];
     std::snprintf(szName, sizeof(szName), "/clip%d/frame_%03d.png", nClip, nFrame);
     return sOutput + szName;
+}
+
+// The listing prints six significant digits.
+bool IsListedAs(float fListed, float fValue)
+{
+    return std::fabs(fListed - fValue) <= 1e-5f * std::max(1.0f, std::fabs(fValue));
+}
+
+// A line "  <name> <int|float> default <d> range <min> to <max>" for the parameter.
+bool ListsParameter(const std::string& sListing, const EffectParameter& parameter)
+{
+    std::istringstream lines(sListing);
+    for (std::string sLine; std::getline(lines, sLine);)
+    {
+        char szName[64] = {};
+        char szType[16] = {};
+        float fDefault = 0.0f;
+        float fMinimum = 0.0f;
+        float fMaximum = 0.0f;
+        if (std::sscanf(sLine.c_str(), " %63s %15s default %f range %f to %f", szName, szType, &fDefault, &fMinimum,
+                        &fMaximum) == 5 &&
+            std::string(szName) == parameter.pszName)
+            return std::string(szType) == (parameter.nType == EFFECT_PARAMETER_INT ? "int" : "float") &&
+                   IsListedAs(fDefault, parameter.fDefault) && IsListedAs(fMinimum, parameter.fMinimum) &&
+                   IsListedAs(fMaximum, parameter.fMaximum);
+    }
+    return false;
 }
 
 class HostRunTest : public ::testing::Test
@@ -77,6 +112,34 @@ TEST_F(HostRunTest, TheChainIsTheDefaultOneOrEveryEffectOfTheFolderGiven)
         EXPECT_EQ(RunExampleHost(arguments, &sLog), 0) << sLog;
         EXPECT_EQ(CountOf(sLog, c.sChain), 1) << sLog;
     }
+}
+
+// Every parameter of every effect of the folder, as the effect describes itself, is listed on a line
+// of its own with its type, default and range; nothing is run.
+TEST_F(HostRunTest, ListEffectsDescribesEveryParameterOfEveryEffect)
+{
+    const std::string sOutput = kWorkFolder + "/out";
+    std::string sLog;
+    ASSERT_EQ(RunExampleHost({"--plugins", kPluginFolder, "--list-effects", "--out", sOutput}, &sLog), 0) << sLog;
+    EXPECT_EQ(CountOf(sLog, "2 effects in " + kPluginFolder), 1) << sLog;
+    for (const char* pszEffect : {"ColourGrade", "GaussianBlur"})
+    {
+        SCOPED_TRACE(pszEffect);
+        const HMODULE hEffect = LoadLibraryA((kPluginFolder + "/" + pszEffect + ".dll").c_str());
+        ASSERT_TRUE(hEffect);
+        const auto pfnDescribe =
+            reinterpret_cast<PFN_DescribeEffect>(reinterpret_cast<void*>(GetProcAddress(hEffect, EFFECT_DESCRIBE_ENTRY_POINT)));
+        ASSERT_TRUE(pfnDescribe);
+        const EffectDescription& description = *pfnDescribe();
+        EXPECT_EQ(CountOf(sLog, std::string(pszEffect) + " ("), 1) << sLog;
+        for (int i = 0; i < description.nParameters; ++i)
+        {
+            const EffectParameter& parameter = description.pParameters[i];
+            EXPECT_TRUE(ListsParameter(sLog, parameter)) << parameter.pszName << " in\n" << sLog;
+        }
+        FreeLibrary(hEffect);
+    }
+    EXPECT_FALSE(std::filesystem::exists(sOutput));
 }
 
 TEST_F(HostRunTest, ARerunIntoTheSameFolderLeavesNoStaleFramesAndNothingElseGoes)
