@@ -37,8 +37,14 @@ bool EffectChain::Load(const std::vector<std::string>& names, const std::string&
     if (names.empty())
         return LoadFolder(sFolder, sError);
     for (const std::string& sName : names)
-        if (!Add(IsPath(sName) ? sName : JoinPath(sFolder, sName + ".dll"), sError))
-            return false;
+    {
+        const std::string sPath = IsPath(sName) ? sName : JoinPath(sFolder, sName + ".dll");
+        if (Add(sPath, sError))
+            continue;
+        if (!IsPath(sName) && GetFileAttributesA(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+            sError += "; " + EffectsIn(sFolder);
+        return false;
+    }
     return true;
 }
 
@@ -76,6 +82,16 @@ bool EffectChain::Append(std::unique_ptr<EffectLibrary> pEffect, std::string& sE
         }
     m_effects.push_back(std::move(pEffect));
     return true;
+}
+
+// "the effects in <folder>: A, B", or that there are none.
+std::string EffectChain::EffectsIn(const std::string& sFolder)
+{
+    EffectChain folder;
+    std::string sError;
+    if (!folder.LoadFolder(sFolder, sError))
+        return sError;
+    return "the effects in " + sFolder + ": " + folder.Names() + " (--list-effects describes them)";
 }
 
 std::vector<const EffectDescription*> EffectChain::Descriptions() const
