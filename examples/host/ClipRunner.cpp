@@ -40,12 +40,10 @@ ClipResult ClipRunner::Run()
     {
         for (int nFrame = 0; nFrame < m_setup.nFrames; ++nFrame)
         {
-            FrameRecord record;
-            const bool bDone = RunFrame(nFrame, record);
+            const bool bDone = RunFrame(nFrame);
             PassBarrier();
             if (!bDone)
                 break;
-            result.frames.push_back(record);
             m_setup.pProgress->FrameDone();
             ReportProgress(nFrame + 1);
         }
@@ -67,32 +65,53 @@ void ClipRunner::PassBarrier()
     m_setup.pBarrier->Arrive();
 }
 
-bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
+bool ClipRunner::RunFrame(int nFrame)
 {
+    const auto frameStart = std::chrono::steady_clock::now();
+    FrameRecord record;
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
     record.values = m_setup.pSchedule->ValuesAt(m_setup.nClip, nFrame, m_setup.nFrames);
     record.sFile = JoinPath(m_setup.sFolder, OutputFolder::FrameFileName(nFrame));
 
-    const auto renderStart = std::chrono::steady_clock::now();
     IGLContext* pContext = m_setup.pContext->BeginFrame();
     if (!pContext)
         return Fail("no context for frame " + std::to_string(nFrame));
     RgbaImage result;
     const bool bRendered = Render(pContext, record, result);
     m_setup.pContext->EndFrame(pContext);
-    record.fRenderMilliseconds = MillisecondsSince(renderStart);
-    if (!bRendered || !m_setup.pWriter)
-        return bRendered;
+    if (!bRendered)
+        return false;
+    if (!m_setup.pWriter)
+    {
+        record.times.fFrameMilliseconds = MillisecondsSince(frameStart);
+        m_setup.pLog->Add(record);
+        return true;
+    }
     // A file that could not be written stops the clip at its next frame.
     const std::string sWriteFailure = m_setup.pWriter->Failure(m_setup.nClip);
     if (!sWriteFailure.empty())
         return Fail(sWriteFailure);
-    m_setup.pWriter->Write(m_setup.nClip, record.sFile, std::move(result));
+    m_setup.pWriter->Write(std::move(record), std::move(result), frameStart);
     return true;
 }
 
-bool ClipRunner::Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result)
+bool ClipRunner::Render(IGLContext* pContext, FrameRecord& record, RgbaImage& result)
+{
+    const auto renderStart = std::chrono::steady_clock::now();
+    std::vector<TextureHandle> textures;
+    bool bDone = RenderChain(pContext, record, textures);
+    record.times.fRenderMilliseconds = MillisecondsSince(renderStart);
+    const auto readBackStart = std::chrono::steady_clock::now();
+    bDone = bDone && ReadBack(pContext, textures.back(), result);
+    record.times.fReadBackMilliseconds = MillisecondsSince(readBackStart);
+    for (TextureHandle& texture : textures)
+        m_setup.pWarden->ReleaseTexture(&texture);
+    return bDone;
+}
+
+// The source texture and every effect's output, in textures; false when one failed.
+bool ClipRunner::RenderChain(IGLContext* pContext, FrameRecord& record, std::vector<TextureHandle>& textures)
 {
     // The picture is the same in every frame, so a source texture the cache serves again under its
     // name still holds it, and the manager skips the upload.
@@ -101,20 +120,20 @@ bool ClipRunner::Render(IGLContext* pContext, const FrameRecord& record, RgbaIma
                                                          PF_BGRA8, m_sourceBgra.data(), 0, 0, nullptr);
     if (!input.pTexture)
         return Fail("CreateTexture for the source");
-    std::vector<TextureHandle> textures(1, input);
-    bool bDone = true;
+    textures.push_back(input);
     const auto& effects = m_setup.pChain->Effects();
-    for (size_t i = 0; bDone && i < effects.size(); ++i)
+    for (size_t i = 0; i < effects.size(); ++i)
     {
         TextureHandle output;
-        bDone = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
+        const auto callStart = std::chrono::steady_clock::now();
+        const bool bApplied = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
+        record.times.effectCallMilliseconds.push_back(MillisecondsSince(callStart));
         if (output.pTexture)
             textures.push_back(output);
+        if (!bApplied)
+            return false;
     }
-    bDone = bDone && ReadBack(pContext, textures.back(), result);
-    for (TextureHandle& texture : textures)
-        m_setup.pWarden->ReleaseTexture(&texture);
-    return bDone;
+    return true;
 }
 
 bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,

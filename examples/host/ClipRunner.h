@@ -6,6 +6,7 @@
 #include "ClipContext.h"
 #include "EffectChain.h"
 #include "FirstFrameBarrier.h"
+#include "FrameLog.h"
 #include "FrameRecord.h"
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
@@ -26,16 +27,15 @@ struct ClipSetup
     const ParameterSchedule* pSchedule;
     ClipContext* pContext;
     FirstFrameBarrier* pBarrier;
-    PngWriterPool* pWriter; // null: the frames are not written
+    PngWriterPool* pWriter; // null: the frames are not written, and go to the log when rendered
+    FrameLog* pLog;
     ProgressMeter* pProgress;
 };
 
 struct ClipResult
 {
     std::string sContextKind;
-    std::vector<FrameRecord> frames; // the frames done, in order
-    std::string sFailure;            // empty when every frame was done
-    double fWriteMilliseconds = 0.0; // the writers' time on the clip's files
+    std::string sFailure; // empty when every frame was rendered
 };
 
 class ClipRunner
@@ -46,8 +46,9 @@ public:
     ClipResult Run();
 
 private:
-    bool RunFrame(int nFrame, FrameRecord& record);
-    bool Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result);
+    bool RunFrame(int nFrame);
+    bool Render(IGLContext* pContext, FrameRecord& record, RgbaImage& result);
+    bool RenderChain(IGLContext* pContext, FrameRecord& record, std::vector<TextureHandle>& textures);
     bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
                const std::vector<float>& values, TextureHandle& output);
     bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);

@@ -109,3 +109,11 @@ std::string EffectChain::Names() const
         sNames += (sNames.empty() ? "" : ", ") + pEffect->Name();
     return sNames;
 }
+
+std::vector<std::string> EffectChain::NameList() const
+{
+    std::vector<std::string> names;
+    for (const auto& pEffect : m_effects)
+        names.push_back(pEffect->Name());
+    return names;
+}

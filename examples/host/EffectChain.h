@@ -21,6 +21,7 @@ public:
     std::vector<const EffectDescription*> Descriptions() const;
     // "GaussianBlur, ColourGrade"
     std::string Names() const;
+    std::vector<std::string> NameList() const;
 
 private:
     bool LoadFolder(const std::string& sFolder, std::string& sError);

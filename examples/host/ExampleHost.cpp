@@ -13,6 +13,7 @@
 #include "EffectChain.h"
 #include "EffectListing.h"
 #include "FirstFrameBarrier.h"
+#include "FrameLog.h"
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
 #include "HostOptions.h"
@@ -100,6 +101,7 @@ struct RunParts
     const ParameterSchedule* pSchedule;
     FirstFrameBarrier* pBarrier;
     PngWriterPool* pWriter;
+    FrameLog* pLog;
     ProgressMeter* pProgress;
 };
 
@@ -112,7 +114,7 @@ std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& par
     {
         const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   parts.pOutput->ClipFolder(nClip),
                                  parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
-                                 parts.pBarrier, parts.pWriter,   parts.pProgress};
+                                 parts.pBarrier, parts.pWriter,   parts.pLog,      parts.pProgress};
         threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
     }
     for (std::thread& thread : threads)
@@ -125,17 +127,14 @@ void CollectWrites(PngWriterPool& writer, std::vector<ClipResult>& results)
 {
     writer.Finish();
     for (size_t i = 0; i < results.size(); ++i)
-    {
-        results[i].fWriteMilliseconds = writer.WriteMilliseconds(static_cast<int>(i));
         if (results[i].sFailure.empty())
             results[i].sFailure = writer.Failure(static_cast<int>(i));
-    }
 }
 
-bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
+bool AllFramesDone(const std::vector<ClipResult>& results, const FrameLog& log, int nFrames)
 {
-    for (const ClipResult& result : results)
-        if (!result.sFailure.empty() || static_cast<int>(result.frames.size()) != nFrames)
+    for (size_t i = 0; i < results.size(); ++i)
+        if (!results[i].sFailure.empty() || log.FramesDone(static_cast<int>(i)) != nFrames)
             return false;
     return true;
 }
@@ -221,34 +220,37 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
         !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
         return EXIT_USAGE;
     const OutputFolder output(options.sOutput);
-    if (!output.Prepare(options.nClips) || !WriteSource(output, source))
+    const std::string sTable = output.File("frames.csv");
+    FrameLog log(options.nClips, schedule.Names(), chain.NameList());
+    if (!output.Prepare(options.nClips) || !WriteSource(output, source) ||
+        !(log.Open(sTable) || Refuse("cannot write " + sTable)))
         return EXIT_FAILED;
 
     PrintBudget(warden);
     CacheFigures cache;
     cache.start = warden.Statistics();
     FirstFrameBarrier barrier(options.nClips, warden);
-    PngWriterPool writer(options.nClips);
+    PngWriterPool writer(options.nClips, log);
     ProgressMeter progress(options.nClips * options.nFrames);
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
     std::vector<ClipResult> results = RunClips(
         options,
-        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
+        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &log,
+         &progress},
         contexts);
     CollectWrites(writer, results);
     const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
     cache.afterFirstFrames = barrier.Statistics();
     cache.end = warden.Statistics();
 
-    const std::string sTable = output.File("frames.csv");
-    const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
-    PrintSummary(results, options.nFrames, cache, timing);
+    const bool bTableWritten = log.Close();
+    PrintSummary(results, log, chain.NameList(), options.nFrames, cache, timing);
     std::printf("frames in %s, their parameters in %s\n", JoinPath(options.sOutput, "clip*").c_str(),
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
     if (options.bLog)
         std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
-    return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
+    return AllFramesDone(results, log, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
 }
 } // namespace
 

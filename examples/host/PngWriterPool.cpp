@@ -5,8 +5,16 @@
 
 #include <chrono>
 
-PngWriterPool::PngWriterPool(int nClips)
-    : m_nWriting(0), m_bEnding(false), m_failures(nClips), m_milliseconds(nClips, 0.0)
+namespace
+{
+double MillisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+} // namespace
+
+PngWriterPool::PngWriterPool(int nClips, FrameLog& log)
+    : m_log(log), m_nWriting(0), m_bEnding(false), m_failures(nClips)
 {
     for (int i = 0; i < kThreads; ++i)
         m_threads.emplace_back([this] { WriteJobs(); });
@@ -23,11 +31,14 @@ PngWriterPool::~PngWriterPool()
         thread.join();
 }
 
-void PngWriterPool::Write(int nClip, const std::string& sPath, RgbaImage image)
+void PngWriterPool::Write(FrameRecord record, RgbaImage image, std::chrono::steady_clock::time_point frameStart)
 {
+    const auto waitStart = std::chrono::steady_clock::now();
     std::unique_lock<std::mutex> guard(m_lock);
     m_changed.wait(guard, [this] { return static_cast<int>(m_jobs.size()) < kQueuedFrames; });
-    m_jobs.push_back({nClip, sPath, std::move(image)});
+    record.times.fWriterWaitMilliseconds = MillisecondsSince(waitStart);
+    record.times.fFrameMilliseconds = MillisecondsSince(frameStart);
+    m_jobs.push_back({std::move(record), std::move(image)});
     m_changed.notify_all();
 }
 
@@ -41,12 +52,6 @@ std::string PngWriterPool::Failure(int nClip) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_failures[nClip];
-}
-
-double PngWriterPool::WriteMilliseconds(int nClip) const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_milliseconds[nClip];
 }
 
 // Ends once the pool is ending and the queue is empty, so that nothing handed over is dropped.
@@ -64,18 +69,20 @@ void PngWriterPool::WriteJobs()
         m_changed.notify_all();
         guard.unlock();
         const auto start = std::chrono::steady_clock::now();
-        const bool bWritten = WritePngFile(job.sPath, job.image);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        const bool bWritten = WritePngFile(job.record.sFile, job.image);
+        job.record.times.fWriteMilliseconds = MillisecondsSince(start);
+        if (bWritten)
+            m_log.Add(job.record);
         guard.lock();
-        Done(job, bWritten, took.count());
+        Done(job, bWritten);
     }
 }
 
-void PngWriterPool::Done(const Job& job, bool bWritten, double fMilliseconds)
+void PngWriterPool::Done(const Job& job, bool bWritten)
 {
     --m_nWriting;
-    m_milliseconds[job.nClip] += fMilliseconds;
-    if (!bWritten && m_failures[job.nClip].empty())
-        m_failures[job.nClip] = "cannot write " + job.sPath;
+    const int nClip = job.record.nClip;
+    if (!bWritten && m_failures[nClip].empty())
+        m_failures[nClip] = "cannot write " + job.record.sFile;
     m_changed.notify_all();
 }

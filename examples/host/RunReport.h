@@ -1,9 +1,11 @@
-// What the host reports after a run: frames.csv with one line per frame (the value of every parameter
-// of the chain), and the summary on stdout: the clips' times and what the manager's cache did, as the
-// manager counts it.
+// What the host reports after a run, on stdout: per clip its frames and where their time went (the
+// first frame apart from the median and 95th percentile of the others; rendering, read-back, waiting
+// for the writers and writing apart), per effect the time of its calls, the run's wall time, and
+// what the manager's cache did, as the manager counts it.
 #pragma once
 
 #include "ClipRunner.h"
+#include "FrameLog.h"
 
 #include <string>
 #include <vector>
@@ -23,9 +25,5 @@ struct RunTiming
     int nPngLevel; // -1: the frames were not written
 };
 
-// names: "Effect.parameter" for each value of a frame, in order.
-bool WriteFrameTable(const std::string& sPath, const std::vector<std::string>& names,
-                     const std::vector<ClipResult>& clips);
-
-void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache,
-                  const RunTiming& timing);
+void PrintSummary(const std::vector<ClipResult>& clips, const FrameLog& log, const std::vector<std::string>& effectNames,
+                  int nFramesPerClip, const CacheFigures& cache, const RunTiming& timing);

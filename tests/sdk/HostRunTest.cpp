@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,6 +202,41 @@ TEST_F(HostRunTest, ParametersAreHeldOrRampedOverEachClip)
         EXPECT_EQ(row.blur.fSigma, 3.0f);
         EXPECT_EQ(row.blur.nRadius, anRadius[row.nFrame]);
         EXPECT_FLOAT_EQ(row.grade.fVignette, row.nFrame / 3.0f);
+    }
+}
+
+// Every frame's times are columns of frames.csv: the frame, its rendering, read-back, wait for the
+// writers and write, and each effect's call; a frame's parts add up to no more than the frame.
+TEST_F(HostRunTest, FramesCsvHoldsEveryFramesTimes)
+{
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
+    for (bool bWrite : {true, false})
+    {
+        SCOPED_TRACE(bWrite ? "written" : "--no-write");
+        const std::string sOutput = kWorkFolder + (bWrite ? "/written" : "/unwritten");
+        std::vector<std::string> more = {"--effects", "GaussianBlur,ColourGrade"};
+        if (!bWrite)
+            more.push_back("--no-write");
+        std::string sLog;
+        ASSERT_EQ(RunExampleHost(Arguments(sOutput, 3, 2, more), &sLog), 0) << sLog;
+        std::vector<std::map<std::string, std::string>> rows;
+        ASSERT_TRUE(ReadFrameColumns(sOutput + "/frames.csv", rows));
+        ASSERT_EQ(rows.size(), 6u);
+        for (auto& row : rows)
+        {
+            SCOPED_TRACE("clip " + row["clip"] + " frame " + row["frame"]);
+            for (const char* pszColumn : {"frame_ms", "render_ms", "readback_ms", "GaussianBlur.call_ms",
+                                          "ColourGrade.call_ms"})
+                EXPECT_GT(std::atof(row[pszColumn].c_str()), 0.0) << pszColumn << " = " << row[pszColumn];
+            EXPECT_GE(std::atof(row["writer_wait_ms"].c_str()), 0.0);
+            EXPECT_EQ(row["write_ms"].empty(), !bWrite) << row["write_ms"];
+            EXPECT_EQ(std::atof(row["write_ms"].c_str()) > 0.0, bWrite) << row["write_ms"];
+            EXPECT_LE(std::atof(row["render_ms"].c_str()) + std::atof(row["readback_ms"].c_str()) +
+                          std::atof(row["writer_wait_ms"].c_str()),
+                      std::atof(row["frame_ms"].c_str()));
+            EXPECT_LE(std::atof(row["GaussianBlur.call_ms"].c_str()) + std::atof(row["ColourGrade.call_ms"].c_str()),
+                      std::atof(row["render_ms"].c_str()));
+        }
     }
 }
 
