@@ -240,7 +240,8 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
          &progress},
         contexts);
     CollectWrites(writer, results);
-    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
+    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel,
+                              writer.FilesWritten()};
     cache.afterFirstFrames = barrier.Statistics();
     cache.end = warden.Statistics();
 

@@ -14,7 +14,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 PngWriterPool::PngWriterPool(int nClips, FrameLog& log)
-    : m_log(log), m_nWriting(0), m_bEnding(false), m_failures(nClips)
+    : m_log(log), m_nWriting(0), m_bEnding(false), m_failures(nClips), m_nWritten(0)
 {
     for (int i = 0; i < kThreads; ++i)
         m_threads.emplace_back([this] { WriteJobs(); });
@@ -54,6 +54,12 @@ std::string PngWriterPool::Failure(int nClip) const
     return m_failures[nClip];
 }
 
+int PngWriterPool::FilesWritten() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_nWritten;
+}
+
 // Ends once the pool is ending and the queue is empty, so that nothing handed over is dropped.
 void PngWriterPool::WriteJobs()
 {
@@ -82,7 +88,9 @@ void PngWriterPool::Done(const Job& job, bool bWritten)
 {
     --m_nWriting;
     const int nClip = job.record.nClip;
-    if (!bWritten && m_failures[nClip].empty())
+    if (bWritten)
+        ++m_nWritten;
+    else if (m_failures[nClip].empty())
         m_failures[nClip] = "cannot write " + job.record.sFile;
     m_changed.notify_all();
 }

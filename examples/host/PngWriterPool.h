@@ -37,6 +37,8 @@ public:
 
     // "cannot write <path>" for the clip's first file that could not be written; empty while none.
     std::string Failure(int nClip) const;
+    // How many files were written.
+    int FilesWritten() const;
 
 private:
     struct Job
@@ -55,5 +57,6 @@ private:
     int m_nWriting;
     bool m_bEnding;
     std::vector<std::string> m_failures;
+    int m_nWritten;
     std::vector<std::thread> m_threads;
 };

@@ -127,8 +127,11 @@ void PrintTiming(const std::vector<ClipResult>& clips, const FrameLog& log, cons
                 timing.fSeconds > 0.0 ? nFrames / timing.fSeconds : 0.0);
     if (timing.nPngLevel < 0)
         std::printf("no PNG files written (--no-write)\n");
+    else if (timing.nFilesWritten == 0)
+        std::printf("no PNG files written\n");
     else
-        std::printf("PNG files written at level %d on %d threads\n", timing.nPngLevel, PngWriterPool::kThreads);
+        std::printf("%s written at level %d on %d threads\n", Counted(timing.nFilesWritten, "PNG file").c_str(),
+                    timing.nPngLevel, PngWriterPool::kThreads);
 }
 } // namespace
 

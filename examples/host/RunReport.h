@@ -22,7 +22,8 @@ struct CacheFigures
 struct RunTiming
 {
     double fSeconds;
-    int nPngLevel; // -1: the frames were not written
+    int nPngLevel;     // -1: the frames were not written
+    int nFilesWritten; // PNG files of frames
 };
 
 void PrintSummary(const std::vector<ClipResult>& clips, const FrameLog& log, const std::vector<std::string>& effectNames,

@@ -184,6 +184,19 @@ TEST_F(HostFailureTest, AReasonOfSeveralLinesHasEachLineNamedAfterItsEffect)
         << sOutput;
 }
 
+// A run that did no frame says that no PNG file was written.
+TEST_F(HostFailureTest, ARunOfNoFramesSaysThatNoFileWasWritten)
+{
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--clips", "1", "--effects", kTroublemaker, "--param", "Troublemaker.mode=3",
+                                       "--out", kOutputFolder}),
+                             &sOutput),
+              1);
+    EXPECT_EQ(CountOf(sOutput, "run: 0 frames in "), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "no PNG files written"), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "written at level"), 0) << sOutput;
+}
+
 // --log turns the library's log on for the run alone: a shader's compile log reaches the host's error
 // output and the log file the host names, and the switch is afterwards as it was, absent or off.
 TEST_F(HostFailureTest, TheLogOptionShowsAShadersCompileLogAndLeavesTheSwitchAsItWas)
