@@ -105,6 +105,7 @@ bool ClipRunner::Render(IGLContext* pContext, FrameRecord& record, RgbaImage& re
     const auto readBackStart = std::chrono::steady_clock::now();
     bDone = bDone && ReadBack(pContext, textures.back(), result);
     record.times.fReadBackMilliseconds = MillisecondsSince(readBackStart);
+    record.times.effectGpuMilliseconds = m_gpuTimer.End();
     for (TextureHandle& texture : textures)
         m_setup.pWarden->ReleaseTexture(&texture);
     return bDone;
@@ -122,12 +123,15 @@ bool ClipRunner::RenderChain(IGLContext* pContext, FrameRecord& record, std::vec
         return Fail("CreateTexture for the source");
     textures.push_back(input);
     const auto& effects = m_setup.pChain->Effects();
+    m_gpuTimer.Begin(static_cast<int>(effects.size()));
+    m_gpuTimer.Mark(0);
     for (size_t i = 0; i < effects.size(); ++i)
     {
         TextureHandle output;
         const auto callStart = std::chrono::steady_clock::now();
         const bool bApplied = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
         record.times.effectCallMilliseconds.push_back(MillisecondsSince(callStart));
+        m_gpuTimer.Mark(static_cast<int>(i) + 1);
         if (output.pTexture)
             textures.push_back(output);
         if (!bApplied)

@@ -8,6 +8,7 @@
 #include "FirstFrameBarrier.h"
 #include "FrameLog.h"
 #include "FrameRecord.h"
+#include "GpuTimer.h"
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
@@ -60,4 +61,5 @@ private:
     std::vector<unsigned char> m_sourceBgra;
     std::string m_sFailure;
     bool m_bPassedBarrier;
+    GpuTimer m_gpuTimer;
 };

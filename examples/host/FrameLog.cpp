@@ -5,7 +5,7 @@
 
 namespace
 {
-// The times' columns, in order; an effect's follow as "<effect>.call_ms".
+// The times' columns, in order; each effect's follow as "<effect>.call_ms", then "<effect>.gpu_ms".
 const char* const kTimeColumns[] = {"frame_ms", "render_ms", "readback_ms", "writer_wait_ms", "write_ms"};
 
 // A time in milliseconds, or an empty field for one not taken.
@@ -46,8 +46,9 @@ void FrameLog::WriteHeader()
         std::fprintf(m_pFile, ",%s", sName.c_str());
     for (const char* pszColumn : kTimeColumns)
         std::fprintf(m_pFile, ",%s", pszColumn);
-    for (const std::string& sEffect : m_effectNames)
-        std::fprintf(m_pFile, ",%s.call_ms", sEffect.c_str());
+    for (const char* pszSuffix : {"call_ms", "gpu_ms"})
+        for (const std::string& sEffect : m_effectNames)
+            std::fprintf(m_pFile, ",%s.%s", sEffect.c_str(), pszSuffix);
     std::fputs(",file\n", m_pFile);
     m_bFailed = std::fflush(m_pFile) != 0;
 }
@@ -71,8 +72,9 @@ void FrameLog::WriteRow(const FrameRecord& frame)
     for (double fMilliseconds : {times.fFrameMilliseconds, times.fRenderMilliseconds, times.fReadBackMilliseconds,
                                  times.fWriterWaitMilliseconds, times.fWriteMilliseconds})
         WriteTime(m_pFile, fMilliseconds);
-    for (size_t i = 0; i < m_effectNames.size(); ++i)
-        WriteTime(m_pFile, i < times.effectCallMilliseconds.size() ? times.effectCallMilliseconds[i] : -1.0);
+    for (const std::vector<double>* pEffectTimes : {&times.effectCallMilliseconds, &times.effectGpuMilliseconds})
+        for (size_t i = 0; i < m_effectNames.size(); ++i)
+            WriteTime(m_pFile, i < pEffectTimes->size() ? (*pEffectTimes)[i] : -1.0);
     std::fprintf(m_pFile, ",%s\n", frame.sFile.c_str());
     if (std::fflush(m_pFile) != 0)
         m_bFailed = true;

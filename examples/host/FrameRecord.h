@@ -13,6 +13,7 @@ struct FrameTimes
     double fWriterWaitMilliseconds = 0.0; // waiting for room in the PNG writers' queue
     double fWriteMilliseconds = -1.0;     // a writer's time on the file; below 0 while not written
     std::vector<double> effectCallMilliseconds; // per effect of the chain: its RenderEffect call
+    std::vector<double> effectGpuMilliseconds;  // per effect: the GPU on its pass; empty without timer queries
 };
 
 struct FrameRecord

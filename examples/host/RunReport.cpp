@@ -53,24 +53,46 @@ void PrintClips(const std::vector<ClipResult>& clips, const FrameLog& log, int n
                         log.FramesDone(static_cast<int>(i)), nFramesPerClip, clips[i].sFailure.c_str());
 }
 
+// The mean of one effect's time (a call's, or its pass's on the GPU) over the clips' first frames and
+// over their others.
+struct FirstAndLater
+{
+    double fFirst;
+    double fLater;
+};
+
+FirstAndLater EffectTimeOf(const std::vector<std::vector<FrameTimes>>& clips, size_t nEffect,
+                           std::vector<double> FrameTimes::*pTimes)
+{
+    std::vector<double> first;
+    std::vector<double> later;
+    for (const std::vector<FrameTimes>& frames : clips)
+        for (size_t nFrame = 0; nFrame < frames.size(); ++nFrame)
+            if (nEffect < (frames[nFrame].*pTimes).size())
+                (nFrame == 0 ? first : later).push_back((frames[nFrame].*pTimes)[nEffect]);
+    return {MeanOf(first), MeanOf(later)};
+}
+
 void PrintEffects(const std::vector<ClipResult>& clips, const FrameLog& log, const std::vector<std::string>& effectNames)
 {
-    std::printf("\n%-20s %12s %12s\n", "effect", "first call", "later calls");
-    std::printf("%-20s %12s %12s\n", "", "ms", "ms, mean");
+    std::vector<std::vector<FrameTimes>> all;
+    for (size_t i = 0; i < clips.size(); ++i)
+        all.push_back(log.TimesOf(static_cast<int>(i)));
+    std::printf("\n%-20s %25s %25s\n", "", "call, ms", "GPU pass, ms");
+    std::printf("%-20s %12s %12s %12s %12s\n", "effect", "first", "later", "first", "later");
+    bool bTimed = false;
     for (size_t nEffect = 0; nEffect < effectNames.size(); ++nEffect)
     {
-        std::vector<double> first;
-        std::vector<double> later;
-        for (size_t nClip = 0; nClip < clips.size(); ++nClip)
-        {
-            const std::vector<FrameTimes> frames = log.TimesOf(static_cast<int>(nClip));
-            for (size_t nFrame = 0; nFrame < frames.size(); ++nFrame)
-                (nFrame == 0 ? first : later).push_back(frames[nFrame].effectCallMilliseconds[nEffect]);
-        }
-        std::printf("%-20s %12s %12s\n", effectNames[nEffect].c_str(), Milliseconds(MeanOf(first)).c_str(),
-                    Milliseconds(MeanOf(later)).c_str());
+        const FirstAndLater call = EffectTimeOf(all, nEffect, &FrameTimes::effectCallMilliseconds);
+        const FirstAndLater gpu = EffectTimeOf(all, nEffect, &FrameTimes::effectGpuMilliseconds);
+        bTimed = bTimed || gpu.fFirst >= 0.0 || gpu.fLater >= 0.0;
+        std::printf("%-20s %12s %12s %12s %12s\n", effectNames[nEffect].c_str(), Milliseconds(call.fFirst).c_str(),
+                    Milliseconds(call.fLater).c_str(), Milliseconds(gpu.fFirst).c_str(), Milliseconds(gpu.fLater).c_str());
     }
-    std::printf("a call's time is the clip's thread in the effect's RenderEffect\n");
+    std::printf("call: the clip's thread in the effect's RenderEffect (CPU); GPU pass: %s;\n"
+                "first: the clips' first frames; later: the mean of the others\n",
+                bTimed ? "the GPU's time between timestamps\ntaken before and after the call (timer queries)"
+                       : "none, as the driver has no timer queries");
 }
 
 LONG Since(const LONG* anNow, const LONG* anThen, int nKind)

@@ -206,7 +206,8 @@ TEST_F(HostRunTest, ParametersAreHeldOrRampedOverEachClip)
 }
 
 // Every frame's times are columns of frames.csv: the frame, its rendering, read-back, wait for the
-// writers and write, and each effect's call; a frame's parts add up to no more than the frame.
+// writers and write, each effect's call and, where the driver has timer queries (as the summary
+// says), each effect's pass on the GPU; a frame's parts add up to no more than the frame.
 TEST_F(HostRunTest, FramesCsvHoldsEveryFramesTimes)
 {
     SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
@@ -219,6 +220,7 @@ TEST_F(HostRunTest, FramesCsvHoldsEveryFramesTimes)
             more.push_back("--no-write");
         std::string sLog;
         ASSERT_EQ(RunExampleHost(Arguments(sOutput, 3, 2, more), &sLog), 0) << sLog;
+        const bool bTimed = CountOf(sLog, "(timer queries)") == 1;
         std::vector<std::map<std::string, std::string>> rows;
         ASSERT_TRUE(ReadFrameColumns(sOutput + "/frames.csv", rows));
         ASSERT_EQ(rows.size(), 6u);
@@ -228,6 +230,8 @@ TEST_F(HostRunTest, FramesCsvHoldsEveryFramesTimes)
             for (const char* pszColumn : {"frame_ms", "render_ms", "readback_ms", "GaussianBlur.call_ms",
                                           "ColourGrade.call_ms"})
                 EXPECT_GT(std::atof(row[pszColumn].c_str()), 0.0) << pszColumn << " = " << row[pszColumn];
+            for (const char* pszColumn : {"GaussianBlur.gpu_ms", "ColourGrade.gpu_ms"})
+                EXPECT_EQ(std::atof(row[pszColumn].c_str()) > 0.0, bTimed) << pszColumn << " = " << row[pszColumn];
             EXPECT_GE(std::atof(row["writer_wait_ms"].c_str()), 0.0);
             EXPECT_EQ(row["write_ms"].empty(), !bWrite) << row["write_ms"];
             EXPECT_EQ(std::atof(row["write_ms"].c_str()) > 0.0, bWrite) << row["write_ms"];
