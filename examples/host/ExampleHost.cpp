@@ -25,6 +25,7 @@
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
 #include "RunLimits.h"
+#include "ReportPage.h"
 #include "RunReport.h"
 #include "TestCard.h"
 #include "WardenConnection.h"
@@ -207,6 +208,28 @@ void PrintBudget(const WardenConnection& warden)
     std::printf("cache budget: %lld KB\n", warden.Statistics().nBudgetKilobytes);
 }
 
+// What the report page shows of the run.
+ReportContent ReportOf(const HostOptions& options, const EffectChain& chain, const std::vector<ClipResult>& results,
+                       const FrameLog& log, const CacheFigures& cache, const RunTiming& timing)
+{
+    ReportContent report;
+    int nFrames = 0;
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        report.clipKinds.push_back(results[i].sContextKind);
+        report.clips.push_back(log.TimesOf(static_cast<int>(i)));
+        nFrames += static_cast<int>(report.clips.back().size());
+    }
+    char szRate[64];
+    std::snprintf(szRate, sizeof(szRate), " in %.2f s, %.1f frames per second", timing.fSeconds,
+                  timing.fSeconds > 0.0 ? nFrames / timing.fSeconds : 0.0);
+    report.sRun = Counted(nFrames, "frame") + " of " + Counted(options.nClips, "clip") + " through " + chain.Names() +
+                  szRate + (options.bNoWrite ? ", no PNG files written" : "");
+    report.cache = cache;
+    report.bCacheRead = true;
+    return report;
+}
+
 // Everything after the host's context exists; the context must not be current on this thread, since a
 // clip's thread borrows it.
 int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostContext)
@@ -247,11 +270,15 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
 
     const bool bTableWritten = log.Close();
     PrintSummary(results, log, chain.NameList(), options.nFrames, cache, timing);
-    std::printf("frames in %s, their parameters in %s\n", JoinPath(options.sOutput, "clip*").c_str(),
-                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
+    const std::string sReport = output.File("report.html");
+    const bool bReportWritten = WriteReportPage(sReport, ReportOf(options, chain, results, log, cache, timing));
+    std::printf("frames in %s, their parameters and times in %s, the report page in %s\n",
+                JoinPath(options.sOutput, "clip*").c_str(),
+                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)",
+                bReportWritten ? sReport.c_str() : "(report.html could not be written)");
     if (options.bLog)
         std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
-    return AllFramesDone(results, log, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
+    return AllFramesDone(results, log, options.nFrames) && bTableWritten && bReportWritten ? EXIT_DONE : EXIT_FAILED;
 }
 } // namespace
 

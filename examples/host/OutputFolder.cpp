@@ -58,7 +58,7 @@ void OutputFolder::ClearEarlierRun() const
         if (std::filesystem::is_empty(clip.path(), error))
             std::filesystem::remove(clip.path(), error);
     }
-    for (const char* pszName : {"source.png", "frames.csv"})
+    for (const char* pszName : {"source.png", "frames.csv", "report.html"})
         std::filesystem::remove(File(pszName), error);
 }
 

@@ -95,20 +95,6 @@ void PrintEffects(const std::vector<ClipResult>& clips, const FrameLog& log, con
                        : "none, as the driver has no timer queries");
 }
 
-LONG Since(const LONG* anNow, const LONG* anThen, int nKind)
-{
-    return anNow[nKind] - anThen[nKind];
-}
-
-const struct
-{
-    const char* pszName;
-    int nKind;
-} kKinds[] = {{"textures", WARDEN_KIND_TEXTURES},
-              {"programs", WARDEN_KIND_PROGRAMS},
-              {"framebuffers", WARDEN_KIND_FRAMEBUFFERS},
-              {"renderbuffers", WARDEN_KIND_RENDERBUFFERS}};
-
 void PrintKind(const char* pszKind, int nKind, const CacheFigures& cache)
 {
     std::printf("%-14s %8ld %8ld %12ld %8ld %12ld\n", pszKind, Since(cache.end.anMade, cache.start.anMade, nKind),
@@ -122,7 +108,7 @@ void PrintCache(const CacheFigures& cache)
     std::printf("\nthe cache, as Warden.dll counts it:\n");
     std::printf("%-14s %8s %8s %12s %8s %12s\n", "", "made", "reused", "made after", "idle", "handed out");
     std::printf("%-14s %8s %8s %12s %8s %12s\n", "", "", "", "1st frames", "at end", "at end");
-    for (const auto& kind : kKinds)
+    for (const auto& kind : kCacheKinds)
         PrintKind(kind.pszName, kind.nKind, cache);
     std::printf("charged %lld KB of a budget of %lld KB; evicted: %ld by budget, %ld by age, %ld by context, %ld all\n",
                 cache.end.nChargedKilobytes, cache.end.nBudgetKilobytes,
@@ -164,7 +150,7 @@ void PrintSummary(const std::vector<ClipResult>& clips, const FrameLog& log, con
     PrintEffects(clips, log, effectNames);
     PrintTiming(clips, log, timing);
     PrintCache(cache);
-    for (const auto& kind : kKinds)
+    for (const auto& kind : kCacheKinds)
     {
         const LONG nMadeAfter = Since(cache.end.anMade, cache.afterFirstFrames.anMade, kind.nKind);
         if (nMadeAfter > 0)

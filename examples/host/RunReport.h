@@ -4,19 +4,12 @@
 // what the manager's cache did, as the manager counts it.
 #pragma once
 
+#include "CacheFigures.h"
 #include "ClipRunner.h"
 #include "FrameLog.h"
 
 #include <string>
 #include <vector>
-
-// The manager's statistics at the start, once every clip had done its first frame, and at the end.
-struct CacheFigures
-{
-    ResourceWardenStatistics start;
-    ResourceWardenStatistics afterFirstFrames;
-    ResourceWardenStatistics end;
-};
 
 // How the run went as a whole.
 struct RunTiming

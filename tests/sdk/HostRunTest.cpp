@@ -1,5 +1,5 @@
-// Driving the example host: its help, its list of effects, the chain it runs, a rerun into the same
-// folder, the PNG levels and --no-write.
+// Driving the example host: its help, its list of effects, the chain it runs, the times in frames.csv
+// and the report page, a rerun into the same folder, the PNG levels and --no-write.
 #include "FrameTable.h"
 #include "HostOutput.h"
 #include "EffectPlugin.h"
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -65,6 +66,36 @@ bool ListsParameter(const std::string& sListing, const EffectParameter& paramete
                    IsListedAs(fMaximum, parameter.fMaximum);
     }
     return false;
+}
+
+// The opening tags "<name ...>" of the page's elements of that name.
+std::vector<std::string> Elements(const std::string& sPage, const std::string& sName)
+{
+    std::vector<std::string> tags;
+    for (size_t n = sPage.find("<" + sName + " "); n != std::string::npos; n = sPage.find("<" + sName + " ", n + 1))
+        tags.push_back(sPage.substr(n, sPage.find('>', n) - n + 1));
+    return tags;
+}
+
+// The value of name="value" in a tag; empty when the tag has none.
+std::string Attribute(const std::string& sTag, const std::string& sName)
+{
+    const size_t nStart = sTag.find(" " + sName + "=\"");
+    if (nStart == std::string::npos)
+        return "";
+    const size_t nValue = nStart + sName.size() + 3;
+    return sTag.substr(nValue, sTag.find('"', nValue) - nValue);
+}
+
+// The numbers of a list, split at the separator.
+std::vector<double> Numbers(const std::string& sList, char chSeparator)
+{
+    std::vector<double> numbers;
+    std::istringstream in(sList);
+    for (std::string sItem; std::getline(in, sItem, chSeparator);)
+        if (!sItem.empty())
+            numbers.push_back(std::atof(sItem.c_str()));
+    return numbers;
 }
 
 class HostRunTest : public ::testing::Test
@@ -241,6 +272,58 @@ TEST_F(HostRunTest, FramesCsvHoldsEveryFramesTimes)
             EXPECT_LE(std::atof(row["GaussianBlur.call_ms"].c_str()) + std::atof(row["ColourGrade.call_ms"].c_str()),
                       std::atof(row["render_ms"].c_str()));
         }
+    }
+}
+
+// report.html needs nothing beside it, draws each clip's frame times as a line of one point per frame
+// with the values frames.csv has, and the cache's hits and misses as the summary counts them.
+TEST_F(HostRunTest, TheReportPageDrawsEveryClipsFrameTimesAndTheCacheFigures)
+{
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
+    const std::string sOutput = kWorkFolder + "/out";
+    const int kFrames = 4;
+    const int kClips = 3;
+    std::string sLog;
+    ASSERT_EQ(RunExampleHost(Arguments(sOutput, kFrames, kClips, {"--effects", "GaussianBlur,ColourGrade"}), &sLog), 0)
+        << sLog;
+    std::ifstream in(sOutput + "/report.html");
+    const std::string sPage((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(sPage.rfind("<!DOCTYPE html>", 0), 0u) << sPage;
+    for (const char* pszOutside : {"<script", "http:", "https:", " src=", "<link", "url("})
+        EXPECT_EQ(CountOf(sPage, pszOutside), 0) << pszOutside;
+
+    std::vector<std::map<std::string, std::string>> rows;
+    ASSERT_TRUE(ReadFrameColumns(sOutput + "/frames.csv", rows));
+    const std::vector<std::string> lines = Elements(sPage, "polyline");
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kClips));
+    for (const std::string& sLine : lines)
+    {
+        const int nClip = std::atoi(Attribute(sLine, "data-clip").c_str());
+        SCOPED_TRACE("clip " + std::to_string(nClip));
+        const std::vector<double> values = Numbers(Attribute(sLine, "data-ms"), ' ');
+        ASSERT_EQ(values.size(), static_cast<size_t>(kFrames));
+        EXPECT_EQ(Numbers(Attribute(sLine, "points"), ' ').size(), values.size());
+        for (const auto& row : rows)
+            if (std::atoi(row.at("clip").c_str()) == nClip)
+            {
+                const double fFrame = std::atof(row.at("frame_ms").c_str());
+                EXPECT_GT(values[std::atoi(row.at("frame").c_str())], 0.0);
+                EXPECT_NEAR(values[std::atoi(row.at("frame").c_str())], fFrame, 1e-3);
+            }
+    }
+    const std::vector<std::string> kinds = Elements(sPage, "g");
+    for (const char* pszKind : {"textures", "programs", "framebuffers"})
+    {
+        SCOPED_TRACE(pszKind);
+        CacheRow row;
+        ASSERT_TRUE(ReadCacheRow(sLog, pszKind, row)) << sLog;
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const std::string& sKind) {
+            return Attribute(sKind, "data-kind") == pszKind;
+        });
+        ASSERT_NE(kind, kinds.end());
+        EXPECT_EQ(std::atol(Attribute(*kind, "data-hits").c_str()), row.nReused);
+        EXPECT_EQ(std::atol(Attribute(*kind, "data-misses").c_str()), row.nMade);
+        EXPECT_GT(row.nReused, 0);
     }
 }
 
