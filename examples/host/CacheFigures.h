@@ -10,6 +10,7 @@ struct CacheFigures
     ResourceWardenStatistics start;
     ResourceWardenStatistics afterFirstFrames;
     ResourceWardenStatistics end;
+    bool bEndRead = true; // false: a thread left stuck kept the figures at the end from being read
 };
 
 struct CacheKind

@@ -27,7 +27,7 @@ std::mutex s_consoleLock;
 } // namespace
 
 ClipRunner::ClipRunner(const ClipSetup& setup)
-    : m_setup(setup), m_sourceBgra(setup.pSource->pixels), m_bPassedBarrier(false)
+    : m_setup(setup), m_sourceBgra(setup.pSource->pixels), m_bPassedBarrier(false), m_nFrame(-1)
 {
     SwapRedAndBlue(m_sourceBgra);
 }
@@ -36,20 +36,30 @@ ClipResult ClipRunner::Run()
 {
     ClipResult result;
     result.sContextKind = m_setup.pContext->Kind();
+    Doing(RunWatch::OPENING);
     if (m_setup.pContext->Open())
     {
+        std::string sStop;
         for (int nFrame = 0; nFrame < m_setup.nFrames; ++nFrame)
         {
+            if (m_setup.pWatch->ShouldStop(sStop))
+            {
+                Fail(sStop);
+                break;
+            }
             const bool bDone = RunFrame(nFrame);
             PassBarrier();
             if (!bDone)
                 break;
+            m_setup.pWatch->FrameDone(m_setup.nClip);
             m_setup.pProgress->FrameDone();
             ReportProgress(nFrame + 1);
         }
     }
     else
         Fail(std::string("no context (") + m_setup.pContext->Kind() + ")");
+    m_nFrame = -1;
+    Doing(RunWatch::CLOSING);
     m_setup.pContext->Close();
     PassBarrier();
     result.sFailure = m_sFailure;
@@ -62,12 +72,20 @@ void ClipRunner::PassBarrier()
     if (m_bPassedBarrier)
         return;
     m_bPassedBarrier = true;
+    Doing(RunWatch::WAITING_FOR_CLIPS);
     m_setup.pBarrier->Arrive();
+}
+
+void ClipRunner::Doing(RunWatch::Activity activity, int nEffect)
+{
+    m_setup.pWatch->Doing(m_setup.nClip, activity, m_nFrame, nEffect);
 }
 
 bool ClipRunner::RunFrame(int nFrame)
 {
     const auto frameStart = std::chrono::steady_clock::now();
+    m_nFrame = nFrame;
+    Doing(RunWatch::BEGINNING_FRAME);
     FrameRecord record;
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
@@ -79,6 +97,7 @@ bool ClipRunner::RunFrame(int nFrame)
         return Fail("no context for frame " + std::to_string(nFrame));
     RgbaImage result;
     const bool bRendered = Render(pContext, record, result);
+    Doing(RunWatch::ENDING_FRAME);
     m_setup.pContext->EndFrame(pContext);
     if (!bRendered)
         return false;
@@ -92,6 +111,7 @@ bool ClipRunner::RunFrame(int nFrame)
     const std::string sWriteFailure = m_setup.pWriter->Failure(m_setup.nClip);
     if (!sWriteFailure.empty())
         return Fail(sWriteFailure);
+    Doing(RunWatch::WAITING_FOR_WRITERS);
     m_setup.pWriter->Write(std::move(record), std::move(result), frameStart);
     return true;
 }
@@ -103,6 +123,7 @@ bool ClipRunner::Render(IGLContext* pContext, FrameRecord& record, RgbaImage& re
     bool bDone = RenderChain(pContext, record, textures);
     record.times.fRenderMilliseconds = MillisecondsSince(renderStart);
     const auto readBackStart = std::chrono::steady_clock::now();
+    Doing(RunWatch::READING_BACK);
     bDone = bDone && ReadBack(pContext, textures.back(), result);
     record.times.fReadBackMilliseconds = MillisecondsSince(readBackStart);
     record.times.effectGpuMilliseconds = m_gpuTimer.End();
@@ -117,6 +138,7 @@ bool ClipRunner::RenderChain(IGLContext* pContext, FrameRecord& record, std::vec
     // The picture is the same in every frame, so a source texture the cache serves again under its
     // name still holds it, and the manager skips the upload.
     const RgbaImage& source = *m_setup.pSource;
+    Doing(RunWatch::TAKING_SOURCE);
     TextureHandle input = m_setup.pWarden->CreateTexture(pContext, "host.source", source.nWidth, source.nHeight,
                                                          PF_BGRA8, m_sourceBgra.data(), 0, 0, nullptr);
     if (!input.pTexture)
@@ -128,6 +150,7 @@ bool ClipRunner::RenderChain(IGLContext* pContext, FrameRecord& record, std::vec
     for (size_t i = 0; i < effects.size(); ++i)
     {
         TextureHandle output;
+        Doing(RunWatch::IN_EFFECT, static_cast<int>(i));
         const auto callStart = std::chrono::steady_clock::now();
         const bool bApplied = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
         record.times.effectCallMilliseconds.push_back(MillisecondsSince(callStart));

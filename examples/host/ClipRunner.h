@@ -1,6 +1,7 @@
 // One clip: on its own thread and context, every frame uploads the source picture, runs the chain of
 // effects on it, reads the result back with DumpTexture and hands it to the PNG writers; every
-// texture the frame took goes back to the cache before the next.
+// texture the frame took goes back to the cache before the next. It tells the run's watch what it is
+// doing, and stops before a frame when the watch says so.
 #pragma once
 
 #include "ClipContext.h"
@@ -13,6 +14,7 @@
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
 #include "RgbaImage.h"
+#include "RunWatch.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@ struct ClipSetup
     PngWriterPool* pWriter; // null: the frames are not written, and go to the log when rendered
     FrameLog* pLog;
     ProgressMeter* pProgress;
+    RunWatch* pWatch;
 };
 
 struct ClipResult
@@ -54,6 +57,7 @@ private:
                const std::vector<float>& values, TextureHandle& output);
     bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);
     bool Fail(const std::string& sWhat);
+    void Doing(RunWatch::Activity activity, int nEffect = -1);
     void PassBarrier();
     void ReportProgress(int nFramesDone) const;
 
@@ -61,5 +65,6 @@ private:
     std::vector<unsigned char> m_sourceBgra;
     std::string m_sFailure;
     bool m_bPassedBarrier;
+    int m_nFrame; // the frame being done
     GpuTimer m_gpuTimer;
 };

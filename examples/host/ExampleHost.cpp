@@ -9,6 +9,7 @@
 // It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
 // guard, which keeps an effect's fault inside its clip.
 #include "ClipRunner.h"
+#include "ClipThreads.h"
 #include "DynamicLogSwitch.h"
 #include "EffectChain.h"
 #include "EffectListing.h"
@@ -24,15 +25,17 @@
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
-#include "RunLimits.h"
 #include "ReportPage.h"
+#include "RunEnding.h"
+#include "RunLimits.h"
 #include "RunReport.h"
+#include "RunWatch.h"
 #include "TestCard.h"
 #include "WardenConnection.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -40,6 +43,11 @@ namespace
 const int EXIT_DONE = 0;
 const int EXIT_FAILED = 1;
 const int EXIT_USAGE = 2;
+const int EXIT_STALLED = 3;
+const int EXIT_INTERRUPTED = 130; // as a shell gives for a command that SIGINT ended
+
+// How long the manager's figures are waited for when a clip is left stuck.
+const std::chrono::seconds kStuckStatisticsTime(1);
 
 // True when there is no reason to refuse the run; otherwise the reason goes to stderr.
 bool Refuse(const std::string& sReason)
@@ -104,29 +112,23 @@ struct RunParts
     PngWriterPool* pWriter;
     FrameLog* pLog;
     ProgressMeter* pProgress;
+    RunWatch* pWatch;
 };
 
-std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& parts,
-                                 const std::vector<std::unique_ptr<ClipContext>>& contexts)
+std::vector<ClipSetup> ClipSetups(const HostOptions& options, const RunParts& parts,
+                                  const std::vector<std::unique_ptr<ClipContext>>& contexts)
 {
-    std::vector<ClipResult> results(contexts.size());
-    std::vector<std::thread> threads;
+    std::vector<ClipSetup> setups;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
-    {
-        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   parts.pOutput->ClipFolder(nClip),
-                                 parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
-                                 parts.pBarrier, parts.pWriter,   parts.pLog,      parts.pProgress};
-        threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    return results;
+        setups.push_back({nClip, options.nFrames, parts.pSource, parts.pOutput->ClipFolder(nClip), parts.pWarden,
+                          parts.pChain, parts.pSchedule, contexts[nClip].get(), parts.pBarrier, parts.pWriter,
+                          parts.pLog, parts.pProgress, parts.pWatch});
+    return setups;
 }
 
-// The writers' account of each clip, once every file is written.
-void CollectWrites(PngWriterPool& writer, std::vector<ClipResult>& results)
+// A file a writer could not write is its clip's failure, unless the clip failed first.
+void AddWriteFailures(const PngWriterPool& writer, std::vector<ClipResult>& results)
 {
-    writer.Finish();
     for (size_t i = 0; i < results.size(); ++i)
         if (results[i].sFailure.empty())
             results[i].sFailure = writer.Failure(static_cast<int>(i));
@@ -226,8 +228,41 @@ ReportContent ReportOf(const HostOptions& options, const EffectChain& chain, con
     report.sRun = Counted(nFrames, "frame") + " of " + Counted(options.nClips, "clip") + " through " + chain.Names() +
                   szRate + (options.bNoWrite ? ", no PNG files written" : "");
     report.cache = cache;
-    report.bCacheRead = true;
     return report;
+}
+
+// A run that leaves a thread stuck ends here, once it has written what it has: the stuck thread may hold
+// locks that the orderly exit (the library's teardown among it) would wait for.
+[[noreturn]] void EndProcessNow(int nExit)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(nExit));
+    ExitProcess(static_cast<UINT>(nExit));
+}
+
+// The run's end written: frames.csv closed, the summary, report.html and where the files are; the
+// exit status for the outcome.
+int WriteRunEnd(const HostOptions& options, const EffectChain& chain, const OutputFolder& output, FrameLog& log,
+                const std::vector<ClipResult>& results, const CacheFigures& cache, const RunTiming& timing,
+                RunWatch::Outcome outcome)
+{
+    const bool bTableWritten = log.Close();
+    PrintSummary(results, log, chain.NameList(), options.nFrames, cache, timing);
+    const std::string sTable = output.File("frames.csv");
+    const std::string sReport = output.File("report.html");
+    const bool bReportWritten = WriteReportPage(sReport, ReportOf(options, chain, results, log, cache, timing));
+    std::printf("frames in %s, their parameters and times in %s, the report page in %s\n",
+                JoinPath(options.sOutput, "clip*").c_str(),
+                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)",
+                bReportWritten ? sReport.c_str() : "(report.html could not be written)");
+    if (options.bLog)
+        std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
+    if (outcome == RunWatch::INTERRUPTED)
+        return EXIT_INTERRUPTED;
+    if (outcome == RunWatch::STALLED)
+        return EXIT_STALLED;
+    return AllFramesDone(results, log, options.nFrames) && bTableWritten && bReportWritten ? EXIT_DONE : EXIT_FAILED;
 }
 
 // Everything after the host's context exists; the context must not be current on this thread, since a
@@ -249,41 +284,41 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
         !(log.Open(sTable) || Refuse("cannot write " + sTable)))
         return EXIT_FAILED;
 
+    if (RunWatch::WasInterrupted())
+        return Refuse("interrupted before the clips started") ? EXIT_DONE : EXIT_INTERRUPTED;
     PrintBudget(warden);
     CacheFigures cache;
     cache.start = warden.Statistics();
     FirstFrameBarrier barrier(options.nClips, warden);
     PngWriterPool writer(options.nClips, log);
     ProgressMeter progress(options.nClips * options.nFrames);
+    RunWatch watch(options.nClips, options.nStallSeconds, chain.NameList());
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
-    std::vector<ClipResult> results = RunClips(
-        options,
-        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &log,
-         &progress},
-        contexts);
-    CollectWrites(writer, results);
+    const RunParts parts = {&source, &output, warden.Manager(), &chain, &schedule, &barrier,
+                            options.bNoWrite ? nullptr : &writer, &log, &progress, &watch};
+    ClipThreads threads(ClipSetups(options, parts, contexts), watch);
+    const RunEnd end = EndRun(watch.Wait(), watch, barrier, writer, options.nStallSeconds);
+
+    std::vector<ClipResult> results = threads.Results();
+    AddWriteFailures(writer, results);
     const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel,
                               writer.FilesWritten()};
     cache.afterFirstFrames = barrier.Statistics();
-    cache.end = warden.Statistics();
-
-    const bool bTableWritten = log.Close();
-    PrintSummary(results, log, chain.NameList(), options.nFrames, cache, timing);
-    const std::string sReport = output.File("report.html");
-    const bool bReportWritten = WriteReportPage(sReport, ReportOf(options, chain, results, log, cache, timing));
-    std::printf("frames in %s, their parameters and times in %s, the report page in %s\n",
-                JoinPath(options.sOutput, "clip*").c_str(),
-                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)",
-                bReportWritten ? sReport.c_str() : "(report.html could not be written)");
-    if (options.bLog)
-        std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
-    return AllFramesDone(results, log, options.nFrames) && bTableWritten && bReportWritten ? EXIT_DONE : EXIT_FAILED;
+    if (end.bSettled)
+        cache.end = warden.Statistics();
+    else
+        cache.bEndRead = warden.StatisticsWithin(kStuckStatisticsTime, cache.end);
+    const int nExit = WriteRunEnd(options, chain, output, log, results, cache, timing, end.outcome);
+    if (!end.bSettled)
+        EndProcessNow(nExit);
+    return nExit;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    RunWatch::CatchInterrupts();
     HostOptions options;
     std::string sError;
     if (!options.Parse(argc, argv, sError))

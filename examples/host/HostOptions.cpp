@@ -14,6 +14,7 @@ namespace
 const int kMaxClips = 16;
 const int kMaxSide = 8192;
 const int kMaxFrames = 100000;
+const int kMaxStallSeconds = 24 * 60 * 60;
 const char* const kDefaultChain[] = {"GaussianBlur", "ColourGrade"};
 
 const struct
@@ -32,7 +33,8 @@ const struct
     int HostOptions::*pnValue;
 } kNumbers[] = {{"--frames", 1, kMaxFrames, &HostOptions::nFrames},
                 {"--clips", 1, kMaxClips, &HostOptions::nClips},
-                {"--png-level", 0, 9, &HostOptions::nPngLevel}};
+                {"--png-level", 0, 9, &HostOptions::nPngLevel},
+                {"--stall-seconds", 1, kMaxStallSeconds, &HostOptions::nStallSeconds}};
 
 const struct
 {
@@ -110,7 +112,8 @@ void HostOptions::PrintUsage(std::FILE* pStream)
     std::fprintf(pStream,
                  "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
                  "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
-                 "                    [--png-level 0-9] [--no-write] [--log] [--list-effects] [-h|--help]\n"
+                 "                    [--png-level 0-9] [--no-write] [--stall-seconds N] [--log] [--list-effects]\n"
+                 "                    [-h|--help]\n"
                  "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
                  "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
                  "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
@@ -124,9 +127,12 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  parameters, their types, defaults and ranges, and no run.\n"
                  "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
                  "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n"
+                 "  --stall-seconds: a clip that does no frame for N s (default 60, 1 to %d) is reported with what it\n"
+                 "  is doing, and the host writes what the run has and ends (exit status 3); Ctrl-C ends the run\n"
+                 "  within a second, writing what it has (exit status 130).\n"
                  "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"
                  "  once the DLL is loaded); the host says where the file is.\n",
-                 kMaxFrames, kMaxClips, kMaxSide, DefaultChainText().c_str(), PngWriterPool::kThreads);
+                 kMaxFrames, kMaxClips, kMaxSide, DefaultChainText().c_str(), PngWriterPool::kThreads, kMaxStallSeconds);
 }
 
 std::vector<std::string> HostOptions::ChainNames() const

@@ -17,6 +17,7 @@ struct HostOptions
     std::vector<std::string> effects;  // --effects, in order; empty: see ChainNames
     std::vector<std::string> settings; // --param, in order: "Effect.parameter=V" or "...=A:B"
     int nPngLevel = 1;                 // zlib's level for the PNG files
+    int nStallSeconds = 60;            // a clip that does no frame for this long stalled
     bool bNoWrite = false;             // render and read back, write no frames
     bool bLog = false;                 // the library's diagnostic log on for the run
     bool bListEffects = false;         // list the effects and their parameters instead of a run

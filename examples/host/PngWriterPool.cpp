@@ -3,6 +3,7 @@
 
 #include "ImageFile.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace
@@ -14,7 +15,8 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 PngWriterPool::PngWriterPool(int nClips, FrameLog& log)
-    : m_log(log), m_nWriting(0), m_bEnding(false), m_failures(nClips), m_nWritten(0)
+    : m_log(log), m_nWriting(0), m_bEnding(false), m_failures(nClips), m_nWritten(0),
+      m_lastProgress(std::chrono::steady_clock::now())
 {
     for (int i = 0; i < kThreads; ++i)
         m_threads.emplace_back([this] { WriteJobs(); });
@@ -42,10 +44,25 @@ void PngWriterPool::Write(FrameRecord record, RgbaImage image, std::chrono::stea
     m_changed.notify_all();
 }
 
-void PngWriterPool::Finish()
+bool PngWriterPool::Finish(std::chrono::milliseconds idleLimit, std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_changed.wait(guard, [this] { return m_jobs.empty() && m_nWriting == 0; });
+    for (;;)
+    {
+        if (m_jobs.empty() && m_nWriting == 0)
+            return true;
+        const auto giveUp = std::min(deadline, m_lastProgress + idleLimit);
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        m_changed.wait_until(guard, giveUp);
+    }
+}
+
+void PngWriterPool::Abandon()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_jobs.clear();
+    m_changed.notify_all();
 }
 
 std::string PngWriterPool::Failure(int nClip) const
@@ -72,6 +89,7 @@ void PngWriterPool::WriteJobs()
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
         ++m_nWriting;
+        m_lastProgress = std::chrono::steady_clock::now();
         m_changed.notify_all();
         guard.unlock();
         const auto start = std::chrono::steady_clock::now();
@@ -87,6 +105,7 @@ void PngWriterPool::WriteJobs()
 void PngWriterPool::Done(const Job& job, bool bWritten)
 {
     --m_nWriting;
+    m_lastProgress = std::chrono::steady_clock::now();
     const int nClip = job.record.nClip;
     if (bWritten)
         ++m_nWritten;

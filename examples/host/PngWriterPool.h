@@ -32,8 +32,13 @@ public:
     // the room, and its frame time counted from frameStart, are set at the hand-over.
     void Write(FrameRecord record, RgbaImage image, std::chrono::steady_clock::time_point frameStart);
 
-    // Returns once every frame handed over is written.
-    void Finish();
+    // Returns true once every frame handed over is written; false at the deadline, or once no write has
+    // begun or ended for the idle limit (a writer stuck in a call).
+    bool Finish(std::chrono::milliseconds idleLimit,
+                std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
+
+    // The frames waiting for a writer are dropped, unwritten: those being written are finished.
+    void Abandon();
 
     // "cannot write <path>" for the clip's first file that could not be written; empty while none.
     std::string Failure(int nClip) const;
@@ -58,5 +63,6 @@ private:
     bool m_bEnding;
     std::vector<std::string> m_failures;
     int m_nWritten;
+    std::chrono::steady_clock::time_point m_lastProgress; // a file's write begun or ended
     std::vector<std::thread> m_threads;
 };

@@ -194,7 +194,7 @@ std::string CacheChart(const CacheFigures& cache)
 std::string CacheSection(const ReportContent& content)
 {
     std::string sHtml = "<h2>The cache, as Warden.dll counts it</h2>\n";
-    if (!content.bCacheRead)
+    if (!content.cache.bEndRead)
         return sHtml + "<p>The manager's figures could not be read at the end of this run.</p>\n";
     return sHtml + CacheChart(content.cache) +
            "<p>Per kind of object, the requests the cache served with an idle object (green, hits) and those "

@@ -16,7 +16,6 @@ struct ReportContent
     std::vector<std::string> clipKinds;          // per clip: the kind of its context
     std::vector<std::vector<FrameTimes>> clips;  // per clip: its frames done, in frame order
     CacheFigures cache;
-    bool bCacheRead;                             // false: the figures could not be read
 };
 
 bool WriteReportPage(const std::string& sPath, const ReportContent& content);

@@ -105,6 +105,12 @@ void PrintKind(const char* pszKind, int nKind, const CacheFigures& cache)
 
 void PrintCache(const CacheFigures& cache)
 {
+    if (!cache.bEndRead)
+    {
+        std::printf("\nthe cache's figures could not be read at the end: the thread left stuck may hold the "
+                    "manager's locks\n");
+        return;
+    }
     std::printf("\nthe cache, as Warden.dll counts it:\n");
     std::printf("%-14s %8s %8s %12s %8s %12s\n", "", "made", "reused", "made after", "idle", "handed out");
     std::printf("%-14s %8s %8s %12s %8s %12s\n", "", "", "", "1st frames", "at end", "at end");

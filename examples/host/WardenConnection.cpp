@@ -6,8 +6,12 @@
 #include "LoadFailure.h"
 #include "ModuleExport.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -121,4 +125,29 @@ ResourceWardenStatistics WardenConnection::Statistics() const
         statistics.nStructBytes = sizeof(statistics);
     }
     return statistics;
+}
+
+bool WardenConnection::StatisticsWithin(std::chrono::milliseconds limit, ResourceWardenStatistics& statistics) const
+{
+    // Shared with the reading thread, which may outlive this call.
+    struct Reading
+    {
+        std::mutex lock;
+        std::condition_variable done;
+        bool bDone = false;
+        ResourceWardenStatistics statistics = {};
+    };
+    const auto pReading = std::make_shared<Reading>();
+    std::thread([this, pReading] {
+        const ResourceWardenStatistics read = Statistics();
+        std::lock_guard<std::mutex> guard(pReading->lock);
+        pReading->statistics = read;
+        pReading->bDone = true;
+        pReading->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> guard(pReading->lock);
+    if (!pReading->done.wait_for(guard, limit, [&] { return pReading->bDone; }))
+        return false;
+    statistics = pReading->statistics;
+    return true;
 }

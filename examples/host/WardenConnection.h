@@ -7,6 +7,8 @@
 
 #include "Warden.h"
 
+#include <chrono>
+
 class WardenConnection
 {
 public:
@@ -24,6 +26,9 @@ public:
 
     // The cache's figures now, all zero when they cannot be read.
     ResourceWardenStatistics Statistics() const;
+    // The same when the run leaves a thread stuck, which may hold the manager's locks: false when the
+    // figures are not read within the time (the reading thread is then left to the process's end).
+    bool StatisticsWithin(std::chrono::milliseconds limit, ResourceWardenStatistics& statistics) const;
 
 private:
     HMODULE LoadWithLog();

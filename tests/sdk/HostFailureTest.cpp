@@ -2,6 +2,7 @@
 // is refused or reported with its reason and a non-zero exit, nothing is written where it should not
 // be, a faulting effect stops its own clip only, and the cache figures come from the manager, whatever
 // the effects do.
+#include "FrameTable.h"
 #include "HostOutput.h"
 #include "support/ScopedDynamicLogValue.h"
 
@@ -11,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -182,6 +185,42 @@ TEST_F(HostFailureTest, AReasonOfSeveralLinesHasEachLineNamedAfterItsEffect)
                                "    Troublemaker: and says why on a second line\r\n"),
               1)
         << sOutput;
+}
+
+// An effect that does not return: its clip is reported once it has done no frame for the stall time,
+// with the effect named, the other clips stop, and the host writes what the run has and ends with
+// exit status 3, the stuck thread still running.
+TEST_F(HostFailureTest, AStalledEffectIsReportedAndTheRunWritesWhatItHas)
+{
+    const int kFrames = 4;
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=9", "--param",
+                                       "Troublemaker.on_call=5", "--stall-seconds", "2", "--out", kOutputFolder}),
+                             &sOutput),
+              3);
+    EXPECT_EQ(CountOf(sOutput, "has done no frame for 2 s: it is in Troublemaker's RenderEffect (frame "), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "cannot be stopped safely"), 1) << sOutput;
+    std::vector<std::map<std::string, std::string>> rows;
+    ASSERT_TRUE(ReadFrameColumns(kOutputFolder + "/frames.csv", rows));
+    std::map<std::string, int> framesOf;
+    for (auto& row : rows)
+    {
+        ++framesOf[row["clip"]];
+        EXPECT_GT(std::atof(row["frame_ms"].c_str()), 0.0);
+    }
+    // The fifth call is the second frame of one of the three clips.
+    int nStalled = 0;
+    for (const auto& clip : framesOf)
+        if (clip.second < kFrames)
+        {
+            ++nStalled;
+            EXPECT_EQ(CountOf(sOutput, "clip " + clip.first + " stopped after " + std::to_string(clip.second) +
+                                           " of 4 frames: still in Troublemaker's RenderEffect"),
+                      1)
+                << sOutput;
+        }
+    EXPECT_EQ(nStalled, 1) << sOutput;
+    EXPECT_TRUE(std::filesystem::exists(kOutputFolder + "/report.html"));
 }
 
 // A run that did no frame says that no PNG file was written.
