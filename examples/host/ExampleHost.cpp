@@ -3,8 +3,9 @@
 // built against the installed SDK from examples/plugins), and runs the chain over the frames of
 // several clips at once, each clip on a thread of its own: most on a context the manager makes for
 // them, one on the host's own context lent through the external-context operations. Each frame is read
-// back and written as a PNG file; at the end a table shows the time per frame and, from the manager's
-// statistics, what its cache made, served again and evicted.
+// back and written as a PNG file and a row of frames.csv; at the end the summary shows where the time
+// went and, from the manager's statistics, what its cache made, served again and evicted, and
+// report.html draws it. A clip stuck in an effect, or Ctrl-C, ends the run with what it has written.
 //
 // It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
 // guard, which keeps an effect's fault inside its clip.
@@ -182,7 +183,10 @@ int ListEffects(const HostOptions& options)
     EffectChain chain;
     std::string sError;
     if (!chain.Load(options.effects, sPlugins, sError))
-        return Refuse(sError) ? EXIT_DONE : EXIT_FAILED;
+    {
+        Refuse(sError);
+        return EXIT_FAILED;
+    }
     PrintEffectList(chain, options.effects.empty() ? "in " + sPlugins : "named with --effects");
     return EXIT_DONE;
 }
@@ -285,7 +289,10 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
         return EXIT_FAILED;
 
     if (RunWatch::WasInterrupted())
-        return Refuse("interrupted before the clips started") ? EXIT_DONE : EXIT_INTERRUPTED;
+    {
+        Refuse("interrupted before the clips started");
+        return EXIT_INTERRUPTED;
+    }
     PrintBudget(warden);
     CacheFigures cache;
     cache.start = warden.Statistics();
