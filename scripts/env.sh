@@ -136,9 +136,10 @@ warden_start_wine() {
     # lets the simulated driver in tests/sim load, while other folders still get Wine's (Mesa).
     export WINEDLLOVERRIDES="mscoree,mshtml=;opengl32=n,b"
     # The persistent server comes first: once any other Wine process has started one for this
-    # prefix, "wineserver -p" refuses.
+    # prefix, "wineserver -p" refuses. One that a Wine command outside the project's (a "wine reg" that
+    # sets the log's switch, say) left for its few seconds of grace is waited for.
     mkdir -p "$WINEPREFIX"
-    wineserver -p 9>&-
+    wineserver -p 9>&- 2>/dev/null || { wineserver -w && wineserver -p 9>&-; }
     warden_wine_started=1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1 9>&-
