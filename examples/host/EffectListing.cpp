@@ -13,9 +13,9 @@ void PrintParameter(const std::string& sEffect, const EffectParameter& parameter
     const bool bAnimated = ParameterSchedule::HasAnimation(sEffect + "." + parameter.pszName);
     char szRange[64];
     std::snprintf(szRange, sizeof(szRange), "%g to %g", parameter.fMinimum, parameter.fMaximum);
-    std::printf("  %-14s %-5s default %-8g range %-14s%s\n", parameter.pszName,
-                parameter.nType == EFFECT_PARAMETER_INT ? "int" : "float", parameter.fDefault, szRange,
-                bAnimated ? " (the host animates it unless --param sets it)" : "");
+    std::printf("  %-14s %-5s default %-8g range %-*s%s\n", parameter.pszName,
+                parameter.nType == EFFECT_PARAMETER_INT ? "int" : "float", parameter.fDefault, bAnimated ? 14 : 0,
+                szRange, bAnimated ? " (the host animates it unless --param sets it)" : "");
 }
 } // namespace
 
