@@ -76,8 +76,36 @@ warden_build() {
 
 warden_xvfb_pid=
 warden_wine_started=
+warden_host_pid=
+
+# Runs the example host with the arguments given and returns its exit status. It runs in the
+# background, waited for, so that warden_stop, which runs however the script ends (Ctrl-C among it),
+# knows it and ends it before the display it draws on.
+warden_run_host() {
+    local status=0
+    wine "$WARDEN_BUILD/examples/host/example_host.exe" "$@" &
+    warden_host_pid=$!
+    wait "$warden_host_pid" || status=$?
+    warden_host_pid=
+    return "$status"
+}
+
+# A host still running gets Ctrl-C (under Wine a SIGINT is a console event), on which it writes what
+# the run has and ends within a second; only then do its wineserver and display go.
+warden_stop_host() {
+    [ -n "$warden_host_pid" ] || return 0
+    kill -INT "$warden_host_pid" 2>/dev/null || true
+    local tenths=0 state
+    # Until it has ended: gone, or a zombie the shell has not reaped yet.
+    while state=$(ps -o stat= -p "$warden_host_pid" 2>/dev/null) && [ "${state:0:1}" != Z ] && [ "$tenths" -lt 50 ]; do
+        sleep 0.1
+        tenths=$((tenths + 1))
+    done
+    warden_host_pid=
+}
 
 warden_stop() {
+    warden_stop_host
     if [ -n "$warden_wine_started" ]; then wineserver -k 2>/dev/null || true; fi
     if [ -n "$warden_xvfb_pid" ]; then kill "$warden_xvfb_pid" 2>/dev/null || true; fi
 }
@@ -89,9 +117,11 @@ warden_start_display() {
     mkfifo "$fifo"
     # The GL driver a run chooses (GALLIUM_DRIVER=zink, say) is the tests' own: Xvfb's GLX would load
     # it too, fail, and offer Wine no visual for a window with an OpenGL pixel format (error 1400).
+    # A session of its own: Ctrl-C in the terminal, which X servers end on, reaches the script and the
+    # host but not the display, which warden_stop ends after the host.
     env -u GALLIUM_DRIVER -u LIBGL_ALWAYS_SOFTWARE -u MESA_LOADER_DRIVER_OVERRIDE \
         -u MESA_GL_VERSION_OVERRIDE -u MESA_EXTENSION_OVERRIDE \
-        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 9>&- &
+        setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 9>&- &
     warden_xvfb_pid=$!
     read -r display <"$fifo"
     rm -f "$fifo"
@@ -106,9 +136,10 @@ warden_start_wine() {
     # lets the simulated driver in tests/sim load, while other folders still get Wine's (Mesa).
     export WINEDLLOVERRIDES="mscoree,mshtml=;opengl32=n,b"
     # The persistent server comes first: once any other Wine process has started one for this
-    # prefix, "wineserver -p" refuses.
+    # prefix, "wineserver -p" refuses. One that a Wine command outside the project's (a "wine reg" that
+    # sets the log's switch, say) left for its few seconds of grace is waited for.
     mkdir -p "$WINEPREFIX"
-    wineserver -p 9>&-
+    wineserver -p 9>&- 2>/dev/null || { wineserver -w && wineserver -p 9>&-; }
     warden_wine_started=1
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i >/dev/null 2>&1 9>&-

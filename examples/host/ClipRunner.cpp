@@ -1,6 +1,7 @@
 // Running one clip's frames.
 #include "ClipRunner.h"
 
+#include "HostText.h"
 #include "OutputFolder.h"
 
 #include <chrono>
@@ -26,7 +27,7 @@ std::mutex s_consoleLock;
 } // namespace
 
 ClipRunner::ClipRunner(const ClipSetup& setup)
-    : m_setup(setup), m_sourceBgra(setup.pSource->pixels), m_bPassedBarrier(false)
+    : m_setup(setup), m_sourceBgra(setup.pSource->pixels), m_bPassedBarrier(false), m_nFrame(-1)
 {
     SwapRedAndBlue(m_sourceBgra);
 }
@@ -35,22 +36,30 @@ ClipResult ClipRunner::Run()
 {
     ClipResult result;
     result.sContextKind = m_setup.pContext->Kind();
+    Doing(RunWatch::OPENING);
     if (m_setup.pContext->Open())
     {
+        std::string sStop;
         for (int nFrame = 0; nFrame < m_setup.nFrames; ++nFrame)
         {
-            FrameRecord record;
-            const bool bDone = RunFrame(nFrame, record);
+            if (m_setup.pWatch->ShouldStop(sStop))
+            {
+                Fail(sStop);
+                break;
+            }
+            const bool bDone = RunFrame(nFrame);
             PassBarrier();
             if (!bDone)
                 break;
-            result.frames.push_back(record);
+            m_setup.pWatch->FrameDone(m_setup.nClip);
             m_setup.pProgress->FrameDone();
             ReportProgress(nFrame + 1);
         }
     }
     else
         Fail(std::string("no context (") + m_setup.pContext->Kind() + ")");
+    m_nFrame = -1;
+    Doing(RunWatch::CLOSING);
     m_setup.pContext->Close();
     PassBarrier();
     result.sFailure = m_sFailure;
@@ -63,57 +72,95 @@ void ClipRunner::PassBarrier()
     if (m_bPassedBarrier)
         return;
     m_bPassedBarrier = true;
+    Doing(RunWatch::WAITING_FOR_CLIPS);
     m_setup.pBarrier->Arrive();
 }
 
-bool ClipRunner::RunFrame(int nFrame, FrameRecord& record)
+void ClipRunner::Doing(RunWatch::Activity activity, int nEffect)
 {
+    m_setup.pWatch->Doing(m_setup.nClip, activity, m_nFrame, nEffect);
+}
+
+bool ClipRunner::RunFrame(int nFrame)
+{
+    const auto frameStart = std::chrono::steady_clock::now();
+    m_nFrame = nFrame;
+    Doing(RunWatch::BEGINNING_FRAME);
+    FrameRecord record;
     record.nClip = m_setup.nClip;
     record.nFrame = nFrame;
     record.values = m_setup.pSchedule->ValuesAt(m_setup.nClip, nFrame, m_setup.nFrames);
-    record.sFile = m_setup.sFolder + "/" + OutputFolder::FrameFileName(nFrame);
+    record.sFile = JoinPath(m_setup.sFolder, OutputFolder::FrameFileName(nFrame));
 
-    const auto renderStart = std::chrono::steady_clock::now();
     IGLContext* pContext = m_setup.pContext->BeginFrame();
     if (!pContext)
         return Fail("no context for frame " + std::to_string(nFrame));
     RgbaImage result;
     const bool bRendered = Render(pContext, record, result);
+    Doing(RunWatch::ENDING_FRAME);
     m_setup.pContext->EndFrame(pContext);
-    record.fRenderMilliseconds = MillisecondsSince(renderStart);
-    if (!bRendered || !m_setup.pWriter)
-        return bRendered;
+    if (!bRendered)
+        return false;
+    if (!m_setup.pWriter)
+    {
+        record.times.fFrameMilliseconds = MillisecondsSince(frameStart);
+        m_setup.pLog->Add(record);
+        return true;
+    }
     // A file that could not be written stops the clip at its next frame.
     const std::string sWriteFailure = m_setup.pWriter->Failure(m_setup.nClip);
     if (!sWriteFailure.empty())
         return Fail(sWriteFailure);
-    m_setup.pWriter->Write(m_setup.nClip, record.sFile, std::move(result));
+    Doing(RunWatch::WAITING_FOR_WRITERS);
+    m_setup.pWriter->Write(std::move(record), std::move(result), frameStart);
     return true;
 }
 
-bool ClipRunner::Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result)
+bool ClipRunner::Render(IGLContext* pContext, FrameRecord& record, RgbaImage& result)
+{
+    const auto renderStart = std::chrono::steady_clock::now();
+    std::vector<TextureHandle> textures;
+    bool bDone = RenderChain(pContext, record, textures);
+    record.times.fRenderMilliseconds = MillisecondsSince(renderStart);
+    const auto readBackStart = std::chrono::steady_clock::now();
+    Doing(RunWatch::READING_BACK);
+    bDone = bDone && ReadBack(pContext, textures.back(), result);
+    record.times.fReadBackMilliseconds = MillisecondsSince(readBackStart);
+    record.times.effectGpuMilliseconds = m_gpuTimer.End();
+    for (TextureHandle& texture : textures)
+        m_setup.pWarden->ReleaseTexture(&texture);
+    return bDone;
+}
+
+// The source texture and every effect's output, in textures; false when one failed.
+bool ClipRunner::RenderChain(IGLContext* pContext, FrameRecord& record, std::vector<TextureHandle>& textures)
 {
     // The picture is the same in every frame, so a source texture the cache serves again under its
     // name still holds it, and the manager skips the upload.
     const RgbaImage& source = *m_setup.pSource;
+    Doing(RunWatch::TAKING_SOURCE);
     TextureHandle input = m_setup.pWarden->CreateTexture(pContext, "host.source", source.nWidth, source.nHeight,
                                                          PF_BGRA8, m_sourceBgra.data(), 0, 0, nullptr);
     if (!input.pTexture)
         return Fail("CreateTexture for the source");
-    std::vector<TextureHandle> textures(1, input);
-    bool bDone = true;
+    textures.push_back(input);
     const auto& effects = m_setup.pChain->Effects();
-    for (size_t i = 0; bDone && i < effects.size(); ++i)
+    m_gpuTimer.Begin(static_cast<int>(effects.size()));
+    m_gpuTimer.Mark(0);
+    for (size_t i = 0; i < effects.size(); ++i)
     {
         TextureHandle output;
-        bDone = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
+        Doing(RunWatch::IN_EFFECT, static_cast<int>(i));
+        const auto callStart = std::chrono::steady_clock::now();
+        const bool bApplied = Apply(*effects[i], pContext, textures.back(), record.values[i], output);
+        record.times.effectCallMilliseconds.push_back(MillisecondsSince(callStart));
+        m_gpuTimer.Mark(static_cast<int>(i) + 1);
         if (output.pTexture)
             textures.push_back(output);
+        if (!bApplied)
+            return false;
     }
-    bDone = bDone && ReadBack(pContext, textures.back(), result);
-    for (TextureHandle& texture : textures)
-        m_setup.pWarden->ReleaseTexture(&texture);
-    return bDone;
+    return true;
 }
 
 bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
@@ -124,7 +171,8 @@ bool ClipRunner::Apply(const EffectLibrary& effect, IGLContext* pContext, const 
     std::string sReason;
     const EffectLibrary::Outcome outcome = effect.Render(frame, &output, sReason);
     if (outcome != EffectLibrary::RENDERED)
-        return Fail(effect.Name() + (outcome == EffectLibrary::FAULTED ? " faulted: " : " failed: ") + sReason);
+        return Fail(effect.Name() + (outcome == EffectLibrary::FAULTED ? " faulted: " : " failed: ") +
+                    PrefixFollowingLines(sReason, "    " + effect.Name() + ": "));
     if (!output.pTexture)
         return Fail(effect.Name() + " reported success but handed over no texture");
     if (output.nWidth != frame.nWidth || output.nHeight != frame.nHeight)

@@ -1,16 +1,20 @@
 // One clip: on its own thread and context, every frame uploads the source picture, runs the chain of
 // effects on it, reads the result back with DumpTexture and hands it to the PNG writers; every
-// texture the frame took goes back to the cache before the next.
+// texture the frame took goes back to the cache before the next. It tells the run's watch what it is
+// doing, and stops before a frame when the watch says so.
 #pragma once
 
 #include "ClipContext.h"
 #include "EffectChain.h"
 #include "FirstFrameBarrier.h"
+#include "FrameLog.h"
 #include "FrameRecord.h"
+#include "GpuTimer.h"
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
 #include "RgbaImage.h"
+#include "RunWatch.h"
 
 #include <string>
 #include <vector>
@@ -26,16 +30,16 @@ struct ClipSetup
     const ParameterSchedule* pSchedule;
     ClipContext* pContext;
     FirstFrameBarrier* pBarrier;
-    PngWriterPool* pWriter; // null: the frames are not written
+    PngWriterPool* pWriter; // null: the frames are not written, and go to the log when rendered
+    FrameLog* pLog;
     ProgressMeter* pProgress;
+    RunWatch* pWatch;
 };
 
 struct ClipResult
 {
     std::string sContextKind;
-    std::vector<FrameRecord> frames; // the frames done, in order
-    std::string sFailure;            // empty when every frame was done
-    double fWriteMilliseconds = 0.0; // the writers' time on the clip's files
+    std::string sFailure; // empty when every frame was rendered
 };
 
 class ClipRunner
@@ -46,12 +50,14 @@ public:
     ClipResult Run();
 
 private:
-    bool RunFrame(int nFrame, FrameRecord& record);
-    bool Render(IGLContext* pContext, const FrameRecord& record, RgbaImage& result);
+    bool RunFrame(int nFrame);
+    bool Render(IGLContext* pContext, FrameRecord& record, RgbaImage& result);
+    bool RenderChain(IGLContext* pContext, FrameRecord& record, std::vector<TextureHandle>& textures);
     bool Apply(const EffectLibrary& effect, IGLContext* pContext, const TextureHandle& input,
                const std::vector<float>& values, TextureHandle& output);
     bool ReadBack(IGLContext* pContext, TextureHandle& texture, RgbaImage& result);
     bool Fail(const std::string& sWhat);
+    void Doing(RunWatch::Activity activity, int nEffect = -1);
     void PassBarrier();
     void ReportProgress(int nFramesDone) const;
 
@@ -59,4 +65,6 @@ private:
     std::vector<unsigned char> m_sourceBgra;
     std::string m_sFailure;
     bool m_bPassedBarrier;
+    int m_nFrame; // the frame being done
+    GpuTimer m_gpuTimer;
 };

@@ -1,6 +1,8 @@
 // Finding and loading the run's effects.
 #include "EffectChain.h"
 
+#include "HostText.h"
+
 #include <algorithm>
 #include <windows.h>
 
@@ -18,11 +20,11 @@ std::vector<std::string> DllsIn(const std::string& sFolder)
 {
     std::vector<std::string> paths;
     WIN32_FIND_DATAA found;
-    const HANDLE hFind = FindFirstFileA((sFolder + "\\*.dll").c_str(), &found);
+    const HANDLE hFind = FindFirstFileA(JoinPath(sFolder, "*.dll").c_str(), &found);
     if (hFind == INVALID_HANDLE_VALUE)
         return paths;
     do
-        paths.push_back(sFolder + "/" + found.cFileName);
+        paths.push_back(JoinPath(sFolder, found.cFileName));
     while (FindNextFileA(hFind, &found));
     FindClose(hFind);
     std::sort(paths.begin(), paths.end());
@@ -35,8 +37,14 @@ bool EffectChain::Load(const std::vector<std::string>& names, const std::string&
     if (names.empty())
         return LoadFolder(sFolder, sError);
     for (const std::string& sName : names)
-        if (!Add(IsPath(sName) ? sName : sFolder + "/" + sName + ".dll", sError))
-            return false;
+    {
+        const std::string sPath = IsPath(sName) ? sName : JoinPath(sFolder, sName + ".dll");
+        if (Add(sPath, sError))
+            continue;
+        if (!IsPath(sName) && GetFileAttributesA(sPath.c_str()) == INVALID_FILE_ATTRIBUTES)
+            sError += "; " + EffectsIn(sFolder);
+        return false;
+    }
     return true;
 }
 
@@ -76,6 +84,16 @@ bool EffectChain::Append(std::unique_ptr<EffectLibrary> pEffect, std::string& sE
     return true;
 }
 
+// "the effects in <folder>: A, B", or that there are none.
+std::string EffectChain::EffectsIn(const std::string& sFolder)
+{
+    EffectChain folder;
+    std::string sError;
+    if (!folder.LoadFolder(sFolder, sError))
+        return sError;
+    return "the effects in " + sFolder + ": " + folder.Names() + " (--list-effects describes them)";
+}
+
 std::vector<const EffectDescription*> EffectChain::Descriptions() const
 {
     std::vector<const EffectDescription*> descriptions;
@@ -90,4 +108,12 @@ std::string EffectChain::Names() const
     for (const auto& pEffect : m_effects)
         sNames += (sNames.empty() ? "" : ", ") + pEffect->Name();
     return sNames;
+}
+
+std::vector<std::string> EffectChain::NameList() const
+{
+    std::vector<std::string> names;
+    for (const auto& pEffect : m_effects)
+        names.push_back(pEffect->Name());
+    return names;
 }

@@ -3,6 +3,7 @@
 #include "EffectLibrary.h"
 
 #include "AbortAsFault.h"
+#include "FaultNote.h"
 #include "LoadFailure.h"
 #include "ModuleExport.h"
 #include "platform/FaultGuard.h"
@@ -105,10 +106,14 @@ EffectLibrary::Outcome EffectLibrary::Render(const EffectFrame& frame, TextureHa
     bool bRendered = false;
     const PFN_RenderEffect pfnRender = m_pfnRender;
     const AbortAsFault abortAsFault;
-    if (!RunFaultGuarded([&] { bRendered = pfnRender(&frame, pOutput, szReason); }))
+    FaultNote fault;
+    if (!RunFaultGuarded([&] {
+            fault.Watch();
+            bRendered = pfnRender(&frame, pOutput, szReason);
+        }))
     {
         sReason = abortAsFault.Aborted() ? "it aborted (an exception escaped it, or it called abort())"
-                                         : "it faulted (an access violation or another system exception)";
+                                         : fault.Describe();
         return FAULTED;
     }
     szReason[EFFECT_REASON_BYTES - 1] = '\0';

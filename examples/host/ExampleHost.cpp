@@ -3,31 +3,40 @@
 // built against the installed SDK from examples/plugins), and runs the chain over the frames of
 // several clips at once, each clip on a thread of its own: most on a context the manager makes for
 // them, one on the host's own context lent through the external-context operations. Each frame is read
-// back and written as a PNG file; at the end a table shows the time per frame and, from the manager's
-// statistics, what its cache made, served again and evicted.
+// back and written as a PNG file and a row of frames.csv; at the end the summary shows where the time
+// went and, from the manager's statistics, what its cache made, served again and evicted, and
+// report.html draws it. A clip stuck in an effect, or Ctrl-C, ends the run with what it has written.
 //
 // It is compiled against the public headers only, as a plug-in is, and the platform layer's fault
 // guard, which keeps an effect's fault inside its clip.
 #include "ClipRunner.h"
+#include "ClipThreads.h"
+#include "DynamicLogSwitch.h"
 #include "EffectChain.h"
+#include "EffectListing.h"
 #include "FirstFrameBarrier.h"
+#include "FrameLog.h"
 #include "HiddenGLWindow.h"
 #include "HostClipContext.h"
 #include "HostOptions.h"
+#include "HostText.h"
 #include "ImageFile.h"
 #include "ManagedClipContext.h"
 #include "OutputFolder.h"
 #include "ParameterSchedule.h"
 #include "PngWriterPool.h"
 #include "ProgressMeter.h"
+#include "ReportPage.h"
+#include "RunEnding.h"
 #include "RunLimits.h"
 #include "RunReport.h"
+#include "RunWatch.h"
 #include "TestCard.h"
 #include "WardenConnection.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -35,6 +44,19 @@ namespace
 const int EXIT_DONE = 0;
 const int EXIT_FAILED = 1;
 const int EXIT_USAGE = 2;
+const int EXIT_STALLED = 3;
+const int EXIT_INTERRUPTED = 130; // as a shell gives for a command that SIGINT ended
+
+// How long the manager's figures are waited for when a clip is left stuck.
+const std::chrono::seconds kStuckStatisticsTime(1);
+
+// True when there is no reason to refuse the run; otherwise the reason goes to stderr.
+bool Refuse(const std::string& sReason)
+{
+    if (!sReason.empty())
+        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
+    return sReason.empty();
+}
 
 bool LoadSource(const HostOptions& options, RgbaImage& source)
 {
@@ -44,17 +66,18 @@ bool LoadSource(const HostOptions& options, RgbaImage& source)
         std::printf("source: the generated test card, %dx%d\n", source.nWidth, source.nHeight);
         return true;
     }
-    if (!LoadImageFile(options.sInput, source))
-    {
-        std::fprintf(stderr, "cannot read the image %s\n", options.sInput.c_str());
-        return false;
-    }
+    std::string sReason;
+    if (!LoadImageFile(options.sInput, source, &sReason))
+        return Refuse("--input " + options.sInput + ": " + sReason);
     std::printf("source: %s, %dx%d\n", options.sInput.c_str(), source.nWidth, source.nHeight);
     return true;
 }
 
-std::string HostFolder()
+// --plugins, or the host's own folder.
+std::string PluginFolder(const HostOptions& options)
 {
+    if (!options.sPlugins.empty())
+        return options.sPlugins;
     char szPath[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, szPath, MAX_PATH);
     const std::string sPath = szPath;
@@ -88,42 +111,34 @@ struct RunParts
     const ParameterSchedule* pSchedule;
     FirstFrameBarrier* pBarrier;
     PngWriterPool* pWriter;
+    FrameLog* pLog;
     ProgressMeter* pProgress;
+    RunWatch* pWatch;
 };
 
-std::vector<ClipResult> RunClips(const HostOptions& options, const RunParts& parts,
-                                 const std::vector<std::unique_ptr<ClipContext>>& contexts)
+std::vector<ClipSetup> ClipSetups(const HostOptions& options, const RunParts& parts,
+                                  const std::vector<std::unique_ptr<ClipContext>>& contexts)
 {
-    std::vector<ClipResult> results(contexts.size());
-    std::vector<std::thread> threads;
+    std::vector<ClipSetup> setups;
     for (int nClip = 0; nClip < options.nClips; ++nClip)
-    {
-        const ClipSetup setup = {nClip,          options.nFrames, parts.pSource,   parts.pOutput->ClipFolder(nClip),
-                                 parts.pWarden,  parts.pChain,    parts.pSchedule, contexts[nClip].get(),
-                                 parts.pBarrier, parts.pWriter,   parts.pProgress};
-        threads.emplace_back([setup, &results] { results[setup.nClip] = ClipRunner(setup).Run(); });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    return results;
+        setups.push_back({nClip, options.nFrames, parts.pSource, parts.pOutput->ClipFolder(nClip), parts.pWarden,
+                          parts.pChain, parts.pSchedule, contexts[nClip].get(), parts.pBarrier, parts.pWriter,
+                          parts.pLog, parts.pProgress, parts.pWatch});
+    return setups;
 }
 
-// The writers' account of each clip, once every file is written.
-void CollectWrites(PngWriterPool& writer, std::vector<ClipResult>& results)
+// A file a writer could not write is its clip's failure, unless the clip failed first.
+void AddWriteFailures(const PngWriterPool& writer, std::vector<ClipResult>& results)
 {
-    writer.Finish();
     for (size_t i = 0; i < results.size(); ++i)
-    {
-        results[i].fWriteMilliseconds = writer.WriteMilliseconds(static_cast<int>(i));
         if (results[i].sFailure.empty())
             results[i].sFailure = writer.Failure(static_cast<int>(i));
-    }
 }
 
-bool AllFramesDone(const std::vector<ClipResult>& results, int nFrames)
+bool AllFramesDone(const std::vector<ClipResult>& results, const FrameLog& log, int nFrames)
 {
-    for (const ClipResult& result : results)
-        if (!result.sFailure.empty() || static_cast<int>(result.frames.size()) != nFrames)
+    for (size_t i = 0; i < results.size(); ++i)
+        if (!results[i].sFailure.empty() || log.FramesDone(static_cast<int>(i)) != nFrames)
             return false;
     return true;
 }
@@ -141,22 +156,39 @@ int ProbeHostContext(const HiddenGLWindow& window, HGLRC hRC)
     return nMaxTextureSize;
 }
 
-bool Refuse(const std::string& sReason)
+// Where the chain comes from, for the line that names it.
+std::string ChainOrigin(const HostOptions& options, const std::string& sPlugins)
 {
-    if (!sReason.empty())
-        std::fprintf(stderr, "example_host: %s\n", sReason.c_str());
-    return sReason.empty();
+    if (!options.effects.empty())
+        return "--effects";
+    return options.ChainNames().empty() ? "every effect of " + sPlugins + ", in the order of their file names"
+                                        : "the default chain";
 }
 
 // The effects, found or named; false, with the reason on stderr, when one cannot be had.
 bool LoadChain(const HostOptions& options, EffectChain& chain)
 {
-    const std::string sPlugins = options.sPlugins.empty() ? HostFolder() : options.sPlugins;
+    const std::string sPlugins = PluginFolder(options);
+    std::string sError;
+    if (!chain.Load(options.ChainNames(), sPlugins, sError))
+        return Refuse(sError);
+    std::printf("effects: %s (%s)\n", chain.Names().c_str(), ChainOrigin(options, sPlugins).c_str());
+    return true;
+}
+
+// --list-effects: the folder's effects, or those named, described; no GL is needed for it.
+int ListEffects(const HostOptions& options)
+{
+    const std::string sPlugins = PluginFolder(options);
+    EffectChain chain;
     std::string sError;
     if (!chain.Load(options.effects, sPlugins, sError))
-        return Refuse(sError);
-    std::printf("effects: %s\n", chain.Names().c_str());
-    return true;
+    {
+        Refuse(sError);
+        return EXIT_FAILED;
+    }
+    PrintEffectList(chain, options.effects.empty() ? "in " + sPlugins : "named with --effects");
+    return EXIT_DONE;
 }
 
 bool BuildSchedule(const HostOptions& options, const EffectChain& chain, ParameterSchedule& schedule)
@@ -182,6 +214,61 @@ void PrintBudget(const WardenConnection& warden)
     std::printf("cache budget: %lld KB\n", warden.Statistics().nBudgetKilobytes);
 }
 
+// What the report page shows of the run.
+ReportContent ReportOf(const HostOptions& options, const EffectChain& chain, const std::vector<ClipResult>& results,
+                       const FrameLog& log, const CacheFigures& cache, const RunTiming& timing)
+{
+    ReportContent report;
+    int nFrames = 0;
+    for (size_t i = 0; i < results.size(); ++i)
+    {
+        report.clipKinds.push_back(results[i].sContextKind);
+        report.clips.push_back(log.TimesOf(static_cast<int>(i)));
+        nFrames += static_cast<int>(report.clips.back().size());
+    }
+    char szRate[64];
+    std::snprintf(szRate, sizeof(szRate), " in %.2f s, %.1f frames per second", timing.fSeconds,
+                  timing.fSeconds > 0.0 ? nFrames / timing.fSeconds : 0.0);
+    report.sRun = Counted(nFrames, "frame") + " of " + Counted(options.nClips, "clip") + " through " + chain.Names() +
+                  szRate + (options.bNoWrite ? ", no PNG files written" : "");
+    report.cache = cache;
+    return report;
+}
+
+// A run that leaves a thread stuck ends here, once it has written what it has: the stuck thread may hold
+// locks that the orderly exit (the library's teardown among it) would wait for.
+[[noreturn]] void EndProcessNow(int nExit)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(nExit));
+    ExitProcess(static_cast<UINT>(nExit));
+}
+
+// The run's end written: frames.csv closed, the summary, report.html and where the files are; the
+// exit status for the outcome.
+int WriteRunEnd(const HostOptions& options, const EffectChain& chain, const OutputFolder& output, FrameLog& log,
+                const std::vector<ClipResult>& results, const CacheFigures& cache, const RunTiming& timing,
+                RunWatch::Outcome outcome)
+{
+    const bool bTableWritten = log.Close();
+    PrintSummary(results, log, chain.NameList(), options.nFrames, cache, timing);
+    const std::string sTable = output.File("frames.csv");
+    const std::string sReport = output.File("report.html");
+    const bool bReportWritten = WriteReportPage(sReport, ReportOf(options, chain, results, log, cache, timing));
+    std::printf("frames in %s, their parameters and times in %s, the report page in %s\n",
+                JoinPath(options.sOutput, "clip*").c_str(),
+                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)",
+                bReportWritten ? sReport.c_str() : "(report.html could not be written)");
+    if (options.bLog)
+        std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
+    if (outcome == RunWatch::INTERRUPTED)
+        return EXIT_INTERRUPTED;
+    if (outcome == RunWatch::STALLED)
+        return EXIT_STALLED;
+    return AllFramesDone(results, log, options.nFrames) && bTableWritten && bReportWritten ? EXIT_DONE : EXIT_FAILED;
+}
+
 // Everything after the host's context exists; the context must not be current on this thread, since a
 // clip's thread borrows it.
 int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostContext)
@@ -189,47 +276,61 @@ int RunHost(const HostOptions& options, const RgbaImage& source, GLContext hostC
     WardenConnection warden;
     EffectChain chain;
     ParameterSchedule schedule;
-    if (!warden.Open() || !LoadChain(options, chain))
+    if (!warden.Open(options.bLog) || !LoadChain(options, chain))
         return EXIT_FAILED;
     if (!BuildSchedule(options, chain, schedule) ||
         !Refuse(CheckMemory(source.nWidth, source.nHeight, options.nClips, static_cast<int>(chain.Effects().size()))))
         return EXIT_USAGE;
     const OutputFolder output(options.sOutput);
-    if (!output.Prepare(options.nClips) || !WriteSource(output, source))
+    const std::string sTable = output.File("frames.csv");
+    FrameLog log(options.nClips, schedule.Names(), chain.NameList());
+    if (!output.Prepare(options.nClips) || !WriteSource(output, source) ||
+        !(log.Open(sTable) || Refuse("cannot write " + sTable)))
         return EXIT_FAILED;
 
+    if (RunWatch::WasInterrupted())
+    {
+        Refuse("interrupted before the clips started");
+        return EXIT_INTERRUPTED;
+    }
     PrintBudget(warden);
     CacheFigures cache;
     cache.start = warden.Statistics();
     FirstFrameBarrier barrier(options.nClips, warden);
-    PngWriterPool writer(options.nClips);
+    PngWriterPool writer(options.nClips, log);
     ProgressMeter progress(options.nClips * options.nFrames);
+    RunWatch watch(options.nClips, options.nStallSeconds, chain.NameList());
     const std::vector<std::unique_ptr<ClipContext>> contexts =
         MakeClipContexts(options.nClips, warden.Manager(), hostContext);
-    std::vector<ClipResult> results = RunClips(
-        options,
-        {&source, &output, warden.Manager(), &chain, &schedule, &barrier, options.bNoWrite ? nullptr : &writer, &progress},
-        contexts);
-    CollectWrites(writer, results);
-    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel};
-    cache.afterFirstFrames = barrier.Statistics();
-    cache.end = warden.Statistics();
+    const RunParts parts = {&source, &output, warden.Manager(), &chain, &schedule, &barrier,
+                            options.bNoWrite ? nullptr : &writer, &log, &progress, &watch};
+    ClipThreads threads(ClipSetups(options, parts, contexts), watch);
+    const RunEnd end = EndRun(watch.Wait(), watch, barrier, writer, options.nStallSeconds);
 
-    const std::string sTable = output.File("frames.csv");
-    const bool bTableWritten = WriteFrameTable(sTable, schedule.Names(), results);
-    PrintSummary(results, options.nFrames, cache, timing);
-    std::printf("frames in %s/clip*/, their parameters in %s\n", options.sOutput.c_str(),
-                bTableWritten ? sTable.c_str() : "(frames.csv could not be written)");
-    return AllFramesDone(results, options.nFrames) && bTableWritten ? EXIT_DONE : EXIT_FAILED;
+    std::vector<ClipResult> results = threads.Results();
+    AddWriteFailures(writer, results);
+    const RunTiming timing = {progress.SecondsSinceStart(), options.bNoWrite ? -1 : options.nPngLevel,
+                              writer.FilesWritten()};
+    cache.afterFirstFrames = barrier.Statistics();
+    if (end.bSettled)
+        cache.end = warden.Statistics();
+    else
+        cache.bEndRead = warden.StatisticsWithin(kStuckStatisticsTime, cache.end);
+    const int nExit = WriteRunEnd(options, chain, output, log, results, cache, timing, end.outcome);
+    if (!end.bSettled)
+        EndProcessNow(nExit);
+    return nExit;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+    RunWatch::CatchInterrupts();
     HostOptions options;
-    if (!options.Parse(argc, argv))
+    std::string sError;
+    if (!options.Parse(argc, argv, sError))
     {
-        HostOptions::PrintUsage(stderr);
+        Refuse(sError + " (--help lists the options)");
         return EXIT_USAGE;
     }
     if (options.bHelp)
@@ -237,12 +338,14 @@ int main(int argc, char** argv)
         HostOptions::PrintUsage(stdout);
         return EXIT_DONE;
     }
+    if (options.bListEffects)
+        return ListEffects(options);
     SetPngCompression(options.nPngLevel);
     RgbaImage source;
     if (!Refuse(CheckOutputFolder(options.sOutput)))
         return EXIT_USAGE;
     if (!LoadSource(options, source))
-        return EXIT_FAILED;
+        return EXIT_USAGE;
 
     HiddenGLWindow window;
     const HGLRC hHostRC = window.Create() ? window.CreateContext() : nullptr;

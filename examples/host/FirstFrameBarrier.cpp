@@ -2,7 +2,7 @@
 #include "FirstFrameBarrier.h"
 
 FirstFrameBarrier::FirstFrameBarrier(int nClips, const WardenConnection& warden)
-    : m_warden(warden), m_nWaiting(nClips), m_statistics(warden.Statistics())
+    : m_warden(warden), m_nWaiting(nClips), m_bReleased(false), m_statistics(warden.Statistics())
 {
 }
 
@@ -15,5 +15,12 @@ void FirstFrameBarrier::Arrive()
         m_allArrived.notify_all();
         return;
     }
-    m_allArrived.wait(guard, [this] { return m_nWaiting == 0; });
+    m_allArrived.wait(guard, [this] { return m_nWaiting == 0 || m_bReleased; });
+}
+
+void FirstFrameBarrier::Release()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_bReleased = true;
+    m_allArrived.notify_all();
 }

@@ -14,6 +14,33 @@ namespace
 const int kMaxClips = 16;
 const int kMaxSide = 8192;
 const int kMaxFrames = 100000;
+const int kMaxStallSeconds = 24 * 60 * 60;
+const char* const kDefaultChain[] = {"GaussianBlur", "ColourGrade"};
+
+const struct
+{
+    const char* pszName;
+    bool HostOptions::*pbValue;
+} kFlags[] = {{"-h", &HostOptions::bHelp}, {"--help", &HostOptions::bHelp}, {"--no-write", &HostOptions::bNoWrite},
+                {"--log", &HostOptions::bLog},
+                {"--list-effects", &HostOptions::bListEffects}};
+
+const struct
+{
+    const char* pszName;
+    int nMin;
+    int nMax;
+    int HostOptions::*pnValue;
+} kNumbers[] = {{"--frames", 1, kMaxFrames, &HostOptions::nFrames},
+                {"--clips", 1, kMaxClips, &HostOptions::nClips},
+                {"--png-level", 0, 9, &HostOptions::nPngLevel},
+                {"--stall-seconds", 1, kMaxStallSeconds, &HostOptions::nStallSeconds}};
+
+const struct
+{
+    const char* pszName;
+    std::string HostOptions::*psValue;
+} kTexts[] = {{"--input", &HostOptions::sInput}, {"--out", &HostOptions::sOutput}, {"--plugins", &HostOptions::sPlugins}};
 
 bool ReadInt(const char* pszText, int nMin, int nMax, int& nValue)
 {
@@ -33,6 +60,7 @@ bool ReadSize(const char* pszText, int& nWidth, int& nHeight)
     const std::string sWidth(pszText, pszBy);
     return ReadInt(sWidth.c_str(), 1, kMaxSide, nWidth) && ReadInt(pszBy + 1, 1, kMaxSide, nHeight);
 }
+
 std::vector<std::string> SplitList(const std::string& sList)
 {
     std::vector<std::string> items;
@@ -45,6 +73,38 @@ std::vector<std::string> SplitList(const std::string& sList)
     }
     return items;
 }
+
+// "GaussianBlur,ColourGrade"
+std::string DefaultChainText()
+{
+    std::string sChain;
+    for (const char* pszName : kDefaultChain)
+        sChain += (sChain.empty() ? "" : ",") + std::string(pszName);
+    return sChain;
+}
+
+std::string WholeNumber(int nMin, int nMax)
+{
+    return "a whole number from " + std::to_string(nMin) + " to " + std::to_string(nMax);
+}
+
+// What an option that takes a value takes, for its messages; empty for an unknown option.
+std::string WhatItTakes(const std::string& sOption)
+{
+    for (const auto& number : kNumbers)
+        if (sOption == number.pszName)
+            return WholeNumber(number.nMin, number.nMax);
+    for (const auto& text : kTexts)
+        if (sOption == text.pszName)
+            return sOption == "--input" ? "an image file" : "a folder";
+    if (sOption == "--size")
+        return "WIDTHxHEIGHT, each side " + WholeNumber(1, kMaxSide);
+    if (sOption == "--effects")
+        return "one or more effect names, A,B,...; without --effects the host runs its default chain";
+    if (sOption == "--param")
+        return "EFFECT.NAME=V or EFFECT.NAME=V:V2";
+    return "";
+}
 } // namespace
 
 void HostOptions::PrintUsage(std::FILE* pStream)
@@ -52,64 +112,79 @@ void HostOptions::PrintUsage(std::FILE* pStream)
     std::fprintf(pStream,
                  "usage: example_host [--input IMAGE] [--size WxH] [--frames N] [--clips N] [--out DIR]\n"
                  "                    [--plugins DIR] [--effects A,B,...] [--param EFFECT.NAME=V[:V2]]...\n"
-                 "                    [--png-level 0-9] [--no-write] [-h|--help]\n"
+                 "                    [--png-level 0-9] [--no-write] [--stall-seconds N] [--log] [--list-effects]\n"
+                 "                    [-h|--help]\n"
                  "  Runs a chain of effects over N frames (default 60, at most %d) of N clips (default 3, at most %d)\n"
                  "  at once, each clip on its own thread, and writes DIR/clipK/frame_NNN.png (default DIR: out),\n"
                  "  DIR/source.png and DIR/frames.csv; frames of an earlier run in DIR are removed first.\n"
                  "  IMAGE is a PNG or JPEG; without it a WxH test card (default 480x270, each side 1 to %d) is used.\n"
                  "  The picture must fit the driver's largest texture, and the run the process's free memory.\n"
                  "  --plugins: the folder of the effect DLLs (default: the host's folder). --effects: the effects to\n"
-                 "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: every\n"
-                 "  effect of the folder, in the order of their file names). --param: a parameter's value, held\n"
-                 "  over the clip (V) or going from V at its first frame to V2 at its last; repeatable.\n"
+                 "  apply, in order, each a DLL of that folder without .dll or a path to a DLL (default: %s,\n"
+                 "  or with --plugins every effect of its folder, in the order of their file names). --param: a\n"
+                 "  parameter's value, held over the clip (V) or going from V at its first frame to V2 at its last;\n"
+                 "  repeatable. --list-effects: every effect of the folder (or those of --effects) with its\n"
+                 "  parameters, their types, defaults and ranges, and no run.\n"
                  "  --png-level: zlib's level for the PNG files (0 stored, 1 fastest and the default, 9 smallest),\n"
-                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n",
-                 kMaxFrames, kMaxClips, kMaxSide, PngWriterPool::kThreads);
+                 "  written on %d threads beside the clips. --no-write: render and read back, write no frames.\n"
+                 "  --stall-seconds: a clip that does no frame for N s (default 60, 1 to %d) is reported with what it\n"
+                 "  is doing, and the host writes what the run has and ends (exit status 3); Ctrl-C ends the run\n"
+                 "  within a second, writing what it has (exit status 130).\n"
+                 "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"
+                 "  once the DLL is loaded); the host says where the file is.\n",
+                 kMaxFrames, kMaxClips, kMaxSide, DefaultChainText().c_str(), PngWriterPool::kThreads, kMaxStallSeconds);
 }
 
-bool HostOptions::Parse(int argc, char** argv)
+std::vector<std::string> HostOptions::ChainNames() const
+{
+    if (!effects.empty() || !sPlugins.empty())
+        return effects;
+    return std::vector<std::string>(std::begin(kDefaultChain), std::end(kDefaultChain));
+}
+
+bool HostOptions::Parse(int argc, char** argv, std::string& sError)
 {
     for (int i = 1; i < argc; ++i)
     {
         const std::string sOption = argv[i];
-        if (sOption == "-h" || sOption == "--help" || sOption == "--no-write")
+        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags),
+                                       [&](const auto& candidate) { return sOption == candidate.pszName; });
+        if (flag != std::end(kFlags))
         {
-            (sOption == "--no-write" ? bNoWrite : bHelp) = true;
+            this->*flag->pbValue = true;
             continue;
         }
-        const char* pszValue = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (!pszValue || !ReadValue(sOption, pszValue))
-        {
-            std::fprintf(stderr, "example_host: %s %s%s%s\n", pszValue ? "bad value for" : "unknown option or no value for",
-                         sOption.c_str(), pszValue ? " " : "", pszValue ? pszValue : "");
+        const std::string sTakes = WhatItTakes(sOption);
+        if (sTakes.empty())
+            sError = "unknown option " + sOption;
+        else if (i + 1 == argc)
+            sError = sOption + " needs a value: " + sTakes;
+        else if (!ReadValue(sOption, argv[++i]))
+            sError = sOption + " " + (*argv[i] ? argv[i] : "\"\"") + ": give " + sTakes;
+        if (!sError.empty())
             return false;
-        }
-        ++i;
     }
     return true;
 }
 
 bool HostOptions::ReadValue(const std::string& sOption, const char* pszValue)
 {
-    if (sOption == "--input")
-        sInput = pszValue;
-    else if (sOption == "--size")
+    for (const auto& number : kNumbers)
+        if (sOption == number.pszName)
+            return ReadInt(pszValue, number.nMin, number.nMax, this->*number.pnValue);
+    for (const auto& text : kTexts)
+        if (sOption == text.pszName)
+        {
+            this->*text.psValue = pszValue;
+            return true;
+        }
+    if (sOption == "--size")
         return ReadSize(pszValue, nCardWidth, nCardHeight);
-    else if (sOption == "--frames")
-        return ReadInt(pszValue, 1, kMaxFrames, nFrames);
-    else if (sOption == "--clips")
-        return ReadInt(pszValue, 1, kMaxClips, nClips);
-    else if (sOption == "--out")
-        sOutput = pszValue;
-    else if (sOption == "--plugins")
-        sPlugins = pszValue;
-    else if (sOption == "--effects")
+    if (sOption == "--effects")
+    {
         effects = SplitList(pszValue);
-    else if (sOption == "--param")
-        settings.push_back(pszValue);
-    else if (sOption == "--png-level")
-        return ReadInt(pszValue, 0, 9, nPngLevel);
-    else
-        return false;
+        return !effects.empty();
+    }
+    settings.push_back(pszValue);
     return true;
 }

@@ -6,7 +6,10 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -34,14 +37,26 @@ const int kPngFilter = 1;
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-bool LoadImageFile(const std::string& sPath, RgbaImage& image)
+bool LoadImageFile(const std::string& sPath, RgbaImage& image, std::string* pReason)
 {
+    std::FILE* pFile = std::fopen(sPath.c_str(), "rb");
+    if (!pFile)
+    {
+        if (pReason)
+            *pReason = std::string("it cannot be opened: ") + std::strerror(errno);
+        return false;
+    }
     int nWidth = 0;
     int nHeight = 0;
     int nChannels = 0;
-    unsigned char* pPixels = stbi_load(sPath.c_str(), &nWidth, &nHeight, &nChannels, 4);
+    unsigned char* pPixels = stbi_load_from_file(pFile, &nWidth, &nHeight, &nChannels, 4);
+    std::fclose(pFile);
     if (!pPixels)
+    {
+        if (pReason)
+            *pReason = std::string("it is no PNG or JPEG that can be decoded (") + stbi_failure_reason() + ")";
         return false;
+    }
     image.nWidth = nWidth;
     image.nHeight = nHeight;
     image.pixels.assign(pPixels, pPixels + static_cast<size_t>(nWidth) * nHeight * 4);

@@ -1,6 +1,8 @@
 // The output folder's layout and its clean-up.
 #include "OutputFolder.h"
 
+#include "HostText.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -56,18 +58,18 @@ void OutputFolder::ClearEarlierRun() const
         if (std::filesystem::is_empty(clip.path(), error))
             std::filesystem::remove(clip.path(), error);
     }
-    for (const char* pszName : {"source.png", "frames.csv"})
+    for (const char* pszName : {"source.png", "frames.csv", "report.html"})
         std::filesystem::remove(File(pszName), error);
 }
 
 std::string OutputFolder::ClipFolder(int nClip) const
 {
-    return m_sPath + "/clip" + std::to_string(nClip);
+    return JoinPath(m_sPath, "clip" + std::to_string(nClip));
 }
 
 std::string OutputFolder::File(const char* pszName) const
 {
-    return m_sPath + "/" + pszName;
+    return JoinPath(m_sPath, pszName);
 }
 
 std::string OutputFolder::FrameFileName(int nFrame)

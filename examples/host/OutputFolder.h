@@ -1,5 +1,5 @@
-// The run's output folder: clip<K>/frame_<NNN>.png for every frame, source.png and frames.csv. What an
-// earlier run wrote there goes first, and nothing else that the folder holds.
+// The run's output folder: clip<K>/frame_<NNN>.png for every frame, source.png, frames.csv and
+// report.html. What an earlier run wrote there goes first, and nothing else that the folder holds.
 #pragma once
 
 #include <string>

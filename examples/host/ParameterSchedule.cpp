@@ -65,12 +65,20 @@ float TintBlue(int nClip, float)
 const struct
 {
     const char* pszName;
-    float (*pfnAnimation)(int nClip, float fPhase);
+    ParameterSchedule::Animation pfnAnimation;
 } kExampleAnimations[] = {
     {"GaussianBlur.sigma", Sigma},         {"ColourGrade.exposure", Exposure}, {"ColourGrade.contrast", Contrast},
     {"ColourGrade.saturation", Saturation}, {"ColourGrade.tint_r", TintRed},   {"ColourGrade.tint_g", TintGreen},
     {"ColourGrade.tint_b", TintBlue},       {"ColourGrade.vignette", Vignette},
 };
+
+ParameterSchedule::Animation AnimationOf(const std::string& sName)
+{
+    for (const auto& animation : kExampleAnimations)
+        if (sName == animation.pszName)
+            return animation.pfnAnimation;
+    return nullptr;
+}
 
 bool ReadFloat(const std::string& sText, float& fValue)
 {
@@ -99,17 +107,17 @@ bool ParameterSchedule::Build(const std::vector<const EffectDescription*>& effec
                               const std::vector<std::string>& settings, std::string& sError)
 {
     m_tracks.assign(effects.size(), {});
+    m_effectNames.clear();
     for (size_t i = 0; i < effects.size(); ++i)
+    {
+        m_effectNames.push_back(effects[i]->pszName);
         for (int j = 0; j < effects[i]->nParameters; ++j)
         {
             const EffectParameter& parameter = effects[i]->pParameters[j];
-            Track track = {std::string(effects[i]->pszName) + "." + parameter.pszName, &parameter, parameter.fDefault,
-                           parameter.fDefault, nullptr};
-            for (const auto& animation : kExampleAnimations)
-                if (track.sName == animation.pszName)
-                    track.pfnAnimation = animation.pfnAnimation;
-            m_tracks[i].push_back(track);
+            const std::string sName = std::string(effects[i]->pszName) + "." + parameter.pszName;
+            m_tracks[i].push_back({sName, &parameter, parameter.fDefault, parameter.fDefault, AnimationOf(sName)});
         }
+    }
     for (const std::string& sSetting : settings)
         if (!Apply(sSetting, sError))
             return false;
@@ -123,7 +131,8 @@ bool ParameterSchedule::Apply(const std::string& sSetting, std::string& sError)
     Track* pTrack = nEquals == std::string::npos ? nullptr : Find(sName);
     if (!pTrack)
     {
-        sError = "--param " + sSetting + ": no effect of the chain has a parameter " + sName;
+        sError = "--param " + sSetting + ": " +
+                 (nEquals == std::string::npos ? "give EFFECT.NAME=V or EFFECT.NAME=V:V2" : WhatThereIs(sName));
         return false;
     }
     const std::string sValue = sSetting.substr(nEquals + 1);
@@ -141,6 +150,29 @@ bool ParameterSchedule::Apply(const std::string& sSetting, std::string& sError)
     }
     *pTrack = {pTrack->sName, pTrack->pParameter, fFrom, fTo, nullptr};
     return true;
+}
+
+// For a name that is no parameter of the chain: which effect or parameter is missing, and the names
+// there are instead.
+std::string ParameterSchedule::WhatThereIs(const std::string& sName) const
+{
+    const size_t nDot = sName.find('.');
+    const std::string sEffect = sName.substr(0, nDot);
+    for (size_t i = 0; i < m_effectNames.size(); ++i)
+    {
+        if (m_effectNames[i] != sEffect)
+            continue;
+        std::string sParameters;
+        for (const Track& track : m_tracks[i])
+            sParameters += (sParameters.empty() ? "" : ", ") + std::string(track.pParameter->pszName);
+        return sEffect + " has no parameter " + (nDot == std::string::npos ? "\"\"" : sName.substr(nDot + 1)) +
+               (sParameters.empty() ? "; it has none" : "; its parameters: " + sParameters);
+    }
+    std::string sEffects;
+    for (const std::string& sKnown : m_effectNames)
+        sEffects += (sEffects.empty() ? "" : ", ") + sKnown;
+    return "no effect of the chain is named " + sEffect + "; the chain's effects: " + sEffects +
+           " (--list-effects lists their parameters)";
 }
 
 ParameterSchedule::Track* ParameterSchedule::Find(const std::string& sName)
@@ -164,6 +196,11 @@ std::vector<std::vector<float>> ParameterSchedule::ValuesAt(int nClip, int nFram
             values[i].push_back(track.pParameter->nType == EFFECT_PARAMETER_INT ? std::round(fValue) : fValue);
         }
     return values;
+}
+
+bool ParameterSchedule::HasAnimation(const std::string& sName)
+{
+    return AnimationOf(sName) != nullptr;
 }
 
 std::vector<std::string> ParameterSchedule::Names() const

@@ -14,7 +14,8 @@ class ParameterSchedule
 public:
     // settings: "Effect.parameter=V" (held) or "Effect.parameter=A:B" (from A at a clip's first frame
     // to B at its last). False, with the reason in sError, for a setting that names no effect of the
-    // chain or none of its parameters, or a value out of range or not whole for an int parameter.
+    // chain or none of its parameters (answered with the names there are), or a value out of range or
+    // not whole for an int parameter.
     bool Build(const std::vector<const EffectDescription*>& effects, const std::vector<std::string>& settings,
                std::string& sError);
 
@@ -24,9 +25,12 @@ public:
     // "Effect.parameter" for every value, in the order ValuesAt gives them.
     std::vector<std::string> Names() const;
 
-private:
+    // Whether the host animates the parameter ("Effect.parameter") when no setting names it.
+    static bool HasAnimation(const std::string& sName);
+
     typedef float (*Animation)(int nClip, float fPhase);
 
+private:
     struct Track
     {
         std::string sName;
@@ -38,6 +42,8 @@ private:
 
     bool Apply(const std::string& sSetting, std::string& sError);
     Track* Find(const std::string& sName);
+    std::string WhatThereIs(const std::string& sName) const;
 
-    std::vector<std::vector<Track>> m_tracks;
+    std::vector<std::string> m_effectNames;
+    std::vector<std::vector<Track>> m_tracks; // per effect, in the chain's order
 };

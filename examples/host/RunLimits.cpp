@@ -1,6 +1,8 @@
 // The checks before a run.
 #include "RunLimits.h"
 
+#include "HostText.h"
+
 #include "PngWriterPool.h"
 
 #include <windows.h>
@@ -59,7 +61,7 @@ std::string CheckMemory(int nWidth, int nHeight, int nClips, int nEffects)
     if (nHost + nDriver + kReserveBytes <= nFree)
         return "";
     return "the run needs about " + std::to_string(Megabytes(nHost + nDriver + kReserveBytes)) + " MB (" +
-           std::to_string(nClips) + " clips of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) + " through " +
-           std::to_string(nEffects) + " effects), and the process has " + std::to_string(Megabytes(nFree)) +
+           Counted(nClips, "clip") + " of " + std::to_string(nWidth) + "x" + std::to_string(nHeight) + " through " +
+           Counted(nEffects, "effect") + "), and the process has " + std::to_string(Megabytes(nFree)) +
            " MB free; use fewer clips or a smaller picture";
 }

@@ -1,31 +1,23 @@
-// What the host reports after a run: frames.csv with one line per frame (the value of every parameter
-// of the chain), and the summary on stdout: the clips' times and what the manager's cache did, as the
-// manager counts it.
+// What the host reports after a run, on stdout: per clip its frames and where their time went (the
+// first frame apart from the median and 95th percentile of the others; rendering, read-back, waiting
+// for the writers and writing apart), per effect the time of its calls, the run's wall time, and
+// what the manager's cache did, as the manager counts it.
 #pragma once
 
+#include "CacheFigures.h"
 #include "ClipRunner.h"
+#include "FrameLog.h"
 
 #include <string>
 #include <vector>
-
-// The manager's statistics at the start, once every clip had done its first frame, and at the end.
-struct CacheFigures
-{
-    ResourceWardenStatistics start;
-    ResourceWardenStatistics afterFirstFrames;
-    ResourceWardenStatistics end;
-};
 
 // How the run went as a whole.
 struct RunTiming
 {
     double fSeconds;
-    int nPngLevel; // -1: the frames were not written
+    int nPngLevel;     // -1: the frames were not written
+    int nFilesWritten; // PNG files of frames
 };
 
-// names: "Effect.parameter" for each value of a frame, in order.
-bool WriteFrameTable(const std::string& sPath, const std::vector<std::string>& names,
-                     const std::vector<ClipResult>& clips);
-
-void PrintSummary(const std::vector<ClipResult>& clips, int nFramesPerClip, const CacheFigures& cache,
-                  const RunTiming& timing);
+void PrintSummary(const std::vector<ClipResult>& clips, const FrameLog& log, const std::vector<std::string>& effectNames,
+                  int nFramesPerClip, const CacheFigures& cache, const RunTiming& timing);

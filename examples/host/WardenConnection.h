@@ -7,6 +7,8 @@
 
 #include "Warden.h"
 
+#include <chrono>
+
 class WardenConnection
 {
 public:
@@ -16,15 +18,20 @@ public:
     WardenConnection& operator=(const WardenConnection&) = delete;
 
     // False, with a message on stderr, when the DLL, its export or an interface of the manager is missing.
-    bool Open();
+    // With bLog, the library is loaded with its diagnostic log on.
+    bool Open(bool bLog);
 
     // The manager with the operations on host contexts; null before Open.
     IResourceWardenExternalContext* Manager() const { return m_pManager; }
 
     // The cache's figures now, all zero when they cannot be read.
     ResourceWardenStatistics Statistics() const;
+    // The same when the run leaves a thread stuck, which may hold the manager's locks: false when the
+    // figures are not read within the time (the reading thread is then left to the process's end).
+    bool StatisticsWithin(std::chrono::milliseconds limit, ResourceWardenStatistics& statistics) const;
 
 private:
+    HMODULE LoadWithLog();
     bool OpenLog();
 
     HMODULE m_hModule;

@@ -61,6 +61,26 @@ FrameRow ReadRow(RowReader& reader)
 }
 } // namespace
 
+bool ReadFrameColumns(const std::string& sPath, std::vector<std::map<std::string, std::string>>& rows)
+{
+    std::ifstream in(sPath);
+    std::string sLine;
+    if (!std::getline(in, sLine))
+        return false;
+    const std::vector<std::string> header = Split(sLine);
+    while (std::getline(in, sLine))
+    {
+        // With a comma after the last field, every field, an empty last one too, ends in one.
+        const std::vector<std::string> fields = Split(sLine + ",");
+        if (fields.size() != header.size())
+            return false;
+        rows.emplace_back();
+        for (size_t i = 0; i < header.size(); ++i)
+            rows.back()[header[i]] = fields[i];
+    }
+    return true;
+}
+
 bool ReadFrameTable(const std::string& sPath, std::vector<FrameRow>& rows)
 {
     std::ifstream in(sPath);

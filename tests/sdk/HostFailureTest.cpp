@@ -2,14 +2,23 @@
 // is refused or reported with its reason and a non-zero exit, nothing is written where it should not
 // be, a faulting effect stops its own clip only, and the cache figures come from the manager, whatever
 // the effects do.
+#include "FrameTable.h"
 #include "HostOutput.h"
 #include "support/ScopedDynamicLogValue.h"
 
+#include <shlobj.h>
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,6 +48,30 @@ std::string WriteTroublemakerWithMissingImport()
     return sPath;
 }
 
+std::string WithBackslashes(std::string sPath)
+{
+    std::replace(sPath.begin(), sPath.end(), '/', '\\');
+    return sPath;
+}
+
+// The library's log switch as the registry holds it for this user; empty when there is no value.
+std::string SwitchValue()
+{
+    char szValue[64] = {};
+    DWORD cbValue = sizeof(szValue);
+    return RegGetValueA(HKEY_CURRENT_USER, "Software\\Corvane\\Common", "DynamicLog", RRF_RT_REG_SZ, nullptr, szValue,
+                        &cbValue) == ERROR_SUCCESS
+               ? szValue
+               : "";
+}
+
+std::string LogFilePath()
+{
+    char szFolder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szFolder);
+    return std::string(szFolder) + "\\CorvaneFX\\Logs\\Warden.log";
+}
+
 class HostFailureTest : public ::testing::Test
 {
 protected:
@@ -53,6 +86,8 @@ protected:
 TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
 {
     const std::string sMissingImport = WriteTroublemakerWithMissingImport();
+    const std::string sNotAnImage = kWorkFolder + "/not_an_image.png";
+    std::ofstream(sNotAnImage) << "not a picture";
     // Exit status 2 for the run's own settings, 1 for an effect that cannot be had.
     const struct
     {
@@ -64,13 +99,28 @@ TEST_F(HostFailureTest, BadInputIsRefusedWithItsReasonBeforeAnyClipStarts)
         {"empty output folder", {"--out", ""}, "an empty one is refused", 2},
         {"root output folder", {"--out", "/"}, "is the root of a file system", 2},
         {"more than the memory", {"--size", "8192x8192", "--out", kOutputFolder}, "use fewer clips or a smaller picture", 2},
+        {"one clip more than the memory", {"--size", "8192x8192", "--clips", "1", "--out", kOutputFolder},
+         "(1 clip of 8192x8192 through 2 effects)", 2},
+        {"too many frames", {"--frames", "100001", "--out", kOutputFolder}, "--frames 100001: give a whole number from 1 to 100000", 2},
+        {"no clips", {"--clips", "0", "--out", kOutputFolder}, "--clips 0: give a whole number from 1 to 16", 2},
+        {"too wide", {"--size", "8193x10", "--out", kOutputFolder}, "each side a whole number from 1 to 8192", 2},
+        {"no value", {"--out", kOutputFolder, "--frames"}, "--frames needs a value: a whole number from 1 to 100000", 2},
+        {"unknown option", {"--out", kOutputFolder, "--frame", "3"}, "unknown option --frame", 2},
+        {"empty effect list", {"--effects", "", "--out", kOutputFolder}, "--effects \"\": give one or more effect names", 2},
+        {"missing input", {"--input", kWorkFolder + "/none.png", "--out", kOutputFolder}, "none.png: it cannot be opened", 2},
+        {"input not an image", {"--input", sNotAnImage, "--out", kOutputFolder}, "it is no PNG or JPEG that can be decoded", 2},
         {"value out of range", {"--param", "GaussianBlur.sigma=99", "--out", kOutputFolder},
          "GaussianBlur.sigma takes a number from 0.1 to 10", 2},
         {"not a whole number", {"--param", "GaussianBlur.radius=1.5", "--out", kOutputFolder},
          "takes a whole number from 0 to 32", 2},
-        {"unknown parameter", {"--param", "Nothing.at_all=1", "--out", kOutputFolder},
-         "no effect of the chain has a parameter Nothing.at_all", 2},
-        {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder}, "(there is no such file)", 1},
+        {"parameter of no effect", {"--param", "Nothing.at_all=1", "--out", kOutputFolder},
+         "no effect of the chain is named Nothing; the chain's effects: ColourGrade, GaussianBlur", 2},
+        {"unknown parameter", {"--param", "GaussianBlur.size=1", "--out", kOutputFolder},
+         "GaussianBlur has no parameter size; its parameters: sigma, radius", 2},
+        {"missing effect", {"--effects", "NoSuchEffect", "--out", kOutputFolder},
+         "(there is no such file); the effects in " + kPluginFolder + ": ColourGrade, GaussianBlur", 1},
+        {"folder with backslashes", {"--plugins", WithBackslashes(kPluginFolder), "--effects", "NoSuchEffect", "--out", kOutputFolder},
+         WithBackslashes(kPluginFolder) + "\\NoSuchEffect.dll cannot be loaded", 1},
         {"missing import", {"--effects", sMissingImport, "--out", kOutputFolder},
          "it imports Wardex.dll, which cannot be found", 1},
         {"two effects of one name", {"--effects", "GaussianBlur,ColourGrade,GaussianBlur", "--out", kOutputFolder},
@@ -121,23 +171,113 @@ TEST_F(HostFailureTest, AnEffectThatFailsIsNamedWithItsReason)
     }
 }
 
-// The library writes a shader's compile log while its DynamicLog switch is on, and the host passes
-// its warnings on.
-TEST_F(HostFailureTest, AShaderThatDoesNotCompileHasItsLogOnTheHostsErrorOutput)
+// Every line of a reason after the first is named after the effect, and the reason's own line breaks
+// at its end leave no empty lines.
+TEST_F(HostFailureTest, AReasonOfSeveralLinesHasEachLineNamedAfterItsEffect)
 {
-    const ScopedDynamicLogValue logging("yes");
-    ASSERT_TRUE(logging.IsSet());
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
     std::string sOutput;
-    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=6", "--out",
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=3", "--out",
                                        kOutputFolder}),
                              &sOutput),
               1);
-    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
-    EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
-    EXPECT_GE(CountOf(sOutput, "Warden: "), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: Troublemaker fails on purpose\r\n"
+                               "    Troublemaker: and says why on a second line\r\n"),
+              1)
+        << sOutput;
 }
 
-// A fault inside the effect, and an exception its C++ runtime ends in abort().
+// An effect that does not return: its clip is reported once it has done no frame for the stall time,
+// with the effect named, the other clips stop, and the host writes what the run has and ends with
+// exit status 3, the stuck thread still running.
+TEST_F(HostFailureTest, AStalledEffectIsReportedAndTheRunWritesWhatItHas)
+{
+    const int kFrames = 4;
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--effects", kTroublemaker, "--param", "Troublemaker.mode=9", "--param",
+                                       "Troublemaker.on_call=5", "--stall-seconds", "2", "--out", kOutputFolder}),
+                             &sOutput),
+              3);
+    EXPECT_EQ(CountOf(sOutput, "has done no frame for 2 s: it is in Troublemaker's RenderEffect (frame "), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "cannot be stopped safely"), 1) << sOutput;
+    std::vector<std::map<std::string, std::string>> rows;
+    ASSERT_TRUE(ReadFrameColumns(kOutputFolder + "/frames.csv", rows));
+    std::map<std::string, int> framesOf;
+    for (auto& row : rows)
+    {
+        ++framesOf[row["clip"]];
+        EXPECT_GT(std::atof(row["frame_ms"].c_str()), 0.0);
+    }
+    // The fifth call is the second frame of one of the three clips.
+    int nStalled = 0;
+    for (const auto& clip : framesOf)
+        if (clip.second < kFrames)
+        {
+            ++nStalled;
+            EXPECT_EQ(CountOf(sOutput, "clip " + clip.first + " stopped after " + std::to_string(clip.second) +
+                                           " of 4 frames: still in Troublemaker's RenderEffect"),
+                      1)
+                << sOutput;
+        }
+    EXPECT_EQ(nStalled, 1) << sOutput;
+    EXPECT_TRUE(std::filesystem::exists(kOutputFolder + "/report.html"));
+}
+
+// A run that did no frame says that no PNG file was written.
+TEST_F(HostFailureTest, ARunOfNoFramesSaysThatNoFileWasWritten)
+{
+    std::string sOutput;
+    EXPECT_EQ(RunExampleHost(SmallRun({"--clips", "1", "--effects", kTroublemaker, "--param", "Troublemaker.mode=3",
+                                       "--out", kOutputFolder}),
+                             &sOutput),
+              1);
+    EXPECT_EQ(CountOf(sOutput, "run: 0 frames in "), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "no PNG files written"), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "written at level"), 0) << sOutput;
+}
+
+// --log turns the library's log on for the run alone: a shader's compile log reaches the host's error
+// output and the log file the host names, and the switch is afterwards as it was, absent or off.
+TEST_F(HostFailureTest, TheLogOptionShowsAShadersCompileLogAndLeavesTheSwitchAsItWas)
+{
+    const std::string sLogFile = LogFilePath();
+    for (const char* pszBefore : {"", "no"})
+    {
+        SCOPED_TRACE(*pszBefore ? pszBefore : "no value");
+        std::unique_ptr<ScopedDynamicLogValue> pBefore;
+        if (*pszBefore)
+            pBefore = std::make_unique<ScopedDynamicLogValue>(pszBefore);
+        ASSERT_EQ(SwitchValue(), pszBefore);
+        // Each process that logs writes the file afresh.
+        std::filesystem::remove(sLogFile);
+        std::string sOutput;
+        EXPECT_EQ(RunExampleHost(SmallRun({"--log", "--effects", kTroublemaker, "--param", "Troublemaker.mode=6",
+                                           "--out", kOutputFolder}),
+                                 &sOutput),
+                  1);
+        EXPECT_EQ(SwitchValue(), pszBefore);
+        EXPECT_EQ(CountOf(sOutput, "the library's diagnostic log is on for this run, in " + sLogFile), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
+        EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;
+        std::ifstream logFile(sLogFile, std::ios::binary);
+        EXPECT_GE(CountOf(std::string(std::istreambuf_iterator<char>(logFile), std::istreambuf_iterator<char>()),
+                          "troublemaker_is_not_declared"),
+                  1);
+        // The log's line breaks leave none of a record's fields on a line without the prefix.
+        std::istringstream lines(sOutput);
+        int nRecordEnds = 0;
+        for (std::string sLine; std::getline(lines, sLine);)
+            if (sLine.find("SrcFile = '") != std::string::npos)
+            {
+                ++nRecordEnds;
+                EXPECT_EQ(sLine.rfind("Warden: ", 0), 0u) << sLine;
+            }
+        EXPECT_GE(nRecordEnds, 1) << sOutput;
+    }
+}
+
+// A fault inside the effect, named with its code and where in which module it was raised, and an
+// exception its C++ runtime ends in abort().
 TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
 {
     SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
@@ -145,9 +285,11 @@ TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
     {
         int nMode;
         std::string sReason;
+        std::string sWhere;
     } cases[] = {
-        {1, "Troublemaker faulted: it faulted (an access violation"},
-        {8, "Troublemaker faulted: it aborted (an exception escaped it"},
+        {1, "Troublemaker faulted: an access violation writing 0x00000000 (exception 0xC0000005 at 0x",
+         ", Troublemaker.dll+0x"},
+        {8, "Troublemaker faulted: it aborted (an exception escaped it", "or it called abort()"},
     };
     for (const auto& c : cases)
     {
@@ -159,6 +301,7 @@ TEST_F(HostFailureTest, AFaultingEffectStopsItsClipAndTheOthersGoOn)
                                  &sOutput),
                   1);
         EXPECT_EQ(CountOf(sOutput, c.sReason), 1) << sOutput;
+        EXPECT_EQ(CountOf(sOutput, c.sWhere), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, " stopped after "), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, ": 4/4 frames"), 2) << sOutput;
     }

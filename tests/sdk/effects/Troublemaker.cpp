@@ -1,9 +1,11 @@
 // Troublemaker: copies its input, except on one call of the process (on_call), where it does what its
-// mode says: faults, throws, fails with a reason, hands over a texture of the wrong size, keeps a
+// mode says: faults, throws, fails with a reason of two lines, hands over a texture of the wrong size, keeps a
 // texture it never gives back (mode 5 does that on every call), asks for a program that does not
-// compile, hands over a texture it never drew into, or lets an exception out past the kit (its C++
-// runtime then calls abort()).
+// compile, hands over a texture it never drew into, lets an exception out past the kit (its C++
+// runtime then calls abort()), or does not return for ten minutes, as an effect caught in a loop.
 #include "EffectCall.h"
+
+#include <windows.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -20,11 +22,12 @@ enum Mode
     KEEPS_A_TEXTURE,
     BAD_SHADER,
     NEVER_DRAWS,
-    LETS_AN_EXCEPTION_OUT
+    LETS_AN_EXCEPTION_OUT,
+    STALLS
 };
 
 const EffectParameter kParameters[] = {
-    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, LETS_AN_EXCEPTION_OUT},
+    {"mode", EFFECT_PARAMETER_INT, COPIES, COPIES, STALLS},
     {"on_call", EFFECT_PARAMETER_INT, 1.0f, 1.0f, 1000.0f},
 };
 const EffectDescription kDescription = {EFFECT_INTERFACE_VERSION, "Troublemaker", kParameters, 2};
@@ -45,6 +48,17 @@ void ThrowPastTheKit() noexcept
     throw std::runtime_error("Troublemaker lets this one out");
 }
 volatile int* s_pNowhere = nullptr;
+
+const DWORD kStallMilliseconds = 10 * 60 * 1000;
+
+// Far longer than any test waits for the host to notice.
+bool Stall()
+{
+    const DWORD dwStart = GetTickCount();
+    while (GetTickCount() - dwStart < kStallMilliseconds)
+        Sleep(10);
+    return false;
+}
 
 bool Copy(EffectCall& call, TextureHandle* pTarget)
 {
@@ -78,10 +92,12 @@ bool Render(EffectCall& call, const float* pValues)
     case THROWS:
         throw std::runtime_error("Troublemaker throws on purpose");
     case FAILS:
-        return call.Fail("Troublemaker fails on purpose");
+        return call.Fail("Troublemaker fails on purpose\nand says why on a second line\n");
     case LETS_AN_EXCEPTION_OUT:
         ThrowPastTheKit();
         return false;
+    case STALLS:
+        return Stall() || call.Fail("Troublemaker stalled for ten minutes");
     case NEVER_DRAWS:
         call.HandOver(call.TakeTexture("Troublemaker.out", PF_BGRA8));
         return true;
