@@ -113,7 +113,7 @@ void CacheOperation::CheckInvariants(const char* pszWhen) const
     {
         failure = m_warden.m_cache.CheckInvariants();
         if (failure.empty())
-            failure = m_warden.CheckContextParts();
+            failure = m_warden.CheckContexts();
     }
     catch (const std::bad_alloc&)
     {

@@ -166,6 +166,27 @@ void ContextRecords::ForgetUses()
         pRecord->ForgetUses();
 }
 
+std::string ContextRecords::CheckInvariants() const
+{
+    size_t nMade = 0;
+    for (const std::unique_ptr<ContextRecord>& pRecord : m_records)
+    {
+        if (!pRecord->Holder() || !pRecord->GetRC())
+            return "a context record has no holder or no rendering context";
+        if ((pRecord->GetKind() == ContextRecord::Kind::Shared) != (pRecord->GlobalContext().GetRC() != nullptr))
+            return "a made context's record and the context it shares names with disagree";
+        if (!pRecord->IsMade() && (pRecord->m_nUses < 0 || (pRecord->m_bHandedOut && !pRecord->IsUsed())))
+            return "a borrowed context's uses and its hand-out disagree";
+        if (pRecord->IsMade() && !IsMade(pRecord->GetRC()))
+            return "a made context is missing from the made contexts' list";
+        nMade += pRecord->IsMade() ? 1 : 0;
+    }
+    CriticalSectionGuard guard(m_madeLock);
+    if (m_made.size() != nMade)
+        return "the made contexts' list names a context without a record";
+    return std::string();
+}
+
 void ContextRecords::DeleteAll()
 {
     m_records.clear();

@@ -9,6 +9,7 @@
 #include "platform/CriticalSection.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class GLContextHolder;
@@ -80,6 +81,11 @@ public:
     }
     // Deletes every holder and forgets every record.
     void DeleteAll();
+
+    // Empty when every record has a holder of its kind's context, the made contexts' list names the
+    // made records' contexts and nothing else, and a borrowed record's counts agree; otherwise what is
+    // wrong.
+    std::string CheckInvariants() const;
 
 private:
     template <typename Match>

@@ -123,8 +123,9 @@ public:
     long long GetMaxCacheSize() const { return m_cache.GetMaxSize(); }
     std::string CheckCacheInvariants();
     // Under the manager's lock: empty when every part of the cache belongs to a context the manager
-    // knows, or holds objects a plug-in still has from a context gone; otherwise what is wrong.
-    std::string CheckContextParts();
+    // knows, or holds objects a plug-in still has from a context gone, and the context records and the
+    // host contexts' lock table hold to their own invariants; otherwise the first thing wrong.
+    std::string CheckContexts();
     void SetTickSource(ResourceCache::TickSource pfnTickCount) { m_cache.SetTickSource(pfnTickCount); }
     // For tests: the parts of the cache that belong to contexts (or hold objects of contexts gone), and
     // those kept empty for reuse.

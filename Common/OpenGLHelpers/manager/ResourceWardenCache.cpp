@@ -25,15 +25,17 @@ std::string ResourceWarden::CheckCacheInvariants()
 {
     CacheOperation operation(*this, nullptr);
     const std::string failure = m_cache.CheckInvariants();
-    return failure.empty() ? CheckContextParts() : failure;
+    return failure.empty() ? CheckContexts() : failure;
 }
 
-std::string ResourceWarden::CheckContextParts()
+std::string ResourceWarden::CheckContexts()
 {
     std::string failure;
     m_cache.ForEachContext([&](ContextCache& context) {
         if (failure.empty() && !m_contexts.FindByRenderingContext(context.GetRC()) && !context.HasRecords())
             failure = "a part of the cache outlives its context";
     });
-    return failure;
+    if (failure.empty())
+        failure = m_contexts.CheckInvariants();
+    return failure.empty() ? m_contextLocks.CheckInvariants() : failure;
 }
