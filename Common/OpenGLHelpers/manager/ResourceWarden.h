@@ -6,7 +6,6 @@
 #include "Common/OpenGLHelpers/manager/CacheStatistics.h"
 #include "Common/OpenGLHelpers/manager/ContextLockTable.h"
 #include "Common/OpenGLHelpers/manager/ContextRecords.h"
-#include "Common/OpenGLHelpers/manager/GLGuard.h"
 #include "Common/OpenGLHelpers/cache/ResourceCache.h"
 #include "GLContext.h"
 #include "IResourceWardenExternalContext.h"
@@ -35,7 +34,7 @@ class GLTexture;
 class InvisibleWindow;
 class LogScope;
 
-class ResourceWarden : public IResourceWardenExternalContext, public GLGuard
+class ResourceWarden : public IResourceWardenExternalContext
 {
     friend class CacheOperation;
 
