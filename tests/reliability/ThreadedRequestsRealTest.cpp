@@ -11,6 +11,7 @@
 #include "support/InvisibleWindows.h"
 #include "support/PluginTest.h"
 
+#include "IResourceWardenStatistics.h"
 #include "PixelFormatCode.h"
 
 #include <GL/glext.h>
@@ -46,12 +47,11 @@ constexpr int kMostHeldAtOnce = 3;
 // Past the budget: sizes and names drawn from ranges so wide that nearly every request misses and
 // makes an object, so that the cache, full within the first few hundred rounds, evicts for the rest of
 // the run.
-// On Mesa the budget is the 128 MB fallback; the run must ask for several times that after the
-// warm-up, or it did not test eviction.
+// The run must ask for several times the budget after the warm-up, or it did not test eviction (on
+// llvmpipe the budget is the 128 MB fallback, on zink the 320 MB the library allows a 32-bit process).
 constexpr int kRandomNames = 20;
 constexpr int kLargestSide = 512;
 constexpr int kLargestBuffer = 1024 * 1024;
-constexpr long long kFallbackBudget = 128LL * 1024 * 1024;
 constexpr long long kBudgetsAskedFor = 4;
 
 const char kVertex[] = "#version 120\n"
@@ -78,10 +78,11 @@ constexpr SIZE_T kHeapSlack = 4 * 1024 * 1024;
 // no more. A leak of a few dozen bytes per request exceeds it over the requests of a run.
 constexpr SIZE_T kLiveHeapSlack = 1024 * 1024;
 // The committed figure past the budget is mostly the driver's storage for the objects, whose
-// high-water mark still creeps up by a few megabytes after the warm-up as the mix of sizes the cache
-// holds peaks anew. kDriverHighWaterSlack allows for that; objects left undeleted on the driver, even
-// one in fifty of those evicted (gigabytes are asked for after the warm-up), exceed it within the run.
-constexpr SIZE_T kDriverHighWaterSlack = 16 * 1024 * 1024;
+// high-water mark still creeps up after the warm-up as the mix of sizes the cache holds peaks anew,
+// by an amount that follows the budget: kDriverHighWaterShare of it (16 MB of llvmpipe's 128 MB; zink
+// over lavapipe, whose budget is larger, crept 17 to 20 MB). Objects left undeleted on the driver,
+// even one in fifty of those evicted (gigabytes are asked for after the warm-up), exceed it.
+constexpr long long kDriverHighWaterShare = 8;
 
 // How a thread draws a description: from the small sets above, which the cache fills with and then
 // serves, or from wide ranges, which keep the cache past its budget. The memory is read after each
@@ -437,6 +438,19 @@ protected:
         Print("after the last release", m_released);
     }
 
+    // The cache's budget as the manager's statistics give it, in bytes; 0 when they give none.
+    long long BudgetBytes()
+    {
+        IResourceWardenStatistics* pStatistics = nullptr;
+        if (FAILED(m_pWarden->QueryInterface(IID_IResourceWardenStatistics, reinterpret_cast<void**>(&pStatistics))))
+            return 0;
+        ResourceWardenStatistics statistics = {};
+        statistics.nStructBytes = sizeof(statistics);
+        const bool bRead = pStatistics->GetStatistics(&statistics);
+        pStatistics->Release();
+        return bRead && statistics.nBudgetKilobytes > 0 ? statistics.nBudgetKilobytes * 1024 : 0;
+    }
+
     // What every run must show whatever its workload.
     void ExpectEverythingWorkedAndCameBack()
     {
@@ -483,21 +497,24 @@ TEST_F(ThreadedRequestsRealTest, EveryRequestSucceedsAndMemoryStopsGrowingOnceTh
 
 TEST_F(ThreadedRequestsRealTest, PastTheBudgetNeitherTheMemoryInUseNorTheCommittedMemoryGrows)
 {
-    Run(kPastTheBudget, nullptr, [] {});
+    long long nBudget = 0;
+    Run(kPastTheBudget, nullptr, [&] { nBudget = BudgetBytes(); });
     ExpectEverythingWorkedAndCameBack();
     if (m_bHung)
         return;
+    ASSERT_GT(nBudget, 0) << "the manager's statistics gave no budget";
 
     const long long nAskedFor = m_end.nRequestedBytes - m_warmedUp.nRequestedBytes;
     const long long nLiveGrowth = Growth(m_warmedUp.nLiveHeap, m_end.nLiveHeap);
     const long long nCommittedGrowth = Growth(m_warmedUp.nCommitted, m_end.nCommitted);
-    EXPECT_GE(nAskedFor, kBudgetsAskedFor * kFallbackBudget)
+    EXPECT_GE(nAskedFor, kBudgetsAskedFor * nBudget)
         << "after the warm-up the threads asked for only " << nAskedFor / (1024 * 1024)
         << " MB: the cache was not kept past its budget";
     EXPECT_LE(nLiveGrowth, static_cast<long long>(kLiveHeapSlack))
         << "memory in use in the heaps grew by " << nLiveGrowth / 1024 << " KB over "
         << m_end.nOperations - m_warmedUp.nOperations << " operations past the budget (" << m_seed << ")";
-    EXPECT_LE(nCommittedGrowth, static_cast<long long>(kDriverHighWaterSlack))
-        << "committed private memory grew by " << nCommittedGrowth / 1024 << " KB past the budget (" << m_seed << ")";
+    EXPECT_LE(nCommittedGrowth, nBudget / kDriverHighWaterShare)
+        << "committed private memory grew by " << nCommittedGrowth / 1024 << " KB past a budget of "
+        << nBudget / 1024 << " KB (" << m_seed << ")";
 }
 } // namespace
