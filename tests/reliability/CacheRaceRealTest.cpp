@@ -7,6 +7,7 @@
 #include "Common/OpenGLHelpers/window/InvisibleWindow.h"
 #include "platform/ModuleInstance.h"
 #include "support/InvisibleWindows.h"
+#include "support/ManyContexts.h"
 #include "support/RealGLTest.h"
 #include "support/ScopedRegistryValue.h"
 
@@ -24,6 +25,9 @@ protected:
     // A budget small enough for one texture to pass it without taking much of this process's memory.
     void SetUp() override
     {
+        // The workers' contexts and the spanning thread's are current together.
+        if (!DriverKeepsOrTestSkips(kWorkers + 1, ContextUse::AllCurrentAtOnceOnThreadsOfTheirOwn))
+            return;
         RealGLTest::SetUp();
         // DllMain never runs in a test executable; the window class is registered with this module.
         g_hInstance = GetModuleHandleA(nullptr);

@@ -5,6 +5,7 @@
 // memory nor the memory in use in the heaps may grow by as much as a kilobyte a context.
 #include "support/CommittedMemory.h"
 #include "HiddenGLWindow.h"
+#include "support/ManyContexts.h"
 #include "support/PluginTest.h"
 
 #include "PixelFormatCode.h"
@@ -22,6 +23,10 @@ constexpr int kTurns = 3000;
 // the cache it reuses, and the driver its own high-water marks.
 constexpr int kSettledAfter = 500;
 constexpr SIZE_T kMostGrowthPerContext = 1024;
+// The contexts a named turn leaves alive: the manager keeps up to 64 of those it made for the hosts'
+// deleted contexts, free, until its age pass; with the host's and the one in use, that many exist at
+// once.
+constexpr int kContextsOfNamedTurns = 64 + 2;
 
 class ContextChurnRealTest : public PluginTest
 {
@@ -126,6 +131,8 @@ protected:
 
 TEST_F(ContextChurnRealTest, HostContextsNamedOneAfterAnotherLeaveNothingBehind)
 {
+    if (!DriverKeepsOrTestSkips(kContextsOfNamedTurns, ContextUse::CurrentInTurnOnOneThread))
+        return;
     Churn("named to GetSharedContext", [this] { return NamedTurn(); });
 }
 

@@ -9,6 +9,7 @@
 #include "support/CommittedMemory.h"
 #include "support/DriverFeatures.h"
 #include "support/InvisibleWindows.h"
+#include "support/ManyContexts.h"
 #include "support/PluginTest.h"
 
 #include "IResourceWardenStatistics.h"
@@ -255,6 +256,12 @@ void Print(const char* pszWhen, const Figures& figures)
 class ThreadedRequestsRealTest : public PluginTest
 {
 protected:
+    void SetUp() override
+    {
+        if (DriverKeepsOrTestSkips(kThreads, ContextUse::AllCurrentAtOnceOnThreadsOfTheirOwn))
+            PluginTest::SetUp();
+    }
+
     // One thread's run: a context of its own, the workload's rounds of up to kMostHeldAtOnce objects
     // made, used and given back, held after the warm-up's and after the run's, then the context given
     // back while current.
