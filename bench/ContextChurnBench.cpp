@@ -5,16 +5,15 @@
 // plus a clear of every context (the best of five rounds), and the memory each context past the first
 // 500 left committed. Run on real GL: scripts/bench.
 #include "HiddenGLWindow.h"
-#include "PixelFormatCode.h"
 #include "Stopwatch.h"
 #include "support/CommittedMemory.h"
+#include "support/HostContextTurns.h"
 #include "support/WardenLibrary.h"
-
-#include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -26,97 +25,52 @@ constexpr int kPassesPerRound = 200;
 constexpr double kMostRatio = 1.2;
 constexpr double kMostBytesPerContext = 1024;
 
-class ContextChurn
+// Microseconds of one statistics answer and one clear of every context, the best of kRounds rounds;
+// negative when the statistics were refused.
+double PassMicroseconds(IResourceWardenExternalContext& warden, IResourceWardenStatistics& statistics)
 {
-public:
-    ContextChurn(IResourceWardenExternalContext& warden, IResourceWardenStatistics& statistics, HDC hHostDC)
-        : m_warden(warden), m_statistics(statistics), m_hHostDC(hHostDC)
+    double dBest = std::numeric_limits<double>::max();
+    for (int nRound = 0; nRound < kRounds; ++nRound)
     {
-    }
-
-    // One host context made, used, given back and deleted; false when a step failed.
-    bool Turn(bool bNamed)
-    {
-        const GLContext host(wglCreateContext(m_hHostDC), m_hHostDC);
-        if (!host.GetRC())
-            return false;
-        const bool bDone = bNamed ? NamedTurn(host) : LentTurn(host);
-        wglMakeCurrent(nullptr, nullptr);
-        return wglDeleteContext(host.GetRC()) && bDone;
-    }
-
-    // Microseconds of one statistics answer and one clear of every context, the best of kRounds rounds.
-    double PassMicroseconds()
-    {
-        double dBest = std::numeric_limits<double>::max();
-        for (int nRound = 0; nRound < kRounds; ++nRound)
+        const Stopwatch watch;
+        for (int i = 0; i < kPassesPerRound; ++i)
         {
-            const Stopwatch watch;
-            for (int i = 0; i < kPassesPerRound; ++i)
-            {
-                ResourceWardenStatistics statistics = {};
-                m_statistics.GetStatistics(&statistics);
-                m_warden.ClearUnusedResourcesFromCache(nullptr, 0xFF);
-            }
-            dBest = std::min(dBest, watch.Seconds() * 1e6 / kPassesPerRound);
+            ResourceWardenStatistics answer = {};
+            answer.nStructBytes = sizeof(answer);
+            if (!statistics.GetStatistics(&answer))
+                return -1;
+            warden.ClearUnusedResourcesFromCache(nullptr, 0xFF);
         }
-        return dBest;
+        dBest = std::min(dBest, watch.Seconds() * 1e6 / kPassesPerRound);
     }
+    return dBest;
+}
 
-private:
-    bool UseObjectsOn(IGLContext* pContext)
-    {
-        TextureHandle texture = m_warden.CreateTexture(pContext, "churn", 16, 16, PF_BGRA8, nullptr, 0, 0, nullptr);
-        IGLBuffer2* pBuffer = m_warden.CreateBuffer(pContext, "churn", 4096, GL_STATIC_DRAW_ARB, 0, nullptr);
-        const bool bMade = texture.pTexture && pBuffer;
-        m_warden.ReleaseTexture(&texture);
-        return m_warden.ReleaseBuffer(pBuffer) && bMade;
-    }
-
-    bool NamedTurn(const GLContext& host)
-    {
-        IGLContext* pShared = m_warden.GetSharedContext(GLContext(host.GetRC(), nullptr));
-        if (!pShared)
-            return false;
-        const bool bUsed = pShared->MakeCurrent() && UseObjectsOn(pShared);
-        m_warden.ReleaseSharedContext(pShared);
-        return bUsed;
-    }
-
-    bool LentTurn(const GLContext& host)
-    {
-        if (!m_warden.StartUsingExternalContext(host))
-            return false;
-        IGLContext* pExternal = m_warden.GetExternalContext(host);
-        const bool bUsed = pExternal && UseObjectsOn(pExternal);
-        if (pExternal)
-            m_warden.ReleaseExternalContext(pExternal);
-        return m_warden.FinishUsingExternalContext(host) && bUsed;
-    }
-
-    IResourceWardenExternalContext& m_warden;
-    IResourceWardenStatistics& m_statistics;
-    HDC m_hHostDC;
-};
-
-// Returns false when a turn failed.
-bool Run(const char* pszRoad, bool bNamed, ContextChurn& churn)
+// Returns false when a turn failed or the statistics were refused.
+bool Run(const char* pszRoad, std::string (HostContextTurns::*turn)(), HostContextTurns& turns,
+         IResourceWardenExternalContext& warden, IResourceWardenStatistics& statistics)
 {
     double dFew = 0;
     SIZE_T nSettledBytes = 0;
     for (int nTurn = 1; nTurn <= kMany; ++nTurn)
     {
-        if (!churn.Turn(bNamed))
+        const std::string failure = (turns.*turn)();
+        if (!failure.empty())
         {
-            std::printf("%s: turn %d failed\n", pszRoad, nTurn);
+            std::printf("%s: turn %d failed: %s\n", pszRoad, nTurn, failure.c_str());
             return false;
         }
         if (nTurn == kFew)
-            dFew = churn.PassMicroseconds();
+            dFew = PassMicroseconds(warden, statistics);
         if (nTurn == kSettled)
             nSettledBytes = CommittedPrivateMemory();
     }
-    const double dMany = churn.PassMicroseconds();
+    const double dMany = PassMicroseconds(warden, statistics);
+    if (dFew < 0 || dMany < 0)
+    {
+        std::printf("%s: the statistics were refused\n", pszRoad);
+        return false;
+    }
     const double dBytesPerContext =
         (static_cast<double>(CommittedPrivateMemory()) - static_cast<double>(nSettledBytes)) / (kMany - kSettled);
     const double dRatio = dMany / dFew;
@@ -149,8 +103,9 @@ int main()
     }
     std::printf("context_churn_bench: host contexts made, used, given back and deleted while the plug-in keeps its "
                 "manager\n");
-    ContextChurn churn(*pWarden, *pStatistics, window.DeviceContext());
-    const bool bDone = Run("lent", false, churn) && Run("named", true, churn);
+    HostContextTurns turns(*pWarden, window.DeviceContext());
+    const bool bDone = Run("lent", &HostContextTurns::Lent, turns, *pWarden, *pStatistics) &&
+                       Run("named", &HostContextTurns::Named, turns, *pWarden, *pStatistics);
     pStatistics->Release();
     pWarden->Release();
     return bDone ? 0 : 1;

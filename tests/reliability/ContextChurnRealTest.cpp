@@ -3,14 +3,12 @@
 // operations, used with a texture and a buffer, given back and deleted, while the plug-in keeps its
 // manager. Every turn must succeed, and past the first few hundred turns neither the committed private
 // memory nor the memory in use in the heaps may grow by as much as a kilobyte a context.
-#include "support/CommittedMemory.h"
 #include "HiddenGLWindow.h"
+#include "support/CommittedMemory.h"
+#include "support/HostContextTurns.h"
 #include "support/ManyContexts.h"
 #include "support/PluginTest.h"
 
-#include "PixelFormatCode.h"
-
-#include <GL/glext.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -37,77 +35,16 @@ protected:
         ASSERT_TRUE(m_hostWindow.Create());
     }
 
-    // A texture and a buffer made on the context and given back; empty when every step worked.
-    std::string UseObjectsOn(IGLContext* pContext)
+    // Runs kTurns turns of the road (a HostContextTurns member) and checks the memory past the first
+    // kSettledAfter.
+    void Churn(const char* pszRoad, std::string (HostContextTurns::*turn)())
     {
-        const unsigned char pixels[16 * 16 * 4] = {};
-        TextureHandle texture = m_pWarden->CreateTexture(pContext, "churn", 16, 16, PF_BGRA8, pixels, 0, 0, nullptr);
-        if (!texture.pTexture)
-            return "CreateTexture returned null";
-        m_pWarden->ReleaseTexture(&texture);
-        IGLBuffer2* pBuffer = m_pWarden->CreateBuffer(pContext, "churn", 4096, GL_STATIC_DRAW_ARB, 0, nullptr);
-        if (!pBuffer)
-            return "CreateBuffer returned null";
-        return m_pWarden->ReleaseBuffer(pBuffer) ? "" : "ReleaseBuffer failed";
-    }
-
-    // The host makes a context, the plug-in names it, and the host deletes it once the plug-in gave it
-    // back and let go of it.
-    std::string NamedTurn()
-    {
-        const HGLRC hHost = wglCreateContext(m_hostWindow.DeviceContext());
-        if (!hHost)
-            return "the host's wglCreateContext failed";
-        IGLContext* pShared = m_pWarden->GetSharedContext(GLContext(hHost, nullptr));
-        std::string failure = pShared ? "" : "GetSharedContext returned null";
-        if (pShared && !pShared->MakeCurrent())
-            failure = "MakeCurrent failed";
-        if (failure.empty())
-            failure = UseObjectsOn(pShared);
-        if (pShared)
-            m_pWarden->ReleaseSharedContext(pShared);
-        wglMakeCurrent(nullptr, nullptr);
-        if (!wglDeleteContext(hHost) && failure.empty())
-            failure = "the host's wglDeleteContext failed";
-        return failure;
-    }
-
-    // The host lends its context for one use, then deletes it.
-    std::string LentTurn()
-    {
-        const GLContext host(wglCreateContext(m_hostWindow.DeviceContext()), m_hostWindow.DeviceContext());
-        if (!host.GetRC())
-            return "the host's wglCreateContext failed";
-        std::string failure;
-        if (!m_pWarden->StartUsingExternalContext(host))
-            failure = "StartUsingExternalContext failed";
-        else
-        {
-            IGLContext* pExternal = m_pWarden->GetExternalContext(host);
-            if (!pExternal)
-                failure = "GetExternalContext returned null";
-            else
-            {
-                failure = UseObjectsOn(pExternal);
-                m_pWarden->ReleaseExternalContext(pExternal);
-            }
-            if (!m_pWarden->FinishUsingExternalContext(host) && failure.empty())
-                failure = "FinishUsingExternalContext failed";
-        }
-        wglMakeCurrent(nullptr, nullptr);
-        if (!wglDeleteContext(host.GetRC()) && failure.empty())
-            failure = "the host's wglDeleteContext failed";
-        return failure;
-    }
-
-    template <typename Turn>
-    void Churn(const char* pszRoad, Turn turn)
-    {
+        HostContextTurns turns(*m_pWarden, m_hostWindow.DeviceContext());
         SIZE_T nCommitted = 0, nLiveHeap = 0;
         const DWORD dwStart = GetTickCount();
         for (int nTurn = 1; nTurn <= kTurns; ++nTurn)
         {
-            const std::string failure = turn();
+            const std::string failure = (turns.*turn)();
             ASSERT_EQ(failure, "") << pszRoad << ", turn " << nTurn;
             if (nTurn == kSettledAfter)
             {
@@ -133,11 +70,11 @@ TEST_F(ContextChurnRealTest, HostContextsNamedOneAfterAnotherLeaveNothingBehind)
 {
     if (!DriverKeepsOrTestSkips(kContextsOfNamedTurns, ContextUse::CurrentInTurnOnOneThread))
         return;
-    Churn("named to GetSharedContext", [this] { return NamedTurn(); });
+    Churn("named to GetSharedContext", &HostContextTurns::Named);
 }
 
 TEST_F(ContextChurnRealTest, HostContextsLentOneAfterAnotherLeaveNothingBehind)
 {
-    Churn("lent as external contexts", [this] { return LentTurn(); });
+    Churn("lent as external contexts", &HostContextTurns::Lent);
 }
 } // namespace
