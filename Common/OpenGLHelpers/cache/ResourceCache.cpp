@@ -11,6 +11,7 @@
 #include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 int ResourceCache::s_nNextSourceId = 100;
@@ -124,15 +125,24 @@ std::unique_ptr<ContextCache> ResourceCache::TakeSpareContext(HGLRC hRC)
     return pPart;
 }
 
-bool ResourceCache::RetireContext(HGLRC hRC) noexcept
+void ResourceCache::RetireContext(HGLRC hRC) noexcept
 {
     const auto entry = m_contexts.find(hRC);
-    if (entry == m_contexts.end())
-        return true;
+    if (entry != m_contexts.end() && !entry->second->HasRecords())
+        Retire(entry);
+}
+
+void ResourceCache::RetireEmptyContexts(const ContextCache* pKeep) noexcept
+{
+    for (auto entry = m_contexts.begin(); entry != m_contexts.end();)
+        entry = entry->second.get() != pKeep && !entry->second->HasRecords() ? Retire(entry) : std::next(entry);
+}
+
+std::map<HGLRC, std::unique_ptr<ContextCache>>::iterator ResourceCache::Retire(
+    std::map<HGLRC, std::unique_ptr<ContextCache>>::iterator entry) noexcept
+{
     ContextCache& part = *entry->second;
-    if (part.HasRecords())
-        return false;
-    m_directory.Erase(hRC);
+    m_directory.Erase(entry->first);
     {
         CriticalSectionGuard lock(part.Lock());
         for (int nKind = 0; nKind < WARDEN_KIND_COUNT; ++nKind)
@@ -144,8 +154,7 @@ bool ResourceCache::RetireContext(HGLRC hRC) noexcept
     if (m_dwAllContextsOwner == GetCurrentThreadId())
         part.Lock().Leave();
     m_spareContexts.push_back(std::move(entry->second));
-    m_contexts.erase(entry);
-    return true;
+    return m_contexts.erase(entry);
 }
 
 bool ResourceCache::HasRecordsOf(HGLRC hRC)

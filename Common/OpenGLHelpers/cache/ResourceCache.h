@@ -67,9 +67,12 @@ public:
     // (ContextCache::BelongsTo).
     ContextCache* AttachContext(const GLContextHolder* pHolder) noexcept;
     // Under the manager's lock, for a context that is gone: its part leaves the directory and the
-    // passes and is kept empty for a later context; true when it went, or there was none. A part that
-    // still holds records (objects a plug-in holds past its context's end) stays until the last goes.
-    bool RetireContext(HGLRC hRC) noexcept;
+    // passes and is kept empty for a later context. A part that still holds records (objects a plug-in
+    // holds past its context's end) stays until the last goes.
+    void RetireContext(HGLRC hRC) noexcept;
+    // Under the manager's lock and every part lock: every part without records but pKeep goes as
+    // RetireContext's do; the context's next request files it a part again.
+    void RetireEmptyContexts(const ContextCache* pKeep) noexcept;
     // The parts of contexts alive and of those gone whose objects are still held, and the empty ones
     // kept for reuse.
     size_t CountContexts() const { return m_contexts.size(); }
@@ -215,6 +218,9 @@ private:
     void NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept;
     // A part kept from a context gone, or a new one; may throw std::bad_alloc.
     std::unique_ptr<ContextCache> TakeSpareContext(HGLRC hRC);
+    // The part, without records, leaves for the spare parts; returns the next entry.
+    std::map<HGLRC, std::unique_ptr<ContextCache>>::iterator Retire(
+        std::map<HGLRC, std::unique_ptr<ContextCache>>::iterator entry) noexcept;
     bool IsFreeMemoryDue(DWORD dwNow) const noexcept;
     void UpdateOverBudget() { m_bOverBudget.store(IsOverflow(), std::memory_order_relaxed); }
     std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);

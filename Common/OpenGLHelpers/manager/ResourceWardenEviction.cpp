@@ -15,10 +15,8 @@
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
 
-#include <new>
 #include <optional>
 #include <type_traits>
-#include <vector>
 
 // The switch that saved the context current when a pass began, and the one current now; both read at
 // the pass's first deletion, so that a pass with nothing to delete makes no WGL call.
@@ -56,21 +54,7 @@ void ResourceWarden::RetireEmptyParts()
     if (!m_lock.IsHeldOnceByThisThread())
         return;
     ResourceCache::AllContexts locked(m_cache);
-    const ContextCache* pFrame = static_cast<const ContextCache*>(m_frameContexts.Get());
-    std::vector<HGLRC> empty;
-    try
-    {
-        m_cache.ForEachContext([&](ContextCache& context) {
-            if (&context != pFrame && !context.HasRecords())
-                empty.push_back(context.GetRC());
-        });
-    }
-    catch (const std::bad_alloc&)
-    {
-        return;
-    }
-    for (HGLRC hRC : empty)
-        m_cache.RetireContext(hRC);
+    m_cache.RetireEmptyContexts(static_cast<const ContextCache*>(m_frameContexts.Get()));
 }
 
 void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
