@@ -326,6 +326,8 @@ private:
     // than a host keeps alive, so that no live document's context is made again every frame.
     static constexpr int kMostFreeContexts = 64;
     bool IsFree(const ContextRecord& record);
+    template <typename Filter>
+    const ContextRecord* FreeLongest(DWORD dwNow, Filter filter, int* pnTaken);
     void RetireAgedContexts(DWORD dwNow);
     void RetireFreeContextsBeyondBound();
     bool RetireFreeContext(ContextRecord& record);

@@ -128,22 +128,33 @@ bool ResourceWarden::IsFree(const ContextRecord& record)
     return !record.IsUsed() && !m_cache.HasHandedOutRecordsOf(record.GetRC()) && !HasWrappedTexturesOn(record.Holder());
 }
 
+// The made context free longest of those the filter takes, and how many it takes.
+template <typename Filter>
+const ContextRecord* ResourceWarden::FreeLongest(DWORD dwNow, Filter filter, int* pnTaken)
+{
+    const ContextRecord* pLongest = nullptr;
+    int nTaken = 0;
+    m_contexts.ForEachMade([&](const ContextRecord& record) {
+        if (!filter(record))
+            return;
+        ++nTaken;
+        if (!pLongest || dwNow - record.m_dwFreeSince > dwNow - pLongest->m_dwFreeSince)
+            pLongest = &record;
+    });
+    if (pnTaken)
+        *pnTaken = nTaken;
+    return pLongest;
+}
+
 // The free contexts left tell when the age pass is next due for them.
 void ResourceWarden::RetireAgedContexts(DWORD dwNow)
 {
     m_contexts.EraseMadeIf([this, dwNow](ContextRecord& record) {
         return IsFree(record) && ResourceCache::HasAged(record.m_dwFreeSince, dwNow) && RetireFreeContext(record);
     });
-    bool bAny = false;
-    DWORD dwOldest = dwNow;
-    m_contexts.ForEachMade([&](const ContextRecord& record) {
-        if (record.IsUsed())
-            return;
-        if (!bAny || dwNow - record.m_dwFreeSince > dwNow - dwOldest)
-            dwOldest = record.m_dwFreeSince;
-        bAny = true;
-    });
-    m_cache.SetFreeContexts(bAny, dwOldest);
+    const ContextRecord* pLongest =
+        FreeLongest(dwNow, [](const ContextRecord& record) { return !record.IsUsed(); }, nullptr);
+    m_cache.SetFreeContexts(pLongest != nullptr, pLongest ? pLongest->m_dwFreeSince : dwNow);
 }
 
 // The oldest free context goes first; one that cannot be deleted now (current on a thread) stops the
@@ -156,16 +167,9 @@ void ResourceWarden::RetireFreeContextsBeyondBound()
         m_contexts.ForEachMade([&nUnheld](const ContextRecord& record) { nUnheld += record.IsUsed() ? 0 : 1; });
         if (nUnheld <= kMostFreeContexts)
             return;
-        const DWORD dwNow = m_cache.Now();
         int nFree = 0;
-        const ContextRecord* pOldest = nullptr;
-        m_contexts.ForEachMade([&](const ContextRecord& record) {
-            if (!IsFree(record))
-                return;
-            ++nFree;
-            if (!pOldest || dwNow - record.m_dwFreeSince > dwNow - pOldest->m_dwFreeSince)
-                pOldest = &record;
-        });
+        const ContextRecord* pOldest =
+            FreeLongest(m_cache.Now(), [this](const ContextRecord& record) { return IsFree(record); }, &nFree);
         if (nFree <= kMostFreeContexts)
             return;
         bool bRetired = false;
