@@ -5,7 +5,10 @@
 #include <cstring>
 #include <iterator>
 
-ContextCache::ContextCache(HGLRC hRC) : m_hRC(hRC), m_lock(kLockSpinCount, LockRank::ContextPart, "a context's part of the cache") {}
+ContextCache::ContextCache(HGLRC hRC)
+    : m_hRC(hRC), m_lock(kLockSpinCount, LockRank::ContextPart, "a context's part of the cache")
+{
+}
 
 void ContextCache::Retire()
 {

@@ -2,9 +2,10 @@
 // objects made on it, the lock that guards their idle state, how often its idle objects were served
 // again, and the ids of the shader sources its programs were asked with. A part outlives its context:
 // once the context is gone it is kept empty for the next context, since a thread that found it without
-// a lock may still take its lock, and must then see under the lock that it belongs to no one. A request or a release on one
-// context takes only this lock, so contexts of different threads never wait on each other; work that
-// spans contexts takes the manager's lock and then every part lock (ResourceCache::AllContexts).
+// a lock may still take its lock, and must then see under the lock that it belongs to no one. A request
+// or a release on one context takes only this lock, so contexts of different threads never wait on each
+// other; work that spans contexts takes the manager's lock and then every part lock
+// (ResourceCache::AllContexts).
 #pragma once
 
 #include "Common/OpenGLHelpers/cache/CacheRecords.h"
