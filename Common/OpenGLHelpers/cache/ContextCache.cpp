@@ -24,7 +24,7 @@ bool ContextCache::HasRecords()
     return bAny;
 }
 
-int ContextCache::FindSourceId(UINT64 nHash, const char* pBytes, size_t nBytes) const
+int ContextCache::FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) const
 {
     const auto known = m_sources.equal_range(nHash);
     for (auto entry = known.first; entry != known.second; ++entry)
@@ -36,7 +36,7 @@ int ContextCache::FindSourceId(UINT64 nHash, const char* pBytes, size_t nBytes) 
     return 0;
 }
 
-void ContextCache::RememberSource(UINT64 nHash, const std::string& bytes, int nId)
+void ContextCache::RememberSource(size_t nHash, const std::string& bytes, int nId)
 {
     if (FindSourceId(nHash, bytes.data(), bytes.size()) == 0)
         m_sources.emplace(nHash, KnownSource{&bytes, nId});

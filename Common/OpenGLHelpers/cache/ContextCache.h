@@ -76,9 +76,9 @@ public:
 
     // The id of a source a program of this context was asked with before, by its hash and bytes; 0 for
     // one not seen here. The bytes are the cache's own process-wide copy, which never changes or goes.
-    int FindSourceId(UINT64 nHash, const char* pBytes, size_t nBytes) const;
+    int FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) const;
     // Throws std::bad_alloc with nothing changed.
-    void RememberSource(UINT64 nHash, const std::string& bytes, int nId);
+    void RememberSource(size_t nHash, const std::string& bytes, int nId);
 
 private:
     struct KnownSource
@@ -99,5 +99,5 @@ private:
                ResourceCacheList<CacheRecords::ShaderData>, ResourceCacheList<CacheRecords::QueryObjectData>>
         m_lists;
     LONG m_anReused[WARDEN_KIND_COUNT] = {};
-    std::unordered_multimap<UINT64, KnownSource> m_sources;
+    std::unordered_multimap<size_t, KnownSource> m_sources;
 };

@@ -4,6 +4,8 @@
 // made ahead (ReserveOneMore), so that the insertion after it neither allocates nor throws.
 #pragma once
 
+#include "Common/OpenGLHelpers/cache/HashRecipe.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -55,7 +57,7 @@ public:
         const size_t nMask = m_entries.size() - 1;
         for (size_t i = (nHole + 1) & nMask; m_entries[i].bUsed; i = (i + 1) & nMask)
         {
-            const size_t nHome = HomeOf(m_entries[i].nHash, nMask);
+            const size_t nHome = HashRecipe::SlotOf(m_entries[i].nHash, nMask);
             // The entry may fill the hole when its home is not within (hole, i].
             if (((i - nHome) & nMask) >= ((i - nHole) & nMask))
             {
@@ -86,24 +88,13 @@ private:
     static constexpr size_t kFirstSize = 16;
     static constexpr size_t kNone = ~size_t(0);
 
-    // The hash's bits mixed, so that hashes differing only in their high bits (pointers to blocks of one
-    // size, products) spread over the table too.
-    static size_t HomeOf(size_t nHash, size_t nMask)
-    {
-        UINT32 nMixed = static_cast<UINT32>(nHash);
-        nMixed ^= nMixed >> 16;
-        nMixed *= 0x85EBCA6Bu;
-        nMixed ^= nMixed >> 13;
-        return nMixed & nMask;
-    }
-
     template <typename Match>
     size_t IndexOf(size_t nHash, Match& match) const
     {
         if (m_entries.empty())
             return kNone;
         const size_t nMask = m_entries.size() - 1;
-        for (size_t i = HomeOf(nHash, nMask); m_entries[i].bUsed; i = (i + 1) & nMask)
+        for (size_t i = HashRecipe::SlotOf(nHash, nMask); m_entries[i].bUsed; i = (i + 1) & nMask)
             if (m_entries[i].nHash == nHash && match(m_entries[i].value))
                 return i;
         return kNone;
@@ -112,7 +103,7 @@ private:
     void Place(size_t nHash, Value value) noexcept
     {
         const size_t nMask = m_entries.size() - 1;
-        size_t i = HomeOf(nHash, nMask);
+        size_t i = HashRecipe::SlotOf(nHash, nMask);
         while (m_entries[i].bUsed)
             i = (i + 1) & nMask;
         m_entries[i].nHash = nHash;

@@ -10,6 +10,8 @@
 // however many came and went.
 #pragma once
 
+#include "Common/OpenGLHelpers/cache/HashRecipe.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -115,10 +117,9 @@ private:
         return &kErased;
     }
 
-    // Heap blocks are 8-byte aligned: the low bits carry nothing.
     static size_t SlotOf(const void* pKey, size_t nMask)
     {
-        return ((reinterpret_cast<UINT_PTR>(pKey) >> 3) * 2654435761u) & nMask;
+        return HashRecipe::SlotOf(HashRecipe::OfPointer(pKey), nMask);
     }
 
     static Entry* EntryOf(Table& table, const void* pKey)

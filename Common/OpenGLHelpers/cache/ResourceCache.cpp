@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/cache/ResourceCache.h"
 
 #include "Common/OpenGLHelpers/cache/ClearResourceStrategy.h"
+#include "Common/OpenGLHelpers/cache/HashRecipe.h"
 #include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
@@ -18,16 +19,6 @@ int ResourceCache::s_nNextSourceId = 100;
 
 namespace
 {
-// FNV-1a: one pass over the bytes, and sources differ early enough that collisions are rare; a
-// collision costs only a comparison more.
-UINT64 HashOf(const char* pBytes, size_t nBytes)
-{
-    UINT64 nHash = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < nBytes; ++i)
-        nHash = (nHash ^ static_cast<unsigned char>(pBytes[i])) * 0x100000001B3ull;
-    return nHash;
-}
-
 // A source as the request gives it: an explicit length takes the bytes as they are; 0 bytes is none.
 size_t SourceBytes(int nLength, const void* pSource)
 {
@@ -260,7 +251,7 @@ int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* 
     if (nBytes == 0)
         return 0;
     const char* pBytes = static_cast<const char*>(pSource);
-    const UINT64 nHash = HashOf(pBytes, nBytes);
+    const size_t nHash = HashRecipe::OfBytes(pBytes, nBytes);
     const KnownSource* pKnown = nullptr;
     const auto known = m_shaderSources.equal_range(nHash);
     for (auto entry = known.first; entry != known.second && !pKnown; ++entry)
@@ -280,7 +271,7 @@ int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, c
 {
     const size_t nBytes = SourceBytes(nLength, pSource);
     const char* pBytes = static_cast<const char*>(pSource);
-    return nBytes == 0 ? 0 : context.FindSourceId(HashOf(pBytes, nBytes), pBytes, nBytes);
+    return nBytes == 0 ? 0 : context.FindSourceId(HashRecipe::OfBytes(pBytes, nBytes), pBytes, nBytes);
 }
 
 std::string ResourceCache::CheckInvariants()

@@ -251,7 +251,7 @@ private:
         std::string bytes;
         int nId;
     };
-    std::unordered_multimap<UINT64, KnownSource> m_shaderSources;
+    std::unordered_multimap<size_t, KnownSource> m_shaderSources;
     static int s_nNextSourceId;
 };
 

@@ -132,7 +132,7 @@ public:
         m_byWrapper.ReserveOneMore();
         Description& description = DescriptionOf(record.Key(record.szName));
         // Nothing below allocates or throws; the spliced slot keeps its iterator.
-        m_byWrapper.Insert(HashOf(record.Resource()), slot.self);
+        m_byWrapper.Insert(HashRecipe::OfPointer(record.Resource()), slot.self);
         slot.pDescription = &description;
         ++description.nRecords;
         m_slots.splice(m_slots.end(), staged);
@@ -168,7 +168,7 @@ public:
         if (slot.record.nRef == 0)
             LeaveIdle(slot);
         const Wrapper* pWrapper = slot.record.Resource();
-        m_byWrapper.Erase(HashOf(pWrapper), [pWrapper](SlotRef entry) { return entry->record.Resource() == pWrapper; });
+        m_byWrapper.Erase(HashRecipe::OfPointer(pWrapper), [pWrapper](SlotRef entry) { return entry->record.Resource() == pWrapper; });
         if (--slot.pDescription->nRecords == 0)
             EraseDescription(slot.pDescription);
         return Position(m_slots.erase(position.m_slot));
@@ -320,11 +320,10 @@ private:
     }
 
     // Heap blocks of one size lie a multiple of 8 bytes apart: the low bits carry nothing.
-    static size_t HashOf(const Wrapper* pWrapper) { return reinterpret_cast<UINT_PTR>(pWrapper) >> 3; }
 
     const SlotRef* FindSlot(const Wrapper* pWrapper) const
     {
-        return m_byWrapper.Find(HashOf(pWrapper), [pWrapper](SlotRef slot) { return slot->record.Resource() == pWrapper; });
+        return m_byWrapper.Find(HashRecipe::OfPointer(pWrapper), [pWrapper](SlotRef slot) { return slot->record.Resource() == pWrapper; });
     }
 
     template <typename Key>

@@ -4,6 +4,8 @@
 // than copying it; a record's key keeps its own copy and the hash of both is the same.
 #pragma once
 
+#include "Common/OpenGLHelpers/cache/HashRecipe.h"
+
 #include <windows.h>
 
 #include <cstring>
@@ -18,22 +20,18 @@ struct ResourceKey
         // request and must cost a few nanoseconds; a collision only costs a comparison more.
         View(HGLRC hContext, int nFirst, int nSecond, int nThird, int nFourth, const char* pszRequestName)
             : hRC(hContext), anValues{nFirst, nSecond, nThird, nFourth}, pszName(pszRequestName ? pszRequestName : ""),
-              nNameLength(0), nNameHash(5381)
+              nNameLength(0), nNameHash(HashRecipe::kStart)
         {
             for (; nNameLength < kMaxNameLength && pszName[nNameLength] != '\0'; ++nNameLength)
-                nNameHash = (nNameHash * 33) ^ static_cast<unsigned char>(pszName[nNameLength]);
+                nNameHash = HashRecipe::Step(nNameHash, static_cast<unsigned char>(pszName[nNameLength]));
         }
 
-        // FNV-1a over the context, the numbers and the name's own hash.
         size_t Hash() const
         {
-            UINT32 nHash = 2166136261u;
-            const auto mix = [&nHash](UINT32 nValue) { nHash = (nHash ^ nValue) * 16777619u; };
-            mix(static_cast<UINT32>(reinterpret_cast<UINT_PTR>(hRC)));
+            UINT32 nHash = HashRecipe::Step(HashRecipe::kStart, static_cast<UINT32>(reinterpret_cast<UINT_PTR>(hRC)));
             for (int nValue : anValues)
-                mix(static_cast<UINT32>(nValue));
-            mix(nNameHash);
-            return nHash;
+                nHash = HashRecipe::Step(nHash, static_cast<UINT32>(nValue));
+            return HashRecipe::Step(nHash, nNameHash);
         }
 
         HGLRC hRC;
