@@ -26,6 +26,9 @@ struct ResourceKey
                 nNameHash = HashRecipe::Step(nNameHash, static_cast<unsigned char>(pszName[nNameLength]));
         }
 
+        // A longer name would be cut here, and two names cut alike would share one content.
+        bool IsNameWhole() const { return pszName[nNameLength] == '\0'; }
+
         size_t Hash() const
         {
             UINT32 nHash = HashRecipe::Step(HashRecipe::kStart, static_cast<UINT32>(reinterpret_cast<UINT_PTR>(hRC)));
@@ -45,15 +48,14 @@ struct ResourceKey
         : hRC(view.hRC), anValues{view.anValues[0], view.anValues[1], view.anValues[2], view.anValues[3]}, szName(),
           nNameLength(view.nNameLength), nHash(view.Hash())
     {
-        std::memcpy(szName, view.pszName, nNameLength);
+        CopyName(szName, view);
     }
 
-    // At most kMaxNameLength characters, always terminated; null copies as "".
-    static void CopyName(char (&szTarget)[kMaxNameLength + 1], const char* pszName)
+    // The view's name as it was measured, always terminated.
+    static void CopyName(char (&szTarget)[kMaxNameLength + 1], const View& view)
     {
-        const size_t nLength = pszName ? strnlen(pszName, kMaxNameLength) : 0;
-        std::memcpy(szTarget, pszName ? pszName : "", nLength);
-        szTarget[nLength] = '\0';
+        std::memcpy(szTarget, view.pszName, view.nNameLength);
+        szTarget[view.nNameLength] = '\0';
     }
 
     // The hash is compared first; the name's bytes only for a key of the same hash and numbers, in a

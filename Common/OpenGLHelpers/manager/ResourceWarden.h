@@ -166,22 +166,30 @@ private:
 
     // ---- Resource cache ---------------------------------------------------------------------------
     static GLContextHolder* HolderOf(IGLContext* pContext);
-    void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName);
+    void InitRecord(GLResourceBasicInfo& record, const GLContext& context, const ResourceKey::View& key);
 
-    // The creating frame for the description (Record::KeyOf): the first idle fit is handed out again,
-    // otherwise a new wrapper is made (with one retry after idle objects were freed) and recorded;
-    // serve(wrapper, bReused) then readies it for the caller. A hit while no trim is due is served on
-    // its context's part lock alone (see TryHit); anything else takes the manager's lock.
+    // The creating frame for the description keyOf(context, bIdentify) states: the first idle fit is
+    // handed out again, otherwise a new wrapper is made (with one retry after idle objects were freed)
+    // and recorded; serve(wrapper, bReused) then readies it for the caller. A hit while no trim is due
+    // is served on its context's part lock alone (see TryHit), where keyOf is asked without
+    // bIdentify; anything else takes the manager's lock, where keyOf identifies the request. Either
+    // may answer nothing: the quick road then leaves the request to the manager's, which refuses it.
+    template <typename Record, typename KeyOf, typename Create, typename Serve>
+    typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder, KeyOf keyOf,
+                                             Create create, Serve serve);
+    // The same for a description the request states by itself.
     template <typename Record, typename Create, typename Serve>
     typename Record::Wrapper* ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
                                              const ResourceKey::View& key, Create create, Serve serve);
     // Without the manager's lock: the first idle fit of the holder's context, handed out at dwNow and
-    // served under the context's part lock; keyOf(context) states the description there, or nothing to
-    // refuse. Null when the context's part has no usable fit, which the manager's frame then looks into.
+    // served under the context's part lock. Null when the context's part has no usable fit, which the
+    // manager's frame then looks into.
     template <typename Record, typename KeyOf, typename Serve>
-    typename Record::Wrapper* TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve);
+    typename Record::Wrapper* TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf& keyOf, Serve& serve);
+    // The one hand-out of an idle object, for both roads, under the context's part lock.
     template <typename Record>
-    typename Record::Wrapper* ReuseIdle(ContextCache& context, const Record& prototype);
+    typename Record::Wrapper* HandOutIdle(ContextCache& context, const ResourceKey::View& key, DWORD dwNow,
+                                          bool bManagerLocked);
     // A wrapper with its GL name and its holder; any other is never handed out or kept idle.
     static bool IsUsable(const GLResource& wrapper);
     static GLContext OwnContextOf(const GLResource& wrapper);
@@ -200,7 +208,7 @@ private:
     typename Record::Wrapper* RecordNew(ContextCache& context, Record record, typename Record::Wrapper* pWrapper);
     // The releasing frame: the wrapper's record becomes idle, then the cache is trimmed. prepare(wrapper)
     // readies a wrapper the cache holds handed out for its next user first; it may refuse the quick
-    // way (TryGiveBack), never the manager's.
+    // way (GaveBackQuickly), never the manager's.
     template <typename Record, typename Prepare>
     bool GiveBack(typename Record::Wrapper* pWrapper, Prepare prepare);
     template <typename Record>
@@ -209,17 +217,21 @@ private:
         return GiveBack<Record>(pWrapper, [](typename Record::Wrapper&) { return true; });
     }
     // Without the manager's lock: a handed-out, usable wrapper's give-back on its context's part lock
-    // alone; false for anything else (nothing changed then). *pbReadsFreeMemory tells whether the
-    // wrapper's holder reports free memory, for the trim after it (TrimAfterQuickGiveBack).
+    // alone, and the trim after it when one is due; false for anything else (nothing changed then).
     template <typename Record, typename Prepare>
-    bool TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare, bool* pbReadsFreeMemory);
-    void TrimAfterQuickGiveBack(CacheOperation& operation, bool bReadsFreeMemory, DWORD dwNow);
+    bool GaveBackQuickly(CacheOperation& operation, typename Record::Wrapper* pWrapper, Prepare& prepare);
+    template <typename Record>
+    static bool IsHandedOut(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position);
     // GiveBack of an object whose state outlives its user (a mapped buffer, a running query), made
     // clean on its own context first.
     template <typename Record>
     bool GiveBackClean(typename Record::Wrapper* pWrapper);
-    GLShader* BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
-                          const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
+    // Under the manager's lock: the ids of a program's sources, the context remembering them; false
+    // when a required source is missing or memory runs out.
+    bool IdentifySources(ContextCache* pContext, const void* const apSources[3], const int anBytes[3], int anIds[3],
+                         const LogScope& scope);
+    bool BuildShader(GLShader& shader, GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
+                     const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope);
     bool IsOnBoundFramebuffer(GLTexture* pTexture, GLenum target) const;
     bool IsOnBoundFramebuffers(GLTexture* pTexture) const;
     void DetachFromBoundFramebuffers(GLTexture* pTexture);

@@ -10,14 +10,14 @@ GLContextHolder* ResourceWarden::HolderOf(IGLContext* pContext)
     return static_cast<GLContextHolder*>(pContext);
 }
 
-void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& context, const char* pszName)
+void ResourceWarden::InitRecord(GLResourceBasicInfo& record, const GLContext& context, const ResourceKey::View& key)
 {
     record.hRC = context.GetRC();
     record.hDC = context.GetDC();
     record.nRef = 1;
     record.nLastUseTime = m_cache.Now();
     record.nCreateTime = m_cache.Now();
-    ResourceKey::CopyName(record.szName, pszName);
+    ResourceKey::CopyName(record.szName, key);
     record.UpdateSize();
 }
 

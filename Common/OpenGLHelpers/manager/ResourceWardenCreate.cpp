@@ -29,27 +29,15 @@ namespace
 {
 constexpr int kShaderStages = 3;
 
-const char* NameOrEmpty(const char* pszName)
-{
-    return pszName ? pszName : "";
-}
-
 // A name longer than a record holds is refused rather than cut, since two names cut alike would share
 // one content; a negative size is refused, since it would be charged to the budget as a credit.
-bool IsRequestUsable(const char* pszName, int nFirstSize, int nSecondSize)
+bool IsRequestUsable(bool bNameWhole, int nFirstSize, int nSecondSize)
 {
-    constexpr size_t kMaxLength = ResourceKey::kMaxNameLength;
-    // Counted here rather than by the runtime: names are short, and every request asks.
-    const char* pszChecked = NameOrEmpty(pszName);
-    size_t nLength = 0;
-    while (nLength <= kMaxLength && pszChecked[nLength] != '\0')
-        ++nLength;
-    const bool bNameFits = nLength <= kMaxLength;
-    if (bNameFits && nFirstSize >= 0 && nSecondSize >= 0)
+    if (bNameWhole && nFirstSize >= 0 && nSecondSize >= 0)
         return true;
     LogScope scope("ResourceWarden::IsRequestUsable");
     LOG_MESSAGE(scope, LOG_ERROR, "Request refused: name longer than %u characters or size %d x %d",
-                static_cast<unsigned>(kMaxLength), nFirstSize, nSecondSize);
+                static_cast<unsigned>(ResourceKey::kMaxNameLength), nFirstSize, nSecondSize);
     return false;
 }
 
@@ -113,32 +101,37 @@ void SetNeedsData(bool* pbNeedsData, bool bReused, const char* pszName)
 
 // ---- Frames shared by the six kinds ---------------------------------------------------------------
 
-template <typename Record, typename Create, typename Serve>
+// A trim due runs before the look-up, and needs the manager's lock: the request then takes the
+// manager's road, where the trim runs first.
+template <typename Record, typename KeyOf, typename Create, typename Serve>
 typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
-                                                         const ResourceKey::View& key, Create create, Serve serve)
+                                                         KeyOf keyOf, Create create, Serve serve)
 {
     using Wrapper = typename Record::Wrapper;
-    // A trim due runs before the lookup, and needs the manager's lock.
     const DWORD dwNow = m_cache.Now();
     if (!operation.IsManagerLocked() && !IsTrimDue(pHolder, dwNow))
-    {
-        const auto keyOf = [&key](ContextCache&) { return std::optional<ResourceKey::View>(key); };
         if (Wrapper* pWrapper = TryHit<Record>(pHolder, dwNow, keyOf, serve))
             return pWrapper;
-    }
     operation.LockManager();
     TrimCache(pHolder);
     ContextCache* pContext = m_cache.AttachContext(pHolder);
     if (!pContext)
         return nullptr;
     RunDeferredDetaches(*pContext);
-    Record prototype;
-    prototype.Describe(key);
-    InitRecord(prototype, pHolder->GetGLContext(), key.pszName);
-    Wrapper* pWrapper = ReuseIdle(*pContext, prototype);
+    const std::optional<ResourceKey::View> key = keyOf(*pContext, true);
+    if (!key)
+        return nullptr;
+    Wrapper* pWrapper = nullptr;
+    {
+        CriticalSectionGuard lock(pContext->Lock());
+        pWrapper = HandOutIdle<Record>(*pContext, *key, m_cache.Now(), true);
+    }
     const bool bReused = pWrapper != nullptr;
     if (!pWrapper)
     {
+        Record prototype;
+        prototype.Describe(*key);
+        InitRecord(prototype, pHolder->GetGLContext(), *key);
         pWrapper = CreateWithRetry<Wrapper>(pHolder, create);
         pWrapper = pWrapper ? RecordNew(*pContext, prototype, pWrapper) : nullptr;
     }
@@ -147,11 +140,19 @@ typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operati
     return pWrapper;
 }
 
+template <typename Record, typename Create, typename Serve>
+typename Record::Wrapper* ResourceWarden::ObtainResource(CacheOperation& operation, GLContextHolder* pHolder,
+                                                         const ResourceKey::View& key, Create create, Serve serve)
+{
+    const auto keyOf = [&key](ContextCache&, bool) { return std::optional<ResourceKey::View>(key); };
+    return ObtainResource<Record>(operation, pHolder, keyOf, create, serve);
+}
+
 // The work after the hand-out stays under the context's part lock: a pass over every context may otherwise
 // forget a deleted object in this holder's bindings while the hit binds. A detach waiting on the
 // context sends the request to the manager's frame, which runs it.
 template <typename Record, typename KeyOf, typename Serve>
-typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf keyOf, Serve serve)
+typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD dwNow, KeyOf& keyOf, Serve& serve)
 {
     ContextCache* pContext = m_cache.FindContext(pHolder);
     if (!pContext)
@@ -159,37 +160,34 @@ typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD
     ContextCacheGuard lock(*pContext);
     if (!pContext->BelongsTo(pHolder->GetGLContext().GetRC()) || pContext->HasDeferredDetach())
         return nullptr;
-    const std::optional<ResourceKey::View> key = keyOf(*pContext);
+    const std::optional<ResourceKey::View> key = keyOf(*pContext, false);
     if (!key)
         return nullptr;
-    ResourceCacheList<Record>& list = pContext->List<Record>();
-    const auto position = list.FindIdle(*key);
-    if (position == list.end() || !IsUsable(*position->Resource()))
-        return nullptr;
-    list.HandOut(position, dwNow);
-    pContext->CountReused(CacheStatistics::KindOf(*position));
-    serve(position->Resource(), true);
-    return position->Resource();
+    typename Record::Wrapper* pWrapper = HandOutIdle<Record>(*pContext, *key, dwNow, false);
+    if (pWrapper)
+        serve(pWrapper, true);
+    return pWrapper;
 }
 
 // An idle wrapper that lost its GL name (an error seen while logging costs it the name) would be handed
-// out again and again and never age out: it is forgotten instead, and the next fit is looked for.
+// out again and again and never age out: the manager's road forgets it and looks for the next fit; the
+// quick road leaves it to the manager's, as forgetting changes the cache's charge.
 template <typename Record>
-typename Record::Wrapper* ResourceWarden::ReuseIdle(ContextCache& context, const Record& prototype)
+typename Record::Wrapper* ResourceWarden::HandOutIdle(ContextCache& context, const ResourceKey::View& key, DWORD dwNow,
+                                                      bool bManagerLocked)
 {
-    CriticalSectionGuard lock(context.Lock());
     ResourceCacheList<Record>& list = context.List<Record>();
-    const ResourceKey::View key = prototype.Key(prototype.szName);
     for (auto position = list.FindIdle(key); position != list.end(); position = list.FindIdle(key))
     {
-        if (!IsUsable(*position->Resource()))
+        if (IsUsable(*position->Resource()))
         {
-            ForgetRecord(context, list, position);
-            continue;
+            list.HandOut(position, dwNow);
+            context.CountReused(CacheStatistics::KindOf(*position));
+            return position->Resource();
         }
-        list.HandOut(position, m_cache.Now());
-        context.CountReused(CacheStatistics::KindOf(prototype));
-        return position->Resource();
+        if (!bManagerLocked)
+            return nullptr;
+        ForgetRecord(context, list, position);
     }
     return nullptr;
 }
@@ -297,13 +295,8 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
     if (!pWrapper)
         return true;
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    const DWORD dwNow = m_cache.Now();
-    bool bReadsFreeMemory = false;
-    if (!operation.IsManagerLocked() && TryGiveBack<Record>(pWrapper, dwNow, prepare, &bReadsFreeMemory))
-    {
-        TrimAfterQuickGiveBack(operation, bReadsFreeMemory, dwNow);
+    if (GaveBackQuickly<Record>(operation, pWrapper, prepare))
         return true;
-    }
     operation.LockManager();
     // A pointer no list holds, or an object already given back, is a release that matches no request:
     // it changes nothing and fails.
@@ -315,7 +308,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
         RunDeferredDetaches(*pContext);
         ResourceCacheList<Record>& list = pContext->List<Record>();
         const auto position = list.FindByWrapper(pWrapper);
-        bHandedOut = position != list.end() && position->nRef != 0;
+        bHandedOut = IsHandedOut(list, position);
         if (bHandedOut && !IsUsable(*pWrapper))
         {
             ForgetRecord(*pContext, list, position);
@@ -333,38 +326,45 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
     return bHandedOut;
 }
 
+// Given back on its own context, as a caller does, on its context's part lock alone; anything else is
+// looked for under the manager's lock. The wrapper's holder is read under the part lock only: once
+// that is left, the last use of a host context ending on another thread may delete it, so the trim
+// takes the holder of the context current here, the wrapper's, under the manager's lock.
 template <typename Record, typename Prepare>
-bool ResourceWarden::TryGiveBack(typename Record::Wrapper* pWrapper, DWORD dwNow, Prepare& prepare,
-                                 bool* pbReadsFreeMemory)
+bool ResourceWarden::GaveBackQuickly(CacheOperation& operation, typename Record::Wrapper* pWrapper, Prepare& prepare)
 {
-    // Given back on its own context, as a caller does: anything else is looked for under the manager's
-    // lock.
+    if (operation.IsManagerLocked())
+        return false;
+    const DWORD dwNow = m_cache.Now();
     const HGLRC hCurrent = wglGetCurrentContext();
     ContextCache* pContext = m_cache.FindContext(hCurrent);
     if (!pContext)
         return false;
-    ContextCacheGuard lock(*pContext);
-    if (!pContext->BelongsTo(hCurrent) || pContext->HasDeferredDetach())
-        return false;
-    ResourceCacheList<Record>& list = pContext->List<Record>();
-    const auto position = list.FindByWrapper(pWrapper);
-    if (position == list.end() || position->nRef == 0 || !IsUsable(*pWrapper) || !prepare(*pWrapper))
-        return false;
-    m_cache.GiveBack(list, position, dwNow);
-    *pbReadsFreeMemory = pWrapper->m_pContext->ReportsFreeMemory();
+    bool bReadsFreeMemory = false;
+    {
+        ContextCacheGuard lock(*pContext);
+        if (!pContext->BelongsTo(hCurrent) || pContext->HasDeferredDetach())
+            return false;
+        ResourceCacheList<Record>& list = pContext->List<Record>();
+        const auto position = list.FindByWrapper(pWrapper);
+        if (!IsHandedOut(list, position) || !IsUsable(*pWrapper) || !prepare(*pWrapper))
+            return false;
+        m_cache.GiveBack(list, position, dwNow);
+        bReadsFreeMemory = pWrapper->m_pContext->ReportsFreeMemory();
+    }
+    if (m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
+    {
+        operation.LockManager();
+        const ContextRecord* pRecord = m_contexts.FindByRenderingContext(hCurrent);
+        TrimCache(pRecord ? pRecord->Holder() : nullptr);
+    }
     return true;
 }
 
-// The wrapper's holder is read under its context's part lock only: once that is left, the last use of a host
-// context ending on another thread may delete it. The trim takes the holder of the context current
-// here, the wrapper's, under the manager's lock.
-void ResourceWarden::TrimAfterQuickGiveBack(CacheOperation& operation, bool bReadsFreeMemory, DWORD dwNow)
+template <typename Record>
+bool ResourceWarden::IsHandedOut(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position)
 {
-    if (!m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
-        return;
-    operation.LockManager();
-    const ContextRecord* pRecord = m_contexts.FindByRenderingContext(wglGetCurrentContext());
-    TrimCache(pRecord ? pRecord->Holder() : nullptr);
+    return position != list.end() && position->nRef != 0;
 }
 
 // The last object a plug-in held past its context's end is gone: so is the context's part.
@@ -424,16 +424,22 @@ TextureHandle* STDMETHODCALLTYPE ResourceWarden::CreateTexture(TextureHandle* pR
     CacheOperation operation(*this, "ResourceWarden::CreateTexture", CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
     // Emptied only where the request fails: on a hit the handle is written once.
-    if (!operation.Enter(pHolder) || !IsRequestUsable(pszName, nWidth, nHeight) ||
+    if (!operation.Enter(pHolder))
+    {
+        *pResult = TextureHandle();
+        return pResult;
+    }
+    const ResourceKey::View key = TextureData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, nPixelFormat, pszName);
+    if (!IsRequestUsable(key.IsNameWhole(), nWidth, nHeight) ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()) ||
         (pPixels && !AreRowsUsable(nPixelFormat, nWidth, nHeight, nRowBytes)))
     {
         *pResult = TextureHandle();
         return pResult;
     }
-    const char* pszKeyName = NameOrEmpty(pszName);
+    const char* pszKeyName = key.pszName;
     const GLTexture* pServed = ObtainResource<TextureData>(
-        operation, pHolder, TextureData::KeyOf(pHolder->GetGLContext().GetRC(), nWidth, nHeight, nPixelFormat, pszKeyName),
+        operation, pHolder, key,
         [&](GLTexture& texture) { return texture.Create(pHolder, PixelFormatTable::Of(nPixelFormat).internalFormat, nWidth, nHeight); },
         [&](GLTexture* pTexture, bool bReused) {
             if (bReused)
@@ -458,15 +464,9 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseTexture(TextureHandle* pHandle) no
     GLTexture* pTexture = static_cast<GLTexture*>(pHandle->pTexture);
     Empty(*pHandle);
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    const auto prepare = [this](GLTexture& texture) { return !IsOnBoundFramebuffers(&texture); };
-    const DWORD dwNow = m_cache.Now();
-    bool bReadsFreeMemory = false;
-    if (pTexture && !operation.IsManagerLocked() &&
-        TryGiveBack<TextureData>(pTexture, dwNow, prepare, &bReadsFreeMemory))
-    {
-        TrimAfterQuickGiveBack(operation, bReadsFreeMemory, dwNow);
+    auto prepare = [this](GLTexture& texture) { return !IsOnBoundFramebuffers(&texture); };
+    if (pTexture && GaveBackQuickly<TextureData>(operation, pTexture, prepare))
         return;
-    }
     operation.LockManager();
     const bool bWrapped = pTexture && m_wrappedTextures.count(pTexture) != 0;
     ContextCache* pOwner = pTexture && !bWrapped ? m_cache.OwnerOf<TextureData>(pTexture) : nullptr;
@@ -577,12 +577,14 @@ IGLBuffer2* STDMETHODCALLTYPE ResourceWarden::CreateBuffer(IGLContext* pContext,
 {
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !IsRequestUsable(pszName, nBytes, 0) || !operation.Enter(pHolder))
+    if (!pHolder || !operation.Enter(pHolder))
+        return nullptr;
+    const ResourceKey::View key = BufferData::KeyOf(pHolder->GetGLContext().GetRC(), nBytes, usage, pszName);
+    if (!IsRequestUsable(key.IsNameWhole(), nBytes, 0))
         return nullptr;
     return ObtainResource<BufferData>(
-        operation, pHolder, BufferData::KeyOf(pHolder->GetGLContext().GetRC(), nBytes, usage, NameOrEmpty(pszName)),
-        [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); },
-        [&](GLBuffer*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
+        operation, pHolder, key, [&](GLBuffer& buffer) { return buffer.Create(pHolder, usage, static_cast<GLuint>(nBytes)); },
+        [&](GLBuffer*, bool bReused) { SetNeedsData(pbNeedsData, bReused, key.pszName); });
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseBuffer(IGLBuffer2* pBuffer) noexcept
@@ -595,12 +597,14 @@ IGLQueryObject* STDMETHODCALLTYPE ResourceWarden::CreateQueryObject(IGLContext* 
 {
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     GLContextHolder* pHolder = HolderOf(pContext);
-    if (!pHolder || !IsRequestUsable(pszName, 0, 0) || !operation.Enter(pHolder))
+    if (!pHolder || !operation.Enter(pHolder))
+        return nullptr;
+    const ResourceKey::View key = QueryObjectData::KeyOf(pHolder->GetGLContext().GetRC(), pszName);
+    if (!IsRequestUsable(key.IsNameWhole(), 0, 0))
         return nullptr;
     return ObtainResource<QueryObjectData>(
-        operation, pHolder, QueryObjectData::KeyOf(pHolder->GetGLContext().GetRC(), NameOrEmpty(pszName)),
-        [&](GLQueryObject& query) { return query.Create(pHolder); },
-        [&](GLQueryObject*, bool bReused) { SetNeedsData(pbNeedsData, bReused, NameOrEmpty(pszName)); });
+        operation, pHolder, key, [&](GLQueryObject& query) { return query.Create(pHolder); },
+        [&](GLQueryObject*, bool bReused) { SetNeedsData(pbNeedsData, bReused, key.pszName); });
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseQueryObject(IGLQueryObject* pQuery) noexcept
@@ -624,69 +628,54 @@ IGLShader* STDMETHODCALLTYPE ResourceWarden::CreateShader(IGLContext* pContext, 
         return nullptr;
     const void* const apSources[kShaderStages] = {pVertex, pFragment, pGeometry};
     const int anBytes[kShaderStages] = {nVertexBytes, nFragmentBytes, nGeometryBytes};
-    if (!operation.IsManagerLocked())
-    {
-        // The sources' ids as this context knows them; a source it was not asked with before takes the
-        // manager's lock to be identified.
-        const auto keyOf = [&](ContextCache& context) {
-            int anIds[kShaderStages] = {};
+    int anIds[kShaderStages] = {};
+    // The sources' ids: on the quick road as this context knows them (a source it was not asked with
+    // before takes the manager's road), on the manager's road identified, which may copy a new source.
+    const auto keyOf = [&](ContextCache& context, bool bIdentify) -> std::optional<ResourceKey::View> {
+        if (!bIdentify)
+        {
             for (int i = 0; i < kShaderStages; ++i)
                 anIds[i] = m_cache.FindKnownSourceId(context, anBytes[i], apSources[i]);
-            const bool bKnown = anIds[0] != 0 && anIds[1] != 0 && (anIds[2] != 0 || !apSources[2]);
-            return bKnown ? std::optional<ResourceKey::View>(ShaderData::KeyOf(context.GetRC(), anIds[0], anIds[1], anIds[2]))
-                          : std::nullopt;
-        };
-        // After the lookup, so the program just handed out is never a candidate.
-        const DWORD dwNow = m_cache.Now();
-        if (GLShader* pShader = TryHit<ShaderData>(pHolder, dwNow, keyOf, [](GLShader*, bool) {}))
-        {
-            TrimIfDue(operation, pHolder, dwNow);
-            return pShader;
+            if (anIds[0] == 0 || anIds[1] == 0 || (anIds[2] == 0 && apSources[2]))
+                return std::nullopt;
         }
-        operation.LockManager();
-    }
-    ShaderData prototype;
-    const LogScope& scope = operation.Scope();
-    ContextCache* pCache = m_cache.AttachContext(pHolder);
-    if (!pCache)
-        return nullptr;
-    RunDeferredDetaches(*pCache);
+        else if (!IdentifySources(&context, apSources, anBytes, anIds, operation.Scope()))
+        {
+            return std::nullopt;
+        }
+        return ShaderData::KeyOf(context.GetRC(), anIds[0], anIds[1], anIds[2]);
+    };
+    const int anTextLengths[kShaderStages] = {nVertexTextLength, nFragmentTextLength, nGeometryTextLength};
+    const UINT64 anChecksums[kShaderStages] = {nVertexChecksum, nFragmentChecksum, nGeometryChecksum};
+    const auto build = [&](GLShader& shader) {
+        const void* const apBuilt[kShaderStages] = {pVertex, pFragment, anIds[2] != 0 ? pGeometry : nullptr};
+        return BuildShader(shader, pHolder, apBuilt, anBytes, anTextLengths, anChecksums, operation.Scope());
+    };
+    return ObtainResource<ShaderData>(operation, pHolder, keyOf, build, [](GLShader*, bool) {});
+}
+
+// The vertex and fragment sources are required; a geometry source is optional.
+bool ResourceWarden::IdentifySources(ContextCache* pContext, const void* const apSources[3], const int anBytes[3],
+                                     int anIds[3], const LogScope& scope)
+{
     try
     {
-        prototype.nVertexId = m_cache.GetSourceId(pCache, nVertexBytes, pVertex);
-        prototype.nFragmentId = m_cache.GetSourceId(pCache, nFragmentBytes, pFragment);
-        prototype.nGeometryId = m_cache.GetSourceId(pCache, nGeometryBytes, pGeometry);
+        for (int i = 0; i < kShaderStages; ++i)
+            anIds[i] = m_cache.GetSourceId(pContext, anBytes[i], apSources[i]);
     }
     catch (const std::bad_alloc&)
     {
         LOG_MESSAGE(scope, LOG_ERROR, "Out of memory while identifying the shader sources");
-        return nullptr;
+        return false;
     }
-    if (prototype.nVertexId == 0 || prototype.nFragmentId == 0)
-        return nullptr;
-    InitRecord(prototype, pHolder->GetGLContext(), "");
-
-    GLShader* pShader = ReuseIdle(*pCache, prototype);
-    if (!pShader)
-    {
-        const void* const apBuilt[kShaderStages] = {pVertex, pFragment,
-                                                    prototype.nGeometryId != 0 ? pGeometry : nullptr};
-        const int anTextLengths[kShaderStages] = {nVertexTextLength, nFragmentTextLength, nGeometryTextLength};
-        const UINT64 anChecksums[kShaderStages] = {nVertexChecksum, nFragmentChecksum, nGeometryChecksum};
-        GLShader* pBuilt = BuildShader(pHolder, apBuilt, anBytes, anTextLengths, anChecksums, scope);
-        pShader = pBuilt ? RecordNew(*pCache, prototype, pBuilt) : nullptr;
-        if (!pShader)
-            return nullptr;
-    }
-    // After the lookup, so the program just handed out is never a candidate.
-    TrimCache(pHolder);
-    return pShader;
+    return anIds[0] != 0 && anIds[1] != 0;
 }
 
 // A stage that does not decode fails the build: linking without it would record a program other
 // than the one asked for under these sources.
-GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* const apSources[3], const int anBytes[3],
-                                      const int anTextLengths[3], const UINT64 anChecksums[3], const LogScope& scope)
+bool ResourceWarden::BuildShader(GLShader& shader, GLContextHolder* pHolder, const void* const apSources[3],
+                                 const int anBytes[3], const int anTextLengths[3], const UINT64 anChecksums[3],
+                                 const LogScope& scope)
 {
     std::unique_ptr<char[]> apDecoded[kShaderStages];
     const char* apTexts[kShaderStages] = {};
@@ -703,7 +692,7 @@ GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* cons
             if (!apDecoded[i])
             {
                 LOG_MESSAGE(scope, LOG_ERROR, "Shader source %d cannot be decoded", i);
-                return nullptr;
+                return false;
             }
             apTexts[i] = apDecoded[i].get();
         }
@@ -712,11 +701,7 @@ GLShader* ResourceWarden::BuildShader(GLContextHolder* pHolder, const void* cons
             anLengths[i] = anBytes[i] != 0 ? anBytes[i] : static_cast<int>(std::strlen(apTexts[i]));
         }
     }
-    std::unique_ptr<GLShader> pShader(new (std::nothrow) GLShader());
-    if (!pShader || !pShader->Init(pHolder, apTexts[0], anLengths[0], apTexts[1], anLengths[1], apTexts[2],
-                                   anLengths[2]))
-        return nullptr;
-    return pShader.release();
+    return shader.Init(pHolder, apTexts[0], anLengths[0], apTexts[1], anLengths[1], apTexts[2], anLengths[2]);
 }
 
 bool STDMETHODCALLTYPE ResourceWarden::ReleaseShader(IGLShader* pShader) noexcept
@@ -730,7 +715,7 @@ GLRenderBufferImage* ResourceWarden::CreateRenderBuffer(GLContextHolder* pHolder
                                                         int nHeight, int nSamples)
 {
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
-    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) || nSamples < 0 ||
+    if (!pHolder || !IsRequestUsable(true, nWidth, nHeight) || nSamples < 0 ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxRenderbufferSize()))
         return nullptr;
     operation.SetHolder(pHolder);
@@ -754,7 +739,7 @@ GLFrameBufferObject* ResourceWarden::CreateFrameBufferObject(GLContextHolder* pH
 {
     CacheOperation operation(*this, nullptr, CacheOperation::Locking::WhenNeeded);
     // Its set-up texture has the framebuffer's size.
-    if (!pHolder || !IsRequestUsable(nullptr, nWidth, nHeight) ||
+    if (!pHolder || !IsRequestUsable(true, nWidth, nHeight) ||
         !IsWithinLimit(nWidth, nHeight, pHolder->GetMaxTextureSize()))
         return nullptr;
     const bool bFloat = PixelFormatTable::Of(nPixelFormat).bFloat;

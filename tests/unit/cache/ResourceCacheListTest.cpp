@@ -46,7 +46,7 @@ BufferData Buffer(int nWrapper, int nBytes, const char* pszName = "", int nRef =
     record.hRC = reinterpret_cast<HGLRC>(static_cast<UINT_PTR>(0x20));
     record.nBytes = nBytes;
     record.nUsage = GL_STATIC_DRAW;
-    ResourceKey::CopyName(record.szName, pszName);
+    ResourceKey::CopyName(record.szName, BufferData::KeyOf(record.hRC, nBytes, GL_STATIC_DRAW, pszName));
     record.nRef = nRef;
     record.nLastUseTime = dwLastUse;
     record.pBuffer = FakeWrapper(nWrapper);
