@@ -37,7 +37,7 @@ public:
 
     // Whether a caller holds the context. Every caller that names the same context to share with gets
     // the one shared record, so each caller's use counts: it is held until the last gives it back.
-    bool IsUsed() const { return m_nCallers > 0; }
+    bool HasCallers() const { return m_nCallers > 0; }
     void Take() { m_nCallers = m_kind == Kind::Shared ? m_nCallers + 1 : 1; }
     void GiveBack()
     {
@@ -50,10 +50,10 @@ public:
     // A made context: when the last caller gave it back, for the age pass.
     DWORD m_dwFreeSince = 0;
 
-    // A borrowed context: its starts and gets not finished yet, whether a get is not released yet, and
-    // the context current on the getting thread before, which the release puts back.
-    int m_nUses = 1;
-    bool m_bHandedOut = false;
+    // A borrowed context: its starts not finished yet, whether a get is not released yet, and the
+    // context current on the getting thread before, which the release puts back.
+    int m_nStartsNotFinished = 1;
+    bool m_bGetNotReleased = false;
     GLContext m_previousContext;
 
 private:

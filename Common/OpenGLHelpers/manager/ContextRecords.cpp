@@ -23,7 +23,7 @@ ContextRecord* ContextRecords::FindReusable(const GLContext& globalContext)
             return record.GetKind() == ContextRecord::Kind::Shared && record.GlobalContext() == globalContext;
         });
     return FindFirst([](const ContextRecord& record) {
-        return record.GetKind() == ContextRecord::Kind::Unshared && !record.IsUsed();
+        return record.GetKind() == ContextRecord::Kind::Unshared && !record.HasCallers();
     });
 }
 
@@ -58,7 +58,7 @@ const ContextRecord* ContextRecords::FindByRenderingContext(HGLRC hRC) const
 bool ContextRecords::IsBusy(HGLRC hRC) const
 {
     const ContextRecord* pRecord = FindByRenderingContext(hRC);
-    return pRecord && pRecord->IsUsed();
+    return pRecord && pRecord->HasCallers();
 }
 
 std::shared_ptr<ShareGroup> ContextRecords::FindShareGroup(HGLRC hRC) const
@@ -157,7 +157,7 @@ int ContextRecords::CountHeld() const
 {
     return static_cast<int>(
         std::count_if(m_records.begin(), m_records.end(),
-                      [](const std::unique_ptr<ContextRecord>& pRecord) { return pRecord->IsUsed(); }));
+                      [](const std::unique_ptr<ContextRecord>& pRecord) { return pRecord->HasCallers(); }));
 }
 
 void ContextRecords::ForgetUses()
@@ -175,7 +175,7 @@ std::string ContextRecords::CheckInvariants() const
             return "a context record has no holder or no rendering context";
         if ((pRecord->GetKind() == ContextRecord::Kind::Shared) != (pRecord->GlobalContext().GetRC() != nullptr))
             return "a made context's record and the context it shares names with disagree";
-        if (!pRecord->IsMade() && (pRecord->m_nUses < 0 || (pRecord->m_bHandedOut && !pRecord->IsUsed())))
+        if (!pRecord->IsMade() && (pRecord->m_nStartsNotFinished < 0 || (pRecord->m_bGetNotReleased && !pRecord->HasCallers())))
             return "a borrowed context's uses and its hand-out disagree";
         if (pRecord->IsMade() && !IsMade(pRecord->GetRC()))
             return "a made context is missing from the made contexts' list";

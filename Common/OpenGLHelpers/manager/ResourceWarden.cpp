@@ -76,7 +76,7 @@ void STDMETHODCALLTYPE ResourceWarden::Free() noexcept
     }
     const ClearTarget target = {m_window.GetDC(), true};
     ResourceCache::AllContexts locked(m_cache);
-    RunTeardownGuarded([this, &target] { FreeResourcesInnerMethod(target); });
+    RunTeardownGuarded([this, &target] { DeleteCacheAndFreeContexts(target); });
 }
 
 // Each deletion of a teardown runs under a guard of its own (RunDeletionGuarded); this one catches a
@@ -108,7 +108,7 @@ bool ResourceWarden::RunDeletionGuarded(void (*pfnWork)(void*), void* pWork)
 // the share group when another context shares the context's names. The next Free tries again.
 bool ResourceWarden::IsHeld(const ContextRecord& record)
 {
-    return record.IsUsed() || m_cache.HasRecordsOf(record.GetRC()) || HasWrappedTexturesOn(record.Holder());
+    return record.HasCallers() || m_cache.HasRecordsOf(record.GetRC()) || HasWrappedTexturesOn(record.Holder());
 }
 
 bool ResourceWarden::HasWrappedTexturesOn(const GLContextHolder* pHolder) const
@@ -130,7 +130,7 @@ void ResourceWarden::DeleteFreeContexts(bool bEvenHeld)
     });
 }
 
-void ResourceWarden::FreeResourcesInnerMethod(const ClearTarget& target)
+void ResourceWarden::DeleteCacheAndFreeContexts(const ClearTarget& target)
 {
     if (m_contexts.HasMade() && m_window.Exists())
     {
@@ -158,7 +158,7 @@ void ResourceWarden::Unload() noexcept
     ResourceCache::AllContexts locked(m_cache);
     ReportHeldAtUnload();
     const ClearTarget target = {m_window.GetDC(), true};
-    RunTeardownGuarded([this, &target] { UnloadInnerMethod(target); });
+    RunTeardownGuarded([this, &target] { DeleteEverythingAtUnload(target); });
     ForgetEverything();
 }
 
@@ -178,7 +178,7 @@ void ResourceWarden::ReportHeldAtUnload()
 
 // Every object is deleted on the context that made it, which no caller can hold any more; the made
 // contexts go after them.
-void ResourceWarden::UnloadInnerMethod(const ClearTarget& target)
+void ResourceWarden::DeleteEverythingAtUnload(const ClearTarget& target)
 {
     m_contexts.ForgetUses();
     ClearEverythingForUnloadStrategy everything;

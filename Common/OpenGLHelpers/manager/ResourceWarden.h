@@ -49,7 +49,7 @@ public:
         bool bTeardown = false;
     };
 
-    // The cache's records, by their old names.
+    // The cache's records, also named as the manager's own nested types, as its callers know them.
     using GLResourceBasicInfo = ResourceCache::GLResourceBasicInfo;
     using RenderBufferData = ResourceCache::RenderBufferData;
     using BufferData = ResourceCache::BufferData;
@@ -267,7 +267,7 @@ private:
     void ClearCandidate(ContextCache& context, ResourceCacheList<Record>& list,
                         typename ResourceCacheList<Record>::Position position, BaseClearResourceStrategy& strategy,
                         ClearPass& pass, const ClearTarget& target);
-    bool ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+    bool DeleteCachedObject(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
                               const ClearTarget& target);
     bool MakeRecordContextCurrent(const GLResourceBasicInfo& record, ClearPass& pass, HDC hTargetDC);
     // A size the context takes without reaching a driver that may abort instead of refusing.
@@ -329,7 +329,7 @@ private:
     void RetireIfGone(ContextCache& context);
     // Teardown: the cache, then the made contexts no caller holds, then (with no reference left) the
     // host contexts' locks, then the window once no made context is left. Runs under a fault guard.
-    void FreeResourcesInnerMethod(const ClearTarget& target);
+    void DeleteCacheAndFreeContexts(const ClearTarget& target);
     bool IsHeld(const ContextRecord& record);
     bool HasWrappedTexturesOn(const GLContextHolder* pHolder) const;
     // Free made contexts: no caller holds one and no object made on it is handed out. One free for an
@@ -364,7 +364,7 @@ private:
     }
     bool RunDeletionGuarded(void (*pfnWork)(void*), void* pWork);
     void ReportHeldAtUnload();
-    void UnloadInnerMethod(const ClearTarget& target);
+    void DeleteEverythingAtUnload(const ClearTarget& target);
     void ForgetEverything();
     void LogCrashFreeResources();
 

@@ -113,7 +113,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
     else
         LOG_MESSAGE(scope, LOG_WARNING, "Context cannot be made current; its framebuffers stay bound");
     pRecord->GiveBack();
-    if (!pRecord->IsUsed() && pRecord->IsMade())
+    if (!pRecord->HasCallers() && pRecord->IsMade())
     {
         pRecord->m_dwFreeSince = m_cache.Now();
         m_cache.NoteContextFree(pRecord->m_dwFreeSince);
@@ -125,7 +125,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseSharedContext(IGLContext* pContext
 
 bool ResourceWarden::IsFree(const ContextRecord& record)
 {
-    return !record.IsUsed() && !m_cache.HasHandedOutRecordsOf(record.GetRC()) && !HasWrappedTexturesOn(record.Holder());
+    return !record.HasCallers() && !m_cache.HasHandedOutRecordsOf(record.GetRC()) && !HasWrappedTexturesOn(record.Holder());
 }
 
 // The made context free longest of those the filter takes, and how many it takes.
@@ -153,7 +153,7 @@ void ResourceWarden::RetireAgedContexts(DWORD dwNow)
         return IsFree(record) && ResourceCache::HasAged(record.m_dwFreeSince, dwNow) && RetireFreeContext(record);
     });
     const ContextRecord* pLongest =
-        FreeLongest(dwNow, [](const ContextRecord& record) { return !record.IsUsed(); }, nullptr);
+        FreeLongest(dwNow, [](const ContextRecord& record) { return !record.HasCallers(); }, nullptr);
     m_cache.SetFreeContexts(pLongest != nullptr, pLongest ? pLongest->m_dwFreeSince : dwNow);
 }
 
@@ -164,7 +164,7 @@ void ResourceWarden::RetireFreeContextsBeyondBound()
     for (;;)
     {
         int nUnheld = 0;
-        m_contexts.ForEachMade([&nUnheld](const ContextRecord& record) { nUnheld += record.IsUsed() ? 0 : 1; });
+        m_contexts.ForEachMade([&nUnheld](const ContextRecord& record) { nUnheld += record.HasCallers() ? 0 : 1; });
         if (nUnheld <= kMostFreeContexts)
             return;
         int nFree = 0;

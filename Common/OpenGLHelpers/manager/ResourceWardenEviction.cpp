@@ -96,7 +96,7 @@ void ResourceWarden::ClearCandidate(ContextCache& context, ResourceCacheList<Rec
         return;
     pass.Start();
     bool bCleared = false;
-    auto clear = [&] { bCleared = ClearOneResourceType(record, record.Resource(), pass, target); };
+    auto clear = [&] { bCleared = DeleteCachedObject(record, record.Resource(), pass, target); };
     const bool bRan = target.bTeardown ? RunDeletionGuarded(clear) : (clear(), true);
     // An object whose deletion faulted keeps its record, and what is current may be anything now.
     if (!bRan)
@@ -114,7 +114,7 @@ void ResourceWarden::ClearCandidate(ContextCache& context, ResourceCacheList<Rec
     LOG_MESSAGE(scope, LOG_WARNING, "Cannot release resoure by %s", strategy.GetName());
 }
 
-bool ResourceWarden::ClearOneResourceType(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
+bool ResourceWarden::DeleteCachedObject(const GLResourceBasicInfo& record, GLResource* pWrapper, ClearPass& pass,
                                           const ClearTarget& target)
 {
     const bool bOnItsContext = pass.current.GetRC() == record.hRC || MakeRecordContextCurrent(record, pass, target.hDC);

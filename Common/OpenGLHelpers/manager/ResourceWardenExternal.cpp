@@ -24,7 +24,7 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
     const LogScope& scope = operation.Scope();
     ContextRecord* pRecord = m_contexts.FindExternal(context);
     // A record left at no use has no use to finish; its clean-up is tried again here.
-    if (!pRecord || pRecord->m_nUses <= 0)
+    if (!pRecord || pRecord->m_nStartsNotFinished <= 0)
     {
         if (context.GetRC())
             LOG_MESSAGE(scope, LOG_ERROR, "External context is not NULL but not found on finish");
@@ -33,9 +33,9 @@ bool STDMETHODCALLTYPE ResourceWarden::FinishUsingExternalContext(GLContext cont
         RetryPendingCleanUp(context, scope);
         return false;
     }
-    --pRecord->m_nUses;
-    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_nUses);
-    if (pRecord->m_nUses == 0)
+    --pRecord->m_nStartsNotFinished;
+    LOG_MESSAGE(scope, LOG_INFO, "Finish using 0x%d, ref %d", LogHandleDecimal(context.GetRC()), pRecord->m_nStartsNotFinished);
+    if (pRecord->m_nStartsNotFinished == 0)
     {
         InterlockedIncrement(&m_nPendingCleanUps);
         EndLastUse(context, scope);
@@ -54,7 +54,7 @@ void ResourceWarden::EndLastUse(const GLContext& context, const LogScope& scope)
             return;
         // m_lock may have been let go for the wait: the context may be in use again, or gone.
         pRecord = m_contexts.FindExternal(context);
-        const bool bStillLast = pRecord && pRecord->m_nUses == 0;
+        const bool bStillLast = pRecord && pRecord->m_nStartsNotFinished == 0;
         const bool bCleared = bStillLast && ClearExternalContext(pRecord->Holder(), context, scope);
         m_contextLocks.Leave(context);
         if (!bCleared)
@@ -101,7 +101,7 @@ void ResourceWarden::FinishDeferredCleanUp(const GLContext& context)
 bool ResourceWarden::RetryPendingCleanUp(const GLContext& context, const LogScope& scope)
 {
     const ContextRecord* pRecord = m_contexts.FindExternal(context);
-    if (!pRecord || pRecord->m_nUses > 0)
+    if (!pRecord || pRecord->m_nStartsNotFinished > 0)
         return true;
     EndLastUse(context, scope);
     return !m_contexts.FindExternal(context);
@@ -126,7 +126,7 @@ IGLContext* STDMETHODCALLTYPE ResourceWarden::GetExternalContext(GLContext conte
     pRecord->Holder()->SaveHostState();
     pRecord->m_previousContext = previous;
     pRecord->Take();
-    pRecord->m_bHandedOut = true;
+    pRecord->m_bGetNotReleased = true;
     return pRecord->Holder();
 }
 
@@ -138,7 +138,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     ContextRecord* pRecord = m_contexts.FindExternalByHolder(pContext);
     // A release that matches no get would pop the host's state a second time and end a use of the
     // host's own.
-    if (!pRecord || !pRecord->m_bHandedOut)
+    if (!pRecord || !pRecord->m_bGetNotReleased)
     {
         LOG_MESSAGE(scope, LOG_ERROR, "Cannot find external context in list on end");
         return;
@@ -147,7 +147,7 @@ void STDMETHODCALLTYPE ResourceWarden::ReleaseExternalContext(IGLContext* pConte
     const GLContext previous = pRecord->m_previousContext;
     if (pHolder->GetGLContext().GetRC() == hCurrent)
     {
-        pRecord->m_bHandedOut = false;
+        pRecord->m_bGetNotReleased = false;
         EndExternalUse(pHolder);
     }
     else
@@ -180,7 +180,7 @@ int ResourceWarden::GetExternalUseCount(const GLContext& context)
 {
     CacheOperation operation(*this, nullptr);
     const ContextRecord* pRecord = m_contexts.FindExternal(context);
-    return pRecord ? pRecord->m_nUses : -1;
+    return pRecord ? pRecord->m_nStartsNotFinished : -1;
 }
 
 bool ResourceWarden::HasContextLock(const GLContext& context)
@@ -196,13 +196,13 @@ ContextRecord* ResourceWarden::AddExternalUse(const GLContext& context)
         return nullptr;
     ContextRecord* pRecord = m_contexts.FindExternal(context);
     if (pRecord)
-        ++pRecord->m_nUses;
+        ++pRecord->m_nStartsNotFinished;
     else if (!context.GetRC())
         LOG_MESSAGE(scope, LOG_WARNING, "External context is NULL on start");
     else
         pRecord = RegisterExternalContext(context, scope);
     LOG_MESSAGE(scope, LOG_INFO, "Start using 0x%d, ref %d", LogHandleDecimal(context.GetRC()),
-                pRecord ? pRecord->m_nUses : 0);
+                pRecord ? pRecord->m_nStartsNotFinished : 0);
     return pRecord;
 }
 
