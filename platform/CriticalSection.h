@@ -63,6 +63,13 @@ public:
     bool IsHeldByThisThread() const;
     // Held by this thread, and not re-entered: leaving it once frees it for other threads.
     bool IsHeldOnceByThisThread() const;
+    // At the start of work that runs only under this lock: in a checking build, the process ends with
+    // the lock and the work named when this thread does not hold it.
+    void ExpectHeld(const char* pszWork) const
+    {
+        if (LockOrder::AreChecksOn() && !IsHeldByThisThread())
+            LockOrder::ReportNotHeld(m_pszName, pszWork);
+    }
 
 private:
     bool IsChecked() const { return m_rank != LockRank::Unordered && LockOrder::AreChecksOn(); }

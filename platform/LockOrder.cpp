@@ -37,6 +37,13 @@ int IndexOf(const CriticalSection& lock)
 }
 } // namespace
 
+void LockOrder::ReportNotHeld(const char* pszLock, const char* pszWork)
+{
+    std::fprintf(stderr, "Lock not held: %s runs only under %s\n", pszWork, pszLock);
+    std::fflush(stderr);
+    std::abort();
+}
+
 void LockOrder::EnableChecks()
 {
     g_bChecked = true;

@@ -29,6 +29,10 @@ inline bool AreChecksOn()
 {
     return g_bChecked;
 }
+// Work that runs only under a lock says so at its start: in a checking build, a thread that does not
+// hold the lock ends the process with a line that names the lock and the work.
+// (CriticalSection::ExpectHeld, ResourceCache's passes over every part.)
+[[noreturn]] void ReportNotHeld(const char* pszLock, const char* pszWork);
 // Before waiting for the lock, and once it is held or let go; lock.Enter, TryEnter and Leave call them.
 void BeforeWait(const CriticalSection& lock);
 void Entered(const CriticalSection& lock);

@@ -1,6 +1,7 @@
 // The checking build's lock order: waiting for a lock while holding one that comes later in the order
 // ends the process with both named; the order itself, re-entry, locks of one rank and a try that does
-// not wait are let through.
+// not wait are let through. Work that runs only under a lock ends the process when called without it.
+#include "Common/OpenGLHelpers/cache/ResourceCache.h"
 #include "platform/CriticalSectionGuard.h"
 
 #include <gtest/gtest.h>
@@ -59,5 +60,17 @@ TEST(LockOrderTest, TheOrderReentryOneRankAndTriesAreLetThrough)
     locks.part.Leave();
     CriticalSectionGuard hostContext(locks.hostContext);
     CriticalSectionGuard manager(locks.manager);
+}
+TEST(LockOrderTest, WorkUnderALockEndsTheProcessWithoutItNamingBoth)
+{
+    Locks locks;
+    ResourceCache cache(locks.manager);
+    EXPECT_DEATH(cache.OwnerOf<ResourceCache::TextureData>(nullptr),
+                 "Lock not held: ResourceCache::OwnerOf runs only under the resource manager's lock");
+    EXPECT_DEATH(cache.ExpectEveryPart("a pass"), "Lock not held: a pass runs only under every context's part");
+    CriticalSectionGuard manager(locks.manager);
+    EXPECT_EQ(cache.OwnerOf<ResourceCache::TextureData>(nullptr), nullptr);
+    ResourceCache::AllContexts every(cache);
+    cache.ExpectEveryPart("a pass");
 }
 } // namespace

@@ -10,6 +10,7 @@
 #include "Common/OpenGLHelpers/wrappers/GLQueryObject.h"
 #include "Common/OpenGLHelpers/wrappers/GLShader.h"
 #include "Common/OpenGLHelpers/wrappers/GLTexture.h"
+#include "platform/LockOrder.h"
 
 #include <cstring>
 #include <iterator>
@@ -71,7 +72,16 @@ ResourceCache::AllContexts::~AllContexts()
 }
 
 // The age pass is due at once: the first trim finds out when it is next due on the cache's own clock.
-ResourceCache::ResourceCache() : m_dwAgeDueAt(GetTickCount()) {}
+ResourceCache::ResourceCache(const CriticalSection& managerLock)
+    : m_managerLock(managerLock), m_dwAgeDueAt(GetTickCount())
+{
+}
+
+void ResourceCache::ExpectEveryPart(const char* pszWork) const
+{
+    if (LockOrder::AreChecksOn() && m_dwAllContextsOwner != GetCurrentThreadId())
+        LockOrder::ReportNotHeld("every context's part of the cache", pszWork);
+}
 
 ResourceCache::~ResourceCache() = default;
 
@@ -83,6 +93,7 @@ ContextCache* ResourceCache::FindContext(const GLContextHolder* pHolder) const n
 // The spare list has room for every part, so that a retirement never needs memory.
 ContextCache* ResourceCache::AttachContext(const GLContextHolder* pHolder) noexcept
 {
+    m_managerLock.ExpectHeld("ResourceCache::AttachContext");
     const HGLRC hRC = pHolder->GetGLContext().GetRC();
     try
     {
@@ -118,6 +129,7 @@ std::unique_ptr<ContextCache> ResourceCache::TakeSpareContext(HGLRC hRC)
 
 void ResourceCache::RetireContext(HGLRC hRC) noexcept
 {
+    m_managerLock.ExpectHeld("ResourceCache::RetireContext");
     const auto entry = m_contexts.find(hRC);
     if (entry != m_contexts.end() && !entry->second->HasRecords())
         Retire(entry);
@@ -125,6 +137,7 @@ void ResourceCache::RetireContext(HGLRC hRC) noexcept
 
 void ResourceCache::RetireEmptyContexts(const ContextCache* pKeep) noexcept
 {
+    ExpectEveryPart("ResourceCache::RetireEmptyContexts");
     for (auto entry = m_contexts.begin(); entry != m_contexts.end();)
         entry = entry->second.get() != pKeep && !entry->second->HasRecords() ? Retire(entry) : std::next(entry);
 }
@@ -198,12 +211,14 @@ void ResourceCache::NoteIdleSince(DWORD dwLastUse, DWORD dwNow) noexcept
 
 void ResourceCache::NoteContextFree(DWORD dwNow) noexcept
 {
+    m_managerLock.ExpectHeld("ResourceCache::NoteContextFree");
     if (!m_bFreeContexts)
         SetFreeContexts(true, dwNow);
 }
 
 void ResourceCache::SetFreeContexts(bool bAny, DWORD dwOldest) noexcept
 {
+    m_managerLock.ExpectHeld("ResourceCache::SetFreeContexts");
     m_bFreeContexts = bAny;
     m_dwFreeContextsSince = dwOldest;
     if (bAny)
@@ -212,6 +227,7 @@ void ResourceCache::SetFreeContexts(bool bAny, DWORD dwOldest) noexcept
 
 void ResourceCache::RecomputeAgeDue(DWORD dwNow)
 {
+    ExpectEveryPart("ResourceCache::RecomputeAgeDue");
     DWORD dwDueAt = dwNow + kAgeInterval;
     if (m_bFreeContexts && Relative(m_dwFreeContextsSince + kAgeInterval, dwNow) < Relative(dwDueAt, dwNow))
         dwDueAt = m_dwFreeContextsSince + kAgeInterval;
@@ -231,6 +247,7 @@ bool ResourceCache::IsFreeMemoryDue(DWORD dwNow) const noexcept
 
 bool ResourceCache::TakeFreeMemoryTurn(DWORD dwNow)
 {
+    m_managerLock.ExpectHeld("ResourceCache::TakeFreeMemoryTurn");
     if (!IsFreeMemoryDue(dwNow))
         return false;
     m_dwFreeMemoryDueAt.store(dwNow + kAgeInterval, std::memory_order_relaxed);
@@ -247,6 +264,7 @@ void ResourceCache::SetTickSource(TickSource pfnTickCount)
 
 int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* pSource)
 {
+    m_managerLock.ExpectHeld("ResourceCache::GetSourceId");
     const size_t nBytes = SourceBytes(nLength, pSource);
     if (nBytes == 0)
         return 0;
@@ -269,6 +287,7 @@ int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* 
 
 int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const
 {
+    context.Lock().ExpectHeld("ResourceCache::FindKnownSourceId");
     const size_t nBytes = SourceBytes(nLength, pSource);
     const char* pBytes = static_cast<const char*>(pSource);
     return nBytes == 0 ? 0 : context.FindSourceId(HashRecipe::OfBytes(pBytes, nBytes), pBytes, nBytes);
@@ -276,6 +295,7 @@ int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, c
 
 std::string ResourceCache::CheckInvariants()
 {
+    m_managerLock.ExpectHeld("ResourceCache::CheckInvariants");
     AllContexts locked(*this);
     std::string failure;
     long long nChargedKB = 0;

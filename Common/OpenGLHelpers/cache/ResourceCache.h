@@ -51,7 +51,8 @@ public:
         bool m_bTaken;
     };
 
-    ResourceCache();
+    // The manager's lock, which the work said to run under it asserts in a checking build.
+    explicit ResourceCache(const CriticalSection& managerLock);
     ~ResourceCache();
     ResourceCache(const ResourceCache&) = delete;
     ResourceCache& operator=(const ResourceCache&) = delete;
@@ -82,6 +83,7 @@ public:
     template <typename Record>
     ContextCache* OwnerOf(const typename Record::Wrapper* pWrapper)
     {
+        m_managerLock.ExpectHeld("ResourceCache::OwnerOf");
         for (auto& entry : m_contexts)
             if (entry.second->List<Record>().Holds(pWrapper))
                 return entry.second.get();
@@ -92,6 +94,7 @@ public:
     template <typename Visit>
     void ForEachContext(Visit visit)
     {
+        m_managerLock.ExpectHeld("ResourceCache::ForEachContext");
         for (auto& entry : m_contexts)
             visit(*entry.second);
     }
@@ -152,8 +155,10 @@ public:
     // Under the context's part lock: the record is idle again, and the age pass is due when it ages, unless
     // another record ages first.
     template <typename Record>
-    void GiveBack(ResourceCacheList<Record>& list, typename ResourceCacheList<Record>::Position position, DWORD dwNow)
+    void GiveBack(const ContextCache& context, ResourceCacheList<Record>& list,
+                  typename ResourceCacheList<Record>::Position position, DWORD dwNow)
     {
+        context.Lock().ExpectHeld("ResourceCache::GiveBack");
         list.GiveBack(position);
         if (Record::kType & RESOURCE_TYPE_TRIMMED)
             NoteIdleSince(position->nLastUseTime, dwNow);
@@ -205,6 +210,10 @@ public:
     // before; 0 when it was not, or for no source (GetSourceId tells which).
     int FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const;
 
+    // A pass over every part: in a checking build, the process ends when this thread does not hold
+    // every part lock (AllContexts).
+    void ExpectEveryPart(const char* pszWork) const;
+
     // Empty when every invariant holds (each list in creation order with its indexes: the idle ones by
     // description and last use, and the wrapper index; every record with a wrapper made on its list's
     // context, whose part the directory finds under that context; every texture whose detach waits a
@@ -225,6 +234,7 @@ private:
     void UpdateOverBudget() { m_bOverBudget.store(IsOverflow(), std::memory_order_relaxed); }
     std::string CheckContext(ContextCache& context, DWORD dwNow, long long& nChargedKB);
 
+    const CriticalSection& m_managerLock;
     std::map<HGLRC, std::unique_ptr<ContextCache>> m_contexts;
     // Rendering contexts to their parts: an entry goes when its context's part is retired, so the
     // directory holds no more entries than contexts alive at once.
@@ -258,6 +268,7 @@ private:
 template <typename Record, typename IsAged, typename CanContinue, typename Visit>
 void ResourceCache::Walk(ResourceWalk walk, IsAged isAged, CanContinue canContinue, Visit visit)
 {
+    ExpectEveryPart("ResourceCache::Walk");
     ForEachContext([&](ContextCache& context) { context.List<Record>().BeginWalk(walk, isAged); });
     const bool bNewestFirst = walk == WALK_IDLE_NEWEST_MADE;
     while (canContinue())
@@ -285,6 +296,7 @@ void ResourceCache::Walk(ResourceWalk walk, IsAged isAged, CanContinue canContin
 template <typename Record>
 void ResourceCache::Add(ContextCache& context, const Record& record)
 {
+    m_managerLock.ExpectHeld("ResourceCache::Add");
     CriticalSectionGuard lock(context.Lock());
     context.List<Record>().Append(record, m_nLastSequence + 1);
     ++m_nLastSequence;

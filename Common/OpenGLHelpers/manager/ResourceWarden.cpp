@@ -17,7 +17,7 @@
 
 
 ResourceWarden::ResourceWarden(InvisibleWindow& window)
-    : m_lock(kLockSpinCount, LockRank::Manager, "the resource manager's lock"), m_window(window), m_refCount(0), m_statistics(*this, m_lock, m_cache)
+    : m_lock(kLockSpinCount, LockRank::Manager, "the resource manager's lock"), m_cache(m_lock), m_window(window), m_refCount(0), m_statistics(*this, m_lock, m_cache)
 {
     // Static construction runs this before the logger exists and before any export can be called, so
     // the switch and the settings are fixed for the life of this copy of the library.

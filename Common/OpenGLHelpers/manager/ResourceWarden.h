@@ -368,6 +368,10 @@ private:
     void ForgetEverything();
     void LogCrashFreeResources();
 
+    // Every operation takes the lock for a short while, from plug-ins' threads at once: a contended
+    // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
+    static constexpr DWORD kLockSpinCount = 4000;
+    CriticalSection m_lock;
     ResourceCache m_cache;
     // Host textures handed out by WrapTexture: never cached, but known, so that only a texture of
     // these is ever deleted by ReleaseTexture.
@@ -376,10 +380,6 @@ private:
     ContextLockTable m_contextLocks;
     // Records left at no use, counted from the end of their last use until their clean-up has run.
     LONG m_nPendingCleanUps = 0;
-    // Every operation takes the lock for a short while, from plug-ins' threads at once: a contended
-    // caller spins rather than sleeping in the kernel for what is usually a few microseconds.
-    static constexpr DWORD kLockSpinCount = 4000;
-    CriticalSection m_lock;
     // The context whose lock this thread's render target or read-back holds (CacheOperation).
     ThreadSlot m_frameContexts;
     // Under the manager's lock: the context the outermost operation that holds the lock puts back on

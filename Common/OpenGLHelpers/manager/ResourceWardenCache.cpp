@@ -30,6 +30,7 @@ std::string ResourceWarden::CheckCacheInvariants()
 
 std::string ResourceWarden::CheckContexts()
 {
+    m_lock.ExpectHeld("ResourceWarden::CheckContexts");
     std::string failure;
     m_cache.ForEachContext([&](ContextCache& context) {
         if (failure.empty() && !m_contexts.FindByRenderingContext(context.GetRC()) && !context.HasRecords())

@@ -176,6 +176,7 @@ template <typename Record>
 typename Record::Wrapper* ResourceWarden::HandOutIdle(ContextCache& context, const ResourceKey::View& key, DWORD dwNow,
                                                       bool bManagerLocked)
 {
+    context.Lock().ExpectHeld("ResourceWarden::HandOutIdle");
     ResourceCacheList<Record>& list = context.List<Record>();
     for (auto position = list.FindIdle(key); position != list.end(); position = list.FindIdle(key))
     {
@@ -318,7 +319,7 @@ bool ResourceWarden::GiveBack(typename Record::Wrapper* pWrapper, Prepare prepar
         {
             prepare(*pWrapper);
             CriticalSectionGuard lock(pContext->Lock());
-            m_cache.GiveBack(list, position, m_cache.Now());
+            m_cache.GiveBack(*pContext, list, position, m_cache.Now());
             pHolder = pWrapper->m_pContext;
         }
     }
@@ -349,7 +350,7 @@ bool ResourceWarden::GaveBackQuickly(CacheOperation& operation, typename Record:
         const auto position = list.FindByWrapper(pWrapper);
         if (!IsHandedOut(list, position) || !IsUsable(*pWrapper) || !prepare(*pWrapper))
             return false;
-        m_cache.GiveBack(list, position, dwNow);
+        m_cache.GiveBack(*pContext, list, position, dwNow);
         bReadsFreeMemory = pWrapper->m_pContext->ReportsFreeMemory();
     }
     if (m_cache.IsTrimDue(dwNow, bReadsFreeMemory))
@@ -521,6 +522,7 @@ void ResourceWarden::DetachFromBoundFramebuffers(GLTexture* pTexture)
 // body. Where memory for the wait runs out the texture stays handed out for good, which only wastes it.
 bool ResourceWarden::DeferDetach(ContextCache& context, GLTexture* pTexture)
 {
+    m_lock.ExpectHeld("ResourceWarden::DeferDetach");
     if (!pTexture->m_pContext)
         return false;
     CriticalSectionGuard lock(context.Lock());
@@ -546,6 +548,7 @@ bool ResourceWarden::DeferDetach(ContextCache& context, GLTexture* pTexture)
 // trim the cache, whose pass runs the context's waiting detaches again from inside.
 void ResourceWarden::RunDeferredDetaches(ContextCache& context)
 {
+    m_lock.ExpectHeld("ResourceWarden::RunDeferredDetaches");
     while (context.HasDeferredDetach())
     {
         GLTexture* pTexture = context.DeferredDetaches().front();

@@ -60,6 +60,7 @@ void ResourceWarden::RetireEmptyParts()
 void ResourceWarden::ClearKindsByStrategy(BaseClearResourceStrategy& strategy, const ClearTarget& target,
                                           unsigned nMask)
 {
+    m_cache.ExpectEveryPart("ResourceWarden::ClearKindsByStrategy");
     ResourceCache::ForEachKind(static_cast<BYTE>(nMask), [&](auto* pKind) {
         ClearKindByStrategy<std::remove_pointer_t<decltype(pKind)>>(strategy, target);
     });
