@@ -1,8 +1,9 @@
 // The resource cache's benchmark, through Warden.dll loaded as a plug-in loads it: the time of a hit
 // (a request that hands out the object given back before, and its give-back) while the cache holds 10
 // to 10,000 other idle objects, of the give-back alone, of a buffer hit among many textures, of the
-// raw GL creation a hit saves, of the floor program (what a hit must do, no cache) beside them, and of
-// hits on 1 to 8 threads at once, each on its own context, on the manager and on the floor program.
+// raw GL creation a hit saves, of the floor program (what a hit must do, no cache) beside them, of a
+// program's hit beside a texture's, and of hits on 1 to 8 threads at once, each on its own context,
+// on the manager and on the floor program.
 // Every figure is the best of five rounds. Run on real GL: scripts/bench.
 #include "CacheThreadRace.h"
 #include "CacheWorkload.h"
@@ -43,6 +44,39 @@ const CacheWorkload::Object (&kMeasured)[kObjects] = CacheWorkload::s_aMeasured;
 constexpr int kSmall = CacheWorkload::SMALL_TEXTURE;
 constexpr int kLarge = CacheWorkload::LARGE_TEXTURE;
 constexpr int kBuffer = CacheWorkload::MEGABYTE_BUFFER;
+
+// An effect's program as a plug-in asks for it, in plain text: a full-screen pass and a 9-tap blur
+// (about 800 bytes of sources, which a hit identifies by their bytes).
+const char kVertexSource[] = "#version 120\n"
+                             "varying vec2 vTexCoord;\n"
+                             "void main()\n"
+                             "{\n"
+                             "    vTexCoord = gl_MultiTexCoord0.xy;\n"
+                             "    gl_Position = ftransform();\n"
+                             "}\n";
+const char kFragmentSource[] = "#version 120\n"
+                               "uniform sampler2D uSource;\n"
+                               "uniform vec2 uTexel;\n"
+                               "uniform float uSigma;\n"
+                               "varying vec2 vTexCoord;\n"
+                               "float Weight(float fOffset)\n"
+                               "{\n"
+                               "    return exp(-0.5 * fOffset * fOffset / max(uSigma * uSigma, 1e-4));\n"
+                               "}\n"
+                               "void main()\n"
+                               "{\n"
+                               "    vec4 colour = vec4(0.0);\n"
+                               "    float fTotal = 0.0;\n"
+                               "    for (int i = -4; i <= 4; ++i)\n"
+                               "    {\n"
+                               "        float fWeight = Weight(float(i));\n"
+                               "        colour += fWeight * texture2D(uSource, vTexCoord + float(i) * uTexel);\n"
+                               "        fTotal += fWeight;\n"
+                               "    }\n"
+                               "    // The weights of the taps are normalised, so that a wide sigma keeps the\n"
+                               "    // picture's brightness; the alpha channel is blurred like the colour.\n"
+                               "    gl_FragColor = colour / fTotal;\n"
+                               "}\n";
 
 // Requests timed as hits that made a new object instead; a figure with misses is not a hit's.
 long long g_nMisses = 0;
@@ -122,6 +156,17 @@ Round GiveBackRound(CacheWorkload& workload, const CacheWorkload::Object& object
     };
 }
 
+Round ProgramRound(IResourceWarden* pWarden, IGLContext* pContext)
+{
+    return LoopRound([pWarden, pContext] {
+        IGLShader* pShader = pWarden->CreateShader(pContext, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0);
+        if (!pShader)
+            ++g_nMisses;
+        pWarden->ReleaseShader(pShader);
+    });
+}
+
 Round FloorRound(FloorProgram& floor)
 {
     floor.Hit(kMeasured[kSmall]); // makes the entry the first time
@@ -160,6 +205,9 @@ struct Figures
     double adGiveBack[kFillerSizes] = {};
     double adFloor[kFillerSizes] = {};
     double dBufferAmongTextures = 0;
+    // A program's hit and a 64x64 texture's, timed in turns.
+    double dProgramHit = 0;
+    double dTextureHitBesideProgram = 0;
     double adRaw[kObjects] = {};
     // Indexed by CacheThreadRace::Path.
     double aadOperationsPerSecond[kPaths][kThreadRuns] = {};
@@ -233,6 +281,21 @@ void MeasureBufferAmongTextures(CacheWorkload& workload, Figures& figures)
     figures.dBufferAmongTextures = 1e6 * BestSeconds({HitRound(workload, kMeasured[kBuffer])})[0];
     WarnOfMisses(szPhase);
     WarnOfLostFiller(workload, szPhase);
+}
+
+// The program is built by its first request, outside the timed rounds; its later ones are hits.
+void MeasureProgramHit(IResourceWarden* pWarden, IGLContext* pContext, CacheWorkload& workload, Figures& figures)
+{
+    workload.Empty();
+    if (!workload.FillMixed(kFillerCounts[kFewest]))
+        std::printf("warning: the filler could not be made (program hit)\n");
+    pWarden->ReleaseShader(
+        pWarden->CreateShader(pContext, kVertexSource, kFragmentSource, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+    const std::vector<double> adSeconds =
+        BestSeconds({ProgramRound(pWarden, pContext), HitRound(workload, kMeasured[kSmall])});
+    figures.dProgramHit = 1e6 * adSeconds[0];
+    figures.dTextureHitBesideProgram = 1e6 * adSeconds[1];
+    WarnOfMisses("program hit");
 }
 
 double RaceOnce(IResourceWarden* pWarden, int nThreads, CacheThreadRace::Path path)
@@ -429,6 +492,15 @@ void PrintBufferGoal(const Figures& figures)
                      adRatios[kFewest], adRatios[kMost]));
 }
 
+void PrintProgramGoal(const Figures& figures)
+{
+    const double dRatio = figures.dProgramHit / figures.dTextureHitBesideProgram;
+    PrintGoal("program hit vs 64x64 texture hit (goal <= 2x)", dRatio, dRatio <= 2,
+              Format("CreateShader + ReleaseShader of %u bytes of sources %.3f us, the texture's %.3f us, N=10",
+                     static_cast<unsigned>(sizeof kVertexSource + sizeof kFragmentSource - 2), figures.dProgramHit,
+                     figures.dTextureHitBesideProgram));
+}
+
 void PrintThreadGoal(const Figures& figures)
 {
     const int nMost = kThreadRuns - 1;
@@ -447,6 +519,7 @@ void PrintGoals(const Figures& figures)
     PrintGrowthGoals(figures);
     PrintTextureGoals(figures);
     PrintBufferGoal(figures);
+    PrintProgramGoal(figures);
     PrintThreadGoal(figures);
 }
 
@@ -491,6 +564,7 @@ int main()
     CacheWorkload workload(pWarden, pContext);
     MeasureHits(workload, figures);
     MeasureBufferAmongTextures(workload, figures);
+    MeasureProgramHit(pWarden, pContext, workload, figures);
     MeasureThreads(pWarden, workload, figures);
     workload.Empty();
 
