@@ -1,6 +1,8 @@
 // One context's part of the resource cache.
 #include "Common/OpenGLHelpers/cache/ContextCache.h"
 
+#include "Common/OpenGLHelpers/cache/SourceBytes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -30,7 +32,7 @@ int ContextCache::FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) 
     for (auto entry = known.first; entry != known.second; ++entry)
     {
         const std::string& bytes = *entry->second.pBytes;
-        if (bytes.size() == nBytes && std::memcmp(bytes.data(), pBytes, nBytes) == 0)
+        if (bytes.size() == nBytes && SourceBytes::Equal(bytes.data(), pBytes, nBytes))
             return entry->second.nId;
     }
     return 0;

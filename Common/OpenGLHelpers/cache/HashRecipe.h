@@ -15,10 +15,22 @@ public:
 
     static UINT32 Step(UINT32 nHash, UINT32 nValue) { return (nHash ^ nValue) * 16777619u; }
 
+    // Four lanes of steps over 16-byte blocks, so that a block's multiplications do not wait on each
+    // other (a shader source is hashed at every request of its program), then the rest word by word.
     static UINT32 OfBytes(const char* pBytes, size_t nBytes)
     {
-        UINT32 nHash = kStart;
+        UINT32 anLanes[4] = {kStart, Step(kStart, 1), Step(kStart, 2), Step(kStart, 3)};
         size_t i = 0;
+        for (; i + 16 <= nBytes; i += 16)
+        {
+            UINT32 anWords[4];
+            std::memcpy(anWords, pBytes + i, 16);
+            for (int nLane = 0; nLane < 4; ++nLane)
+                anLanes[nLane] = Step(anLanes[nLane], anWords[nLane]);
+        }
+        UINT32 nHash = kStart;
+        for (UINT32 nLane : anLanes)
+            nHash = Step(nHash, nLane);
         for (; i + 4 <= nBytes; i += 4)
         {
             UINT32 nWord;

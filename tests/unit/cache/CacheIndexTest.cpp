@@ -1,14 +1,16 @@
 // The cache's two hash tables without GL: the open-addressing index of descriptions and wrappers,
 // checked against a plain model through inserts and erasures whose hashes collide and wrap around the
-// table's end; and the directory that readers search without a lock while its writer files entries
-// and grows it.
+// table's end; the directory that readers search without a lock while its writer files entries
+// and grows it; and the word loops that measure and compare shader sources for their look-up.
 #include "Common/OpenGLHelpers/cache/OpenHashIndex.h"
 #include "Common/OpenGLHelpers/cache/PointerDirectory.h"
+#include "Common/OpenGLHelpers/cache/SourceBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <random>
 #include <thread>
@@ -171,3 +173,31 @@ TEST(PointerDirectoryTest, ReadersNeverFindAnotherValueWhileEntriesComeAndGo)
         EXPECT_EQ(directory.Find(Address(n)), &values[n]) << n;
 }
 } // namespace
+
+// The word loops against the runtime's byte loops, at every start within a word and every length
+// around the word and block sizes, with the terminator or the one differing byte at each place.
+TEST(SourceBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
+{
+    alignas(16) char aText[64 + 8];
+    for (size_t nStart = 0; nStart < 4; ++nStart)
+        for (size_t nLength = 0; nLength <= 40; ++nLength)
+        {
+            std::memset(aText, 'a', sizeof aText);
+            char* pszText = aText + nStart;
+            pszText[nLength] = '\0';
+            EXPECT_EQ(SourceBytes::TextLength(pszText), nLength) << "start " << nStart;
+            EXPECT_EQ(SourceBytes::Of(0, pszText), nLength);
+            EXPECT_EQ(SourceBytes::Of(static_cast<int>(nLength) + 3, pszText), nLength + 3);
+            char aCopy[64];
+            std::memcpy(aCopy, pszText, nLength);
+            EXPECT_TRUE(SourceBytes::Equal(aCopy, pszText, nLength));
+            for (size_t nAt = 0; nAt < nLength; ++nAt)
+            {
+                aCopy[nAt] ^= 0x20;
+                EXPECT_FALSE(SourceBytes::Equal(aCopy, pszText, nLength)) << "length " << nLength << ", at " << nAt;
+                aCopy[nAt] ^= 0x20;
+            }
+        }
+    EXPECT_EQ(SourceBytes::Of(-1, aText), 0u);
+    EXPECT_EQ(SourceBytes::Of(5, nullptr), 0u);
+}
