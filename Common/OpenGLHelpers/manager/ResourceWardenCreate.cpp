@@ -168,6 +168,7 @@ typename Record::Wrapper* ResourceWarden::TryHit(GLContextHolder* pHolder, DWORD
         return nullptr;
     list.HandOut(position, dwNow);
     pContext->CountReused(CacheStatistics::KindOf(*position));
+    TraceCacheCount(TraceRecorder::CACHE_HITS);
     serve(position->Resource(), true);
     return position->Resource();
 }
@@ -189,6 +190,7 @@ typename Record::Wrapper* ResourceWarden::ReuseIdle(ContextCache& context, const
         }
         list.HandOut(position, m_cache.Now());
         context.CountReused(CacheStatistics::KindOf(prototype));
+        TraceCacheCount(TraceRecorder::CACHE_HITS);
         return position->Resource();
     }
     return nullptr;
