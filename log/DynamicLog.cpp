@@ -1,4 +1,4 @@
-// The DynamicLog registry switch.
+// The DynamicLog and DynamicTrace registry switches.
 #include "log/DynamicLog.h"
 
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-bool g_bDynamicLog = false;
+DynamicSwitches g_dynamicSwitches = {};
 
 namespace
 {
@@ -42,13 +42,19 @@ bool ReadValueFromHive(HKEY hRoot, const char* pszKeyPath, const char* pszName, 
     pszValue[nChars] = '\0';
     return true;
 }
+
+void ReadSwitch(const char* pszName, bool& bSwitch)
+{
+    char szValue[kValueChars] = {};
+    if (ReadRegistrySetting(pszName, szValue))
+        bSwitch = szValue[0] == 'y';
+}
 } // namespace
 
 void ReadDynamicLogSwitch()
 {
-    char szValue[kValueChars] = {};
-    if (ReadRegistryString(szValue))
-        g_bDynamicLog = szValue[0] == 'y';
+    ReadSwitch("DynamicLog", g_bDynamicLog);
+    ReadSwitch("DynamicTrace", g_bDynamicTrace);
 }
 
 bool ReadRegistryString(char* pszValue)

@@ -3,9 +3,8 @@
 
 #include "platform/CriticalSectionGuard.h"
 #include "log/DynamicLog.h"
+#include "log/LogFolder.h"
 #include "platform/InterfaceTable.h"
-
-#include <shlobj.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,25 +130,6 @@ bool RemoveFromLowest(std::vector<Output> (&lists)[N], const Output& output)
 bool IsMinLevel(int nLevel)
 {
     return nLevel >= LOG_INFO && nLevel <= LOG_ERROR;
-}
-
-// Empty when the folder's path leaves no room for the file name within MAX_PATH: the file is then
-// not opened at all, rather than under a cut name or in some other folder.
-std::wstring LogFilePath()
-{
-    const wchar_t kFileName[] = L"Warden.log";
-    wchar_t szFolder[MAX_PATH] = {};
-    std::wstring path;
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
-                                   szFolder)))
-    {
-        path = szFolder;
-        path += L"\\CorvaneFX\\Logs\\";
-        if (path.size() + std::size(kFileName) > MAX_PATH)
-            return std::wstring();
-        SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    }
-    return path + kFileName;
 }
 } // namespace
 
@@ -347,7 +327,7 @@ void GlobalLogger::OpenLogFile()
     CriticalSectionGuard guard(m_lock);
     if (!m_pLogFile || m_pLogFile->is_open())
         return;
-    const std::wstring path = LogFilePath();
+    const std::wstring path = LogFolderFile(L"Warden.log");
     if (path.empty())
         return;
     // Text mode stores every line feed as CR LF; the runtime opens files without a share restriction,

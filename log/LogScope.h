@@ -1,8 +1,9 @@
-// LogScope: a trace scope on the caller's stack, entered on the logger while the DynamicLog switch is
-// on and left on every way out of the block.
+// LogScope: a scope on the caller's stack, entered on the logger while the DynamicLog switch is on,
+// and a slice of the trace while the DynamicTrace switch is on, left on every way out of the block.
 #pragma once
 
 #include "IGlobalLogger.h"
+#include "log/TraceRecorder.h"
 
 #include <cstddef>
 
@@ -12,9 +13,15 @@ public:
     // Scopes on the library's own logger.
     explicit LogScope(const char* pszScopeName);
 
-    // pLogger may be null; the scope and its messages are then silent.
+    // pLogger may be null; the scope and its messages are then silent, though it is still traced.
     LogScope(const char* pszScopeName, IGlobalLogger* pLogger);
-    ~LogScope();
+    // While both switches are off, a scope costs one test of their word on the way in and one on the
+    // way out.
+    ~LogScope()
+    {
+        if (g_dynamicSwitches.wEither)
+            Close();
+    }
 
     LogScope(const LogScope&) = delete;
     LogScope& operator=(const LogScope&) = delete;
@@ -27,5 +34,9 @@ public:
     static void CloseDownTo(size_t nDepth);
 
 private:
+    void Open(const char* pszScopeName);
+    void Close();
+
     IGlobalLogger* m_pLogger;
+    TraceRecorder::Event* m_pSlice;
 };

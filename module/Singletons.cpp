@@ -5,7 +5,12 @@
 #include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "log/GlobalLogger.h"
 #include "log/LogFileStream.h"
+#include "log/TraceFile.h"
+#include "log/TraceRecorder.h"
 
+// The trace's buffers outlive every scope, and its file is written once every other singleton is gone.
+TraceRecorder g_traceRecorder;
+TraceFile g_traceFile;
 // Both managers reach the window, which outlives them: the resource manager's destructor may still
 // release it.
 InvisibleWindow g_invisibleWindow;

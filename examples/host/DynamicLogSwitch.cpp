@@ -1,4 +1,4 @@
-// Turning the library's log switch on and putting it back.
+// Turning the library's log and trace switches on and putting them back.
 #include "DynamicLogSwitch.h"
 
 #include <shlobj.h>
@@ -7,14 +7,13 @@ namespace
 {
 const char kSettingsKey[] = "Software\\Corvane\\Common";
 const char kSettingsParentKey[] = "Software\\Corvane";
-const char kSwitchName[] = "DynamicLog";
 const char kOn[] = "yes";
 // The first read's room for the old value; a longer one is read again at its length.
 const DWORD kValueBytes = 1024;
 
-std::string Problem(const char* pszWhat, LONG nError)
+std::string Problem(const std::string& sWhat, LONG nError)
 {
-    return std::string(pszWhat) + " (error " + std::to_string(nError) + ")";
+    return sWhat + " (error " + std::to_string(nError) + ")";
 }
 
 bool IsEmptyKey(HKEY hKey)
@@ -49,8 +48,7 @@ void DeleteIfEmpty(const char* pszKey)
 } // namespace
 
 DynamicLogSwitch::DynamicLogSwitch()
-    : m_hKey(nullptr), m_bParentCreated(!KeyExists(kSettingsParentKey)), m_bKeyCreated(false), m_bHadValue(false),
-      m_dwType(REG_NONE)
+    : m_hKey(nullptr), m_bParentCreated(!KeyExists(kSettingsParentKey)), m_bKeyCreated(false)
 {
     DWORD dwDisposition = 0;
     const LONG nCreated = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0,
@@ -63,34 +61,38 @@ DynamicLogSwitch::DynamicLogSwitch()
         return;
     }
     m_bKeyCreated = dwDisposition == REG_CREATED_NEW_KEY;
-    ReadOldValue();
-    const LONG nSet = RegSetValueExA(m_hKey, kSwitchName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kOn), sizeof(kOn));
-    if (nSet != ERROR_SUCCESS)
-        m_sFailure = Problem("the switch cannot be set", nSet);
+    for (OldValue& value : m_values)
+        TurnOn(value);
 }
 
-void DynamicLogSwitch::ReadOldValue()
+void DynamicLogSwitch::TurnOn(OldValue& value)
+{
+    ReadOldValue(value);
+    const LONG nSet = RegSetValueExA(m_hKey, value.pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(kOn), sizeof(kOn));
+    if (nSet != ERROR_SUCCESS && m_sFailure.empty())
+        m_sFailure = Problem(std::string("the switch ") + value.pszName + " cannot be set", nSet);
+}
+
+void DynamicLogSwitch::ReadOldValue(OldValue& value)
 {
     DWORD cbData = kValueBytes;
-    m_oldData.resize(cbData);
-    LONG nRead = RegQueryValueExA(m_hKey, kSwitchName, nullptr, &m_dwType, m_oldData.data(), &cbData);
+    value.data.resize(cbData);
+    LONG nRead = RegQueryValueExA(m_hKey, value.pszName, nullptr, &value.dwType, value.data.data(), &cbData);
     if (nRead == ERROR_MORE_DATA)
     {
-        m_oldData.resize(cbData);
-        nRead = RegQueryValueExA(m_hKey, kSwitchName, nullptr, &m_dwType, m_oldData.data(), &cbData);
+        value.data.resize(cbData);
+        nRead = RegQueryValueExA(m_hKey, value.pszName, nullptr, &value.dwType, value.data.data(), &cbData);
     }
-    m_bHadValue = nRead == ERROR_SUCCESS;
-    m_oldData.resize(m_bHadValue ? cbData : 0);
+    value.bHad = nRead == ERROR_SUCCESS;
+    value.data.resize(value.bHad ? cbData : 0);
 }
 
 DynamicLogSwitch::~DynamicLogSwitch()
 {
     if (!m_hKey)
         return;
-    if (m_bHadValue)
-        RegSetValueExA(m_hKey, kSwitchName, 0, m_dwType, m_oldData.data(), static_cast<DWORD>(m_oldData.size()));
-    else
-        RegDeleteValueA(m_hKey, kSwitchName);
+    for (const OldValue& value : m_values)
+        PutBack(value);
     RegCloseKey(m_hKey);
     if (m_bKeyCreated)
         DeleteIfEmpty(kSettingsKey);
@@ -98,10 +100,28 @@ DynamicLogSwitch::~DynamicLogSwitch()
         DeleteIfEmpty(kSettingsParentKey);
 }
 
+void DynamicLogSwitch::PutBack(const OldValue& value)
+{
+    if (value.bHad)
+        RegSetValueExA(m_hKey, value.pszName, 0, value.dwType, value.data.data(), static_cast<DWORD>(value.data.size()));
+    else
+        RegDeleteValueA(m_hKey, value.pszName);
+}
+
 std::string DynamicLogSwitch::LogFilePath()
+{
+    return LogsFolderFile("Warden.log");
+}
+
+std::string DynamicLogSwitch::TraceFilePath()
+{
+    return LogsFolderFile("Warden.trace.json");
+}
+
+std::string DynamicLogSwitch::LogsFolderFile(const char* pszFileName)
 {
     char szFolder[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szFolder)))
-        return "CorvaneFX\\Logs\\Warden.log in the user's documents folder";
-    return std::string(szFolder) + "\\CorvaneFX\\Logs\\Warden.log";
+        return std::string("CorvaneFX\\Logs\\") + pszFileName + " in the user's documents folder";
+    return std::string(szFolder) + "\\CorvaneFX\\Logs\\" + pszFileName;
 }

@@ -1,7 +1,8 @@
-// --log: the library's diagnostic log on for one run. Warden.dll reads its switch, the registry
-// value "DynamicLog" under HKEY_CURRENT_USER\Software\Corvane\Common, once as it is loaded, so the
-// value is set just before the load and put back as it was right after it, whatever the run does
-// later: other programs see the switch on only while the host loads the DLL.
+// --log: the library's diagnostic log and its timeline on for one run. Warden.dll reads their switches,
+// the registry values "DynamicLog" and "DynamicTrace" under HKEY_CURRENT_USER\Software\Corvane\Common,
+// once as it is loaded, so the values are set just before the load and put back as they were right
+// after it, whatever the run does later: other programs see the switches on only while the host loads
+// the DLL.
 #pragma once
 
 #include <windows.h>
@@ -12,28 +13,41 @@
 class DynamicLogSwitch
 {
 public:
-    // Turns the switch on, noting what the value (and its key) were.
+    // Turns both switches on, noting what the values (and their key) were.
     DynamicLogSwitch();
-    // Puts back the value as it was: its old data and type, or no value (and none of the keys made for
-    // it) at all.
+    // Puts back each value as it was: its old data and type, or no value (and none of the keys made
+    // for them) at all.
     ~DynamicLogSwitch();
     DynamicLogSwitch(const DynamicLogSwitch&) = delete;
     DynamicLogSwitch& operator=(const DynamicLogSwitch&) = delete;
 
-    // Empty when the switch is on; otherwise why it could not be turned on.
+    // Empty when both switches are on; otherwise why they could not be turned on.
     const std::string& Failure() const { return m_sFailure; }
 
-    // Where the library writes its log: Warden.log in CorvaneFX\Logs under the user's documents.
+    // Where the library writes its log, Warden.log in CorvaneFX\Logs under the user's documents, and,
+    // beside it, its timeline, Warden.trace.json, as it unloads.
     static std::string LogFilePath();
+    static std::string TraceFilePath();
 
 private:
-    void ReadOldValue();
+    struct OldValue
+    {
+        explicit OldValue(const char* pszValueName) : pszName(pszValueName) {}
+
+        const char* pszName;
+        bool bHad = false;
+        DWORD dwType = REG_NONE;
+        std::vector<BYTE> data;
+    };
+
+    void TurnOn(OldValue& value);
+    void ReadOldValue(OldValue& value);
+    void PutBack(const OldValue& value);
+    static std::string LogsFolderFile(const char* pszFileName);
 
     HKEY m_hKey;
     bool m_bParentCreated;
     bool m_bKeyCreated;
-    bool m_bHadValue;
-    DWORD m_dwType;
-    std::vector<BYTE> m_oldData;
+    OldValue m_values[2] = {OldValue("DynamicLog"), OldValue("DynamicTrace")};
     std::string m_sFailure;
 };

@@ -261,7 +261,8 @@ int WriteRunEnd(const HostOptions& options, const EffectChain& chain, const Outp
                 bTableWritten ? sTable.c_str() : "(frames.csv could not be written)",
                 bReportWritten ? sReport.c_str() : "(report.html could not be written)");
     if (options.bLog)
-        std::printf("the library's diagnostic log: %s\n", DynamicLogSwitch::LogFilePath().c_str());
+        std::printf("the library's diagnostic log: %s\nthe library's timeline, written as it unloads: %s\n",
+                    DynamicLogSwitch::LogFilePath().c_str(), DynamicLogSwitch::TraceFilePath().c_str());
     if (outcome == RunWatch::INTERRUPTED)
         return EXIT_INTERRUPTED;
     if (outcome == RunWatch::STALLED)

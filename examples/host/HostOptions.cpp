@@ -130,8 +130,8 @@ void HostOptions::PrintUsage(std::FILE* pStream)
                  "  --stall-seconds: a clip that does no frame for N s (default 60, 1 to %d) is reported with what it\n"
                  "  is doing, and the host writes what the run has and ends (exit status 3); Ctrl-C ends the run\n"
                  "  within a second, writing what it has (exit status 130).\n"
-                 "  --log: Warden.dll's diagnostic log on for this run (the registry switch is put back as it was\n"
-                 "  once the DLL is loaded); the host says where the file is.\n",
+                 "  --log: Warden.dll's diagnostic log and timeline on for this run (the registry switches are put\n"
+                 "  back as they were once the DLL is loaded); the host says where the files are.\n",
                  kMaxFrames, kMaxClips, kMaxSide, DefaultChainText().c_str(), PngWriterPool::kThreads, kMaxStallSeconds);
 }
 

@@ -19,7 +19,7 @@ struct HostOptions
     int nPngLevel = 1;                 // zlib's level for the PNG files
     int nStallSeconds = 60;            // a clip that does no frame for this long stalled
     bool bNoWrite = false;             // render and read back, write no frames
-    bool bLog = false;                 // the library's diagnostic log on for the run
+    bool bLog = false;                 // the library's diagnostic log and timeline on for the run
     bool bListEffects = false;         // list the effects and their parameters instead of a run
     bool bHelp = false;
 

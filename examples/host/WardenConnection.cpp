@@ -90,9 +90,12 @@ HMODULE WardenConnection::LoadWithLog()
     const HMODULE hModule = LoadLibraryA("Warden.dll");
     const DWORD dwError = GetLastError();
     if (!logSwitch.Failure().empty())
-        std::fprintf(stderr, "example_host: --log: the library's log stays off: %s\n", logSwitch.Failure().c_str());
+        std::fprintf(stderr, "example_host: --log: the library's log and timeline stay off: %s\n",
+                     logSwitch.Failure().c_str());
     else
-        std::printf("log: the library's diagnostic log is on for this run, in %s\n", DynamicLogSwitch::LogFilePath().c_str());
+        std::printf("log: the library's diagnostic log is on for this run, in %s\n"
+                    "log: the library's timeline is on for this run, written as it unloads, in %s\n",
+                    DynamicLogSwitch::LogFilePath().c_str(), DynamicLogSwitch::TraceFilePath().c_str());
     SetLastError(dwError);
     return hModule;
 }

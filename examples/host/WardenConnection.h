@@ -18,7 +18,7 @@ public:
     WardenConnection& operator=(const WardenConnection&) = delete;
 
     // False, with a message on stderr, when the DLL, its export or an interface of the manager is missing.
-    // With bLog, the library is loaded with its diagnostic log on.
+    // With bLog, the library is loaded with its diagnostic log and its timeline on.
     bool Open(bool bLog);
 
     // The manager with the operations on host contexts; null before Open.

@@ -6,7 +6,6 @@
 #include "HostOutput.h"
 #include "support/ScopedDynamicLogValue.h"
 
-#include <shlobj.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -52,24 +51,6 @@ std::string WithBackslashes(std::string sPath)
 {
     std::replace(sPath.begin(), sPath.end(), '/', '\\');
     return sPath;
-}
-
-// The library's log switch as the registry holds it for this user; empty when there is no value.
-std::string SwitchValue()
-{
-    char szValue[64] = {};
-    DWORD cbValue = sizeof(szValue);
-    return RegGetValueA(HKEY_CURRENT_USER, "Software\\Corvane\\Common", "DynamicLog", RRF_RT_REG_SZ, nullptr, szValue,
-                        &cbValue) == ERROR_SUCCESS
-               ? szValue
-               : "";
-}
-
-std::string LogFilePath()
-{
-    char szFolder[MAX_PATH] = {};
-    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szFolder);
-    return std::string(szFolder) + "\\CorvaneFX\\Logs\\Warden.log";
 }
 
 class HostFailureTest : public ::testing::Test
@@ -240,14 +221,14 @@ TEST_F(HostFailureTest, ARunOfNoFramesSaysThatNoFileWasWritten)
 // output and the log file the host names, and the switch is afterwards as it was, absent or off.
 TEST_F(HostFailureTest, TheLogOptionShowsAShadersCompileLogAndLeavesTheSwitchAsItWas)
 {
-    const std::string sLogFile = LogFilePath();
+    const std::string sLogFile = LogsFolderFile("Warden.log");
     for (const char* pszBefore : {"", "no"})
     {
         SCOPED_TRACE(*pszBefore ? pszBefore : "no value");
         std::unique_ptr<ScopedDynamicLogValue> pBefore;
         if (*pszBefore)
             pBefore = std::make_unique<ScopedDynamicLogValue>(pszBefore);
-        ASSERT_EQ(SwitchValue(), pszBefore);
+        ASSERT_EQ(SettingValue("DynamicLog"), pszBefore);
         // Each process that logs writes the file afresh.
         std::filesystem::remove(sLogFile);
         std::string sOutput;
@@ -255,7 +236,7 @@ TEST_F(HostFailureTest, TheLogOptionShowsAShadersCompileLogAndLeavesTheSwitchAsI
                                            "--out", kOutputFolder}),
                                  &sOutput),
                   1);
-        EXPECT_EQ(SwitchValue(), pszBefore);
+        EXPECT_EQ(SettingValue("DynamicLog"), pszBefore);
         EXPECT_EQ(CountOf(sOutput, "the library's diagnostic log is on for this run, in " + sLogFile), 1) << sOutput;
         EXPECT_EQ(CountOf(sOutput, "Troublemaker failed: CreateShader failed"), 1) << sOutput;
         EXPECT_GE(CountOf(sOutput, "troublemaker_is_not_declared"), 1) << sOutput;

@@ -4,6 +4,9 @@
 #include "support/ChildProcess.h"
 #include "support/DriverFeatures.h"
 
+#include <shlobj.h>
+#include <windows.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -45,4 +48,21 @@ int CountOf(const std::string& sOutput, const std::string& sText)
     for (size_t n = sOutput.find(sText); n != std::string::npos; n = sOutput.find(sText, n + 1))
         ++nCount;
     return nCount;
+}
+
+std::string SettingValue(const char* pszName)
+{
+    char szValue[64] = {};
+    DWORD cbValue = sizeof(szValue);
+    return RegGetValueA(HKEY_CURRENT_USER, "Software\\Corvane\\Common", pszName, RRF_RT_REG_SZ, nullptr, szValue,
+                        &cbValue) == ERROR_SUCCESS
+               ? szValue
+               : "";
+}
+
+std::string LogsFolderFile(const char* pszFileName)
+{
+    char szFolder[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, szFolder);
+    return std::string(szFolder) + "\\CorvaneFX\\Logs\\" + pszFileName;
 }

@@ -31,3 +31,10 @@ bool DriverRunsTheExamples();
 
 // How often sText occurs in sOutput.
 int CountOf(const std::string& sOutput, const std::string& sText);
+
+// A value of the library's settings key as the registry holds it for this user; empty when there is no
+// such value.
+std::string SettingValue(const char* pszName);
+
+// Where the library writes a file of its diagnostics: CorvaneFX\Logs under the user's documents.
+std::string LogsFolderFile(const char* pszFileName);

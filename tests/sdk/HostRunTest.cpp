@@ -1,9 +1,11 @@
 // Driving the example host: its help, its list of effects, the chain it runs, the times in frames.csv
-// and the report page, a rerun into the same folder, the PNG levels and --no-write.
+// and the report page, a rerun into the same folder, the PNG levels, --no-write and the library's
+// timeline under --log.
 #include "FrameTable.h"
 #include "HostOutput.h"
 #include "EffectPlugin.h"
 #include "ImageFile.h"
+#include "support/TraceTimeline.h"
 
 #include <windows.h>
 
@@ -337,4 +339,51 @@ TEST_F(HostRunTest, NoWriteRendersEveryFrameAndWritesNone)
     EXPECT_EQ(CountOf(sLog, "no PNG files written"), 1) << sLog;
     EXPECT_FALSE(std::filesystem::exists(Frame(sOutput, 0, 0)));
     EXPECT_TRUE(std::filesystem::exists(sOutput + "/frames.csv"));
+}
+
+// --log turns the library's timeline on too: Warden.trace.json beside the log, written as the DLL
+// unloads, with every clip's thread, its operations nested as they ran, and the cache's counts, whose
+// totals are the manager's own; the switch is put back as it was, absent.
+TEST_F(HostRunTest, TheLogOptionWritesATimelineOfEveryClipAndTheCachesCounts)
+{
+    SKIP_UNLESS_THE_DRIVER_RUNS_THE_EXAMPLES();
+    const std::string sTraceFile = LogsFolderFile("Warden.trace.json");
+    std::filesystem::remove(sTraceFile);
+    ASSERT_EQ(SettingValue("DynamicTrace"), "");
+    const int kClips = 3;
+    std::string sLog;
+    ASSERT_EQ(RunExampleHost(Arguments(kWorkFolder + "/out", 4, kClips, {"--no-write", "--log"}), &sLog), 0) << sLog;
+    EXPECT_EQ(CountOf(sLog, "timeline is on for this run, written as it unloads, in " + sTraceFile), 1) << sLog;
+    EXPECT_EQ(CountOf(sLog, "timeline, written as it unloads: " + sTraceFile), 1) << sLog;
+    EXPECT_EQ(SettingValue("DynamicTrace"), "");
+
+    TraceTimeline timeline;
+    std::string sProblem;
+    ASSERT_TRUE(ReadTraceTimeline(sTraceFile, timeline, &sProblem)) << sProblem;
+    EXPECT_EQ(timeline.dDropped, 0.0);
+    int nThreadsMakingTextures = 0;
+    for (const auto& thread : timeline.threads)
+    {
+        EXPECT_EQ(NestingProblem(thread.second), "") << "thread " << thread.first;
+        nThreadsMakingTextures += std::any_of(thread.second.begin(), thread.second.end(), [](const TraceSlice& slice) {
+            return slice.sName == "ResourceWarden::CreateTexture";
+        });
+    }
+    EXPECT_EQ(nThreadsMakingTextures, kClips);
+
+    long nMade = 0;
+    long nReused = 0;
+    for (const char* pszKind : {"textures", "programs", "framebuffers", "renderbuffers"})
+    {
+        CacheRow row;
+        ASSERT_TRUE(ReadCacheRow(sLog, pszKind, row)) << pszKind << " in\n" << sLog;
+        nMade += row.nMade;
+        nReused += row.nReused;
+    }
+    ASSERT_FALSE(timeline.counters["cache hits"].empty());
+    ASSERT_FALSE(timeline.counters["cache misses"].empty());
+    EXPECT_GT(nReused, 0);
+    EXPECT_EQ(timeline.counters["cache hits"].back(), nReused);
+    EXPECT_EQ(timeline.counters["cache misses"].back(), nMade);
+    EXPECT_FALSE(timeline.counters["cache evictions"].empty());
 }

@@ -29,8 +29,8 @@ CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Loc
         LockManager();
     else
         CheckInvariantsUnlocked("before");
-    // A scope does nothing while logging is off; a request on the quick path does not make one.
-    if (pszScope && g_bDynamicLog)
+    // A scope does nothing while logging and tracing are off; a request on the quick path does not make one.
+    if (pszScope && g_dynamicSwitches.wEither)
         m_scope.emplace(pszScope);
 }
 

@@ -6,6 +6,7 @@
 
 #include "Common/OpenGLHelpers/cache/ResourceCache.h"
 #include "IResourceWardenStatistics.h"
+#include "log/TraceRecorder.h"
 #include "platform/CriticalSection.h"
 
 class CacheStatistics final : public IResourceWardenStatistics
@@ -26,8 +27,13 @@ public:
     void CountMade(const Record& record)
     {
         ++m_anMade[KindOf(record)];
+        TraceCacheCount(TraceRecorder::CACHE_MISSES);
     }
-    void CountEviction(WardenEvictionReason reason) { ++m_anEvicted[reason]; }
+    void CountEviction(WardenEvictionReason reason)
+    {
+        ++m_anEvicted[reason];
+        TraceCacheCount(TraceRecorder::CACHE_EVICTIONS);
+    }
 
     static WardenObjectKind KindOf(const ResourceCache::TextureData&) { return WARDEN_KIND_TEXTURES; }
     static WardenObjectKind KindOf(const ResourceCache::BufferData&) { return WARDEN_KIND_BUFFERS; }

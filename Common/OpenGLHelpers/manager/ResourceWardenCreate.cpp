@@ -184,6 +184,7 @@ typename Record::Wrapper* ResourceWarden::HandOutIdle(ContextCache& context, con
         {
             list.HandOut(position, dwNow);
             context.CountReused(CacheStatistics::KindOf(*position));
+            TraceCacheCount(TraceRecorder::CACHE_HITS);
             return position->Resource();
         }
         if (!bManagerLocked)

@@ -45,6 +45,7 @@ protected:
         const std::wstring logs = DocumentsFolder() + L"\\CorvaneFX\\Logs";
         m_path = logs + L"\\Warden.log";
         DeleteFileW(m_path.c_str());
+        DeleteFileW((logs + L"\\Warden.trace.json").c_str());
         RemoveDirectoryW(logs.c_str());
         RemoveDirectoryW((DocumentsFolder() + L"\\CorvaneFX").c_str());
         ASSERT_FALSE(FileExists(logs));
