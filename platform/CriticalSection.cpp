@@ -35,12 +35,6 @@ CriticalSection::~CriticalSection()
     delete reinterpret_cast<PaddedSection*>(m_pSection);
 }
 
-bool CriticalSection::IsHeldByThisThread() const
-{
-    return m_pSection &&
-           m_pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
-}
-
 bool CriticalSection::IsHeldOnceByThisThread() const
 {
     return IsHeldByThisThread() && m_pSection->RecursionCount == 1;

@@ -60,7 +60,10 @@ public:
 
     // Only the owner may leave a critical section; a leave by any other thread corrupts it. Only the
     // owner ever writes its own id there, so the unlocked read cannot mistake another thread for it.
-    bool IsHeldByThisThread() const;
+    bool IsHeldByThisThread() const
+    {
+        return m_pSection && m_pSection->OwningThread == reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(ThreadId()));
+    }
     // Held by this thread, and not re-entered: leaving it once frees it for other threads.
     bool IsHeldOnceByThisThread() const;
     // At the start of work that runs only under this lock: in a checking build, the process ends with
@@ -72,6 +75,19 @@ public:
     }
 
 private:
+    // GetCurrentThreadId without the call: the id sits in the thread's environment block, at 0x24 from
+    // the FS segment on x86, where the quick paths read it several times per request.
+    static DWORD ThreadId()
+    {
+#if defined(__GNUC__) && defined(__i386__)
+        DWORD dwId;
+        __asm__("movl %%fs:0x24, %0" : "=r"(dwId));
+        return dwId;
+#else
+        return GetCurrentThreadId();
+#endif
+    }
+
     bool IsChecked() const { return m_rank != LockRank::Unordered && LockOrder::AreChecksOn(); }
 
     CRITICAL_SECTION* m_pSection;
