@@ -6,10 +6,7 @@
 namespace
 {
 // Before any lock of the library is taken: static construction of the executable that links this.
-const bool s_bLockOrderChecked = (LockOrder::EnableChecks(), true);
+[[maybe_unused]] const bool s_bLockOrderChecked = (LockOrder::EnableChecks(), true);
 } // namespace
 
-bool AreCacheChecksOn()
-{
-    return s_bLockOrderChecked;
-}
+extern const bool g_bCacheChecksOn = true;

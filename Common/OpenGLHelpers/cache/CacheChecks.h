@@ -4,4 +4,6 @@
 // warden_cache_unchecked (the product), so that the library is compiled once for both.
 #pragma once
 
-bool AreCacheChecksOn();
+// Constant-initialised in each answer, so that an operation reads it with no call, at any time of the
+// process's start.
+extern const bool g_bCacheChecksOn;

@@ -1,7 +1,4 @@
 // The product's answer: no check, so that an operation costs nothing for it.
 #include "Common/OpenGLHelpers/cache/CacheChecks.h"
 
-bool AreCacheChecksOn()
-{
-    return false;
-}
+extern const bool g_bCacheChecksOn = false;

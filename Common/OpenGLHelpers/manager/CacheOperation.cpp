@@ -12,22 +12,12 @@
 #include <new>
 #include <string>
 
-namespace
-{
-// Which answer is linked never changes; asked once, it costs a quick request no call.
-bool ChecksOn()
-{
-    static const bool s_bChecksOn = AreCacheChecksOn();
-    return s_bChecksOn;
-}
-} // namespace
-
 CacheOperation::CacheOperation(ResourceWarden& warden, const char* pszScope, Locking locking)
     : m_warden(warden), m_pszScope(pszScope), m_pHolder(nullptr)
 {
     if (locking == Locking::Now || g_bDynamicLog)
         LockManager();
-    else
+    else if (g_bCacheChecksOn)
         CheckInvariantsUnlocked("before");
     // A scope does nothing while logging and tracing are off; a request on the quick path does not make one.
     if (pszScope && g_dynamicSwitches.wEither)
@@ -44,7 +34,7 @@ CacheOperation::~CacheOperation()
     }
     if (m_lock)
         CheckInvariants("after");
-    else
+    else if (g_bCacheChecksOn)
         CheckInvariantsUnlocked("after");
 }
 
@@ -96,7 +86,7 @@ const ContextCache* CacheOperation::FrameContext() const
 // the manager's lock here would take it after the context's.
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {
-    if (!ChecksOn() || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
+    if (!g_bCacheChecksOn || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
         return;
     CriticalSectionGuard lock(m_warden.m_lock);
     CheckInvariants(pszWhen);
@@ -106,7 +96,7 @@ void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 // the lock held once tells the outermost frame. The check allocates only for a failure to report.
 void CacheOperation::CheckInvariants(const char* pszWhen) const
 {
-    if (!ChecksOn() || !m_warden.m_lock.IsHeldOnceByThisThread())
+    if (!g_bCacheChecksOn || !m_warden.m_lock.IsHeldOnceByThisThread())
         return;
     std::string failure;
     try
