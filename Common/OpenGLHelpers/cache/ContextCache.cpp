@@ -1,7 +1,7 @@
 // One context's part of the resource cache.
 #include "Common/OpenGLHelpers/cache/ContextCache.h"
 
-#include "Common/OpenGLHelpers/cache/SourceBytes.h"
+#include "Common/OpenGLHelpers/cache/TextBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +32,7 @@ int ContextCache::FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) 
     for (auto entry = known.first; entry != known.second; ++entry)
     {
         const std::string& bytes = *entry->second.pBytes;
-        if (bytes.size() == nBytes && SourceBytes::Equal(bytes.data(), pBytes, nBytes))
+        if (bytes.size() == nBytes && TextBytes::Equal(bytes.data(), pBytes, nBytes))
             return entry->second.nId;
     }
     return 0;

@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/cache/ClearResourceStrategy.h"
 #include "Common/OpenGLHelpers/cache/HashRecipe.h"
-#include "Common/OpenGLHelpers/cache/SourceBytes.h"
+#include "Common/OpenGLHelpers/cache/TextBytes.h"
 #include "Common/OpenGLHelpers/wrappers/GLBuffer.h"
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 #include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
@@ -258,7 +258,7 @@ void ResourceCache::SetTickSource(TickSource pfnTickCount)
 int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* pSource)
 {
     m_managerLock.ExpectHeld("ResourceCache::GetSourceId");
-    const size_t nBytes = SourceBytes::Of(nLength, pSource);
+    const size_t nBytes = TextBytes::Of(nLength, pSource);
     if (nBytes == 0)
         return 0;
     const char* pBytes = static_cast<const char*>(pSource);
@@ -266,7 +266,7 @@ int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* 
     const KnownSource* pKnown = nullptr;
     const auto known = m_shaderSources.equal_range(nHash);
     for (auto entry = known.first; entry != known.second && !pKnown; ++entry)
-        if (entry->second.bytes.size() == nBytes && SourceBytes::Equal(entry->second.bytes.data(), pBytes, nBytes))
+        if (entry->second.bytes.size() == nBytes && TextBytes::Equal(entry->second.bytes.data(), pBytes, nBytes))
             pKnown = &entry->second;
     if (!pKnown)
         pKnown = &m_shaderSources.emplace(nHash, KnownSource{std::string(pBytes, nBytes), s_nNextSourceId++})->second;
@@ -281,7 +281,7 @@ int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* 
 int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const
 {
     context.Lock().ExpectHeld("ResourceCache::FindKnownSourceId");
-    const size_t nBytes = SourceBytes::Of(nLength, pSource);
+    const size_t nBytes = TextBytes::Of(nLength, pSource);
     const char* pBytes = static_cast<const char*>(pSource);
     return nBytes == 0 ? 0 : context.FindSourceId(HashRecipe::OfBytes(pBytes, nBytes), pBytes, nBytes);
 }

@@ -16,14 +16,15 @@ struct ResourceKey
 
     struct View
     {
-        // The name is measured and hashed in one pass, as a request's description is hashed on every
-        // request and must cost a few nanoseconds; a collision only costs a comparison more.
+        // The name is hashed a word at a time, as a request's description is hashed on every request and
+        // must cost a few nanoseconds; a collision only costs a comparison more.
         View(HGLRC hContext, int nFirst, int nSecond, int nThird, int nFourth, const char* pszRequestName)
             : hRC(hContext), anValues{nFirst, nSecond, nThird, nFourth}, pszName(pszRequestName ? pszRequestName : ""),
-              nNameLength(0), nNameHash(HashRecipe::kStart)
+              nNameLength(0), nNameHash(0)
         {
-            for (; nNameLength < kMaxNameLength && pszName[nNameLength] != '\0'; ++nNameLength)
-                nNameHash = HashRecipe::Step(nNameHash, static_cast<unsigned char>(pszName[nNameLength]));
+            while (nNameLength < kMaxNameLength && pszName[nNameLength] != '\0')
+                ++nNameLength;
+            nNameHash = HashRecipe::OfBytes(pszName, nNameLength);
         }
 
         // A longer name would be cut here, and two names cut alike would share one content.

@@ -1,13 +1,13 @@
-// SourceBytes: a shader source's length and its comparison with a copy kept, word by word. A program's
-// hit measures and compares its sources' bytes at every request, and the runtime's own loops go byte
-// by byte: for an effect's 800 bytes they cost more than the rest of the hit.
+// TextBytes: a shader source's length and its comparison with the copy kept, word by word. A program's
+// request measures and compares its sources, and the runtime's own loops go byte by byte: for an
+// effect's 800 bytes of sources they cost more than the rest of the hit.
 #pragma once
 
 #include <windows.h>
 
 #include <cstring>
 
-class SourceBytes
+class TextBytes
 {
 public:
     // The bytes of a request's source: an explicit length takes them as they are; 0 bytes is none.
@@ -15,27 +15,11 @@ public:
     {
         if (!pSource || nLength < 0)
             return 0;
-        return nLength != 0 ? static_cast<size_t>(nLength) : TextLength(static_cast<const char*>(pSource));
+        return nLength != 0 ? static_cast<size_t>(nLength) : Length(static_cast<const char*>(pSource));
     }
 
     // Reads whole aligned words, which never reach past the page that holds the terminator.
-    static size_t TextLength(const char* pszText)
-    {
-        const char* pch = pszText;
-        for (; reinterpret_cast<UINT_PTR>(pch) % 4 != 0; ++pch)
-            if (*pch == '\0')
-                return static_cast<size_t>(pch - pszText);
-        for (;; pch += 4)
-        {
-            UINT32 nWord;
-            std::memcpy(&nWord, pch, 4);
-            if ((nWord - 0x01010101u) & ~nWord & 0x80808080u)
-                break;
-        }
-        while (*pch != '\0')
-            ++pch;
-        return static_cast<size_t>(pch - pszText);
-    }
+    static size_t Length(const char* pszText);
 
     static bool Equal(const char* pFirst, const char* pSecond, size_t nBytes)
     {

@@ -4,7 +4,7 @@
 // and grows it; and the word loops that measure and compare shader sources for their look-up.
 #include "Common/OpenGLHelpers/cache/OpenHashIndex.h"
 #include "Common/OpenGLHelpers/cache/PointerDirectory.h"
-#include "Common/OpenGLHelpers/cache/SourceBytes.h"
+#include "Common/OpenGLHelpers/cache/TextBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +176,7 @@ TEST(PointerDirectoryTest, ReadersNeverFindAnotherValueWhileEntriesComeAndGo)
 
 // The word loops against the runtime's byte loops, at every start within a word and every length
 // around the word and block sizes, with the terminator or the one differing byte at each place.
-TEST(SourceBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
+TEST(TextBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
 {
     alignas(16) char aText[64 + 8];
     for (size_t nStart = 0; nStart < 4; ++nStart)
@@ -185,19 +185,19 @@ TEST(SourceBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
             std::memset(aText, 'a', sizeof aText);
             char* pszText = aText + nStart;
             pszText[nLength] = '\0';
-            EXPECT_EQ(SourceBytes::TextLength(pszText), nLength) << "start " << nStart;
-            EXPECT_EQ(SourceBytes::Of(0, pszText), nLength);
-            EXPECT_EQ(SourceBytes::Of(static_cast<int>(nLength) + 3, pszText), nLength + 3);
+            EXPECT_EQ(TextBytes::Length(pszText), nLength) << "start " << nStart;
+            EXPECT_EQ(TextBytes::Of(0, pszText), nLength);
+            EXPECT_EQ(TextBytes::Of(static_cast<int>(nLength) + 3, pszText), nLength + 3);
             char aCopy[64];
             std::memcpy(aCopy, pszText, nLength);
-            EXPECT_TRUE(SourceBytes::Equal(aCopy, pszText, nLength));
+            EXPECT_TRUE(TextBytes::Equal(aCopy, pszText, nLength));
             for (size_t nAt = 0; nAt < nLength; ++nAt)
             {
                 aCopy[nAt] ^= 0x20;
-                EXPECT_FALSE(SourceBytes::Equal(aCopy, pszText, nLength)) << "length " << nLength << ", at " << nAt;
+                EXPECT_FALSE(TextBytes::Equal(aCopy, pszText, nLength)) << "length " << nLength << ", at " << nAt;
                 aCopy[nAt] ^= 0x20;
             }
         }
-    EXPECT_EQ(SourceBytes::Of(-1, aText), 0u);
-    EXPECT_EQ(SourceBytes::Of(5, nullptr), 0u);
+    EXPECT_EQ(TextBytes::Of(-1, aText), 0u);
+    EXPECT_EQ(TextBytes::Of(5, nullptr), 0u);
 }
