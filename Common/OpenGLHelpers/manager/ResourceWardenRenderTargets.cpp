@@ -266,7 +266,7 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
 // with the host's pack buffer set aside (the plug-in's stays and takes the read), the read, and the
 // draw target bound again where the read displaced it.
 template <typename Read>
-bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
+bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle,
                                             const CallerRows& rows, Read read)
 {
     GLFrameBufferObject* pDisplaced = nullptr;
@@ -274,7 +274,7 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     if (bRead)
     {
         const PixelBufferGuard packBuffer(*operation.Holder(), PixelStoreGuard::PACK, PixelBufferGuard::TRANSFER);
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
+        PixelStoreGuard pack(*operation.Holder(), rows);
         if (packBuffer.KeepsPluginBuffer())
             bRead = ReadIntoPluginBuffer(read);
         else
@@ -328,7 +328,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
-    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
+    return ReadThroughFramebuffer(operation, *pHandle, rows, [&] {
         glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                      rows.First(pPixels));
     });
@@ -351,7 +351,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
-    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
+    return ReadThroughFramebuffer(operation, *pHandle, rows, [&] {
         const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
         for (int i = 0; i < 4; ++i)
             if (apPlanes[i])
