@@ -158,7 +158,7 @@ void ResourceWarden::AttachColor(GLContextHolder* pHolder, GLFrameBufferObject& 
     GLRenderBufferImage* pAttached = framebuffer.GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0);
     if (nSamples == 0)
     {
-        framebuffer.AttachTexture(TextureNameOf(handle), GL_COLOR_ATTACHMENT0);
+        framebuffer.AttachTexture(*static_cast<GLTexture*>(handle.pTexture), GL_COLOR_ATTACHMENT0);
         ReleaseRenderBuffer(pAttached);
         return;
     }

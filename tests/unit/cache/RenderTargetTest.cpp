@@ -71,10 +71,42 @@ TEST_F(RenderTargetTest, SameHandleAndFlagsAgainMakeNoAttachCall)
         m_sim.ClearCalls();
         ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, nSamples, true, false)) << nSamples;
         EXPECT_EQ(AttachCalls(), 0) << nSamples;
+        EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), 0) << nSamples;
         EXPECT_EQ(m_sim.CallCount("glGenFramebuffersEXT") + m_sim.CallCount("glGenRenderbuffersEXT"), 0);
         EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFirst) << nSamples;
     }
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+// Frame after frame a target is set and unset: the framebuffer comes back from the cache with the
+// configuration it was found complete with, and GL is asked again only when that changes.
+TEST_F(RenderTargetTest, CompletenessIsAskedAgainOnlyForAnotherConfiguration)
+{
+    TextureHandle target = Texture(m_pContext, "", 64, 32);
+    TextureHandle other = Texture(m_pContext, "", 64, 32);
+    const struct
+    {
+        const char* pszStep;
+        TextureHandle* pTarget;
+        int nSamples;
+        bool bDepth;
+        int nQueries;
+    } steps[] = {
+        {"first", &target, 0, false, 1},      {"set again after it was unset", &target, 0, false, 0},
+        {"with depth", &target, 0, true, 1},  {"with depth again", &target, 0, true, 0},
+        {"another texture", &other, 0, true, 1}, {"multisampled", &other, 4, true, 1},
+        {"multisampled again", &other, 4, true, 0},
+    };
+    for (const auto& step : steps)
+    {
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, step.pTarget, step.nSamples, step.bDepth, false))
+            << step.pszStep;
+        EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), step.nQueries) << step.pszStep;
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+    }
+    Release(target);
+    Release(other);
 }
 
 TEST_F(RenderTargetTest, ChangeOfFloatnessReplacesTheFramebufferWithAnotherCachedOne)
