@@ -25,6 +25,14 @@ GLuint TextureNameOf(const TextureHandle& handle)
     return handle.pTexture ? static_cast<GLTexture*>(handle.pTexture)->GetId() : 0;
 }
 
+// A read framebuffer of the handle's size that holds the handle's texture and nothing else reads it as
+// it is.
+bool ReadsTextureAlone(const GLFrameBufferObject* pRead, const TextureHandle& handle)
+{
+    return pRead && pRead->GetWidth() == handle.nWidth && pRead->GetHeight() == handle.nHeight &&
+           pRead->GetColorTexture() == TextureNameOf(handle) && pRead->GetAttachmentType(GL_DEPTH_ATTACHMENT) == 0;
+}
+
 // GL refuses a read into the plug-in's pack buffer that does not fit it with an error alone, so the
 // read's errors decide its result whether logging or not, and none of them is left for the plug-in.
 // Those of earlier work go first, so that the read is not blamed for them.
@@ -236,10 +244,10 @@ GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder
     return pFitting && pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
 }
 
-// A read-back reads through a framebuffer of its own: a read binding shared with the draw target (bound
-// for reading too, or the one binding of a context without EXT_framebuffer_blit) keeps the draw
-// target's attachments. With one binding the draw target is displaced for the read (*ppDisplaced),
-// and EndReadBack binds it again.
+// A read-back reads through a framebuffer of its own, kept as it is when it holds the texture already: a
+// read binding shared with the draw target (bound for reading too, or the one binding of a context
+// without EXT_framebuffer_blit) keeps the draw target's attachments. With one binding the draw target
+// is displaced for the read (*ppDisplaced), and EndReadBack binds it again.
 bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle& handle,
                                              GLFrameBufferObject** ppDisplaced)
 {
@@ -255,6 +263,8 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
         if (readTarget == pHolder->DrawFramebufferTarget())
             *ppDisplaced = pDraw;
     }
+    if (ReadsTextureAlone(pRead, handle))
+        return operation.Finish();
     pRead = FitReadFramebuffer(pHolder, pRead, readTarget, handle);
     if (!pRead)
         return false;

@@ -185,6 +185,39 @@ TEST_F(RenderTargetTest, ReadTargetTakesTheDrawFramebufferAndGivesTheOtherBack)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// A texture read back again before it is given back is still on the read framebuffer: no attach call.
+TEST_F(RenderTargetTest, TextureReadAgainStaysOnTheReadFramebuffer)
+{
+    const std::vector<GLuint> firstPixels(16 * 8, 0x01020304u), secondPixels(16 * 8, 0x0a0b0c0du);
+    TextureHandle first = Texture(m_pContext, "", 16, 8, PF_BGRA8, firstPixels.data());
+    TextureHandle second = Texture(m_pContext, "", 16, 8, PF_BGRA8, secondPixels.data());
+    const struct
+    {
+        const char* pszStep;
+        TextureHandle* pTexture;
+        const std::vector<GLuint>* pPixels;
+        long nAttachCalls;
+    } steps[] = {
+        // The framebuffer made by the first read-back holds the second texture.
+        {"first", &first, &firstPixels, 2}, // the second detached, the first attached
+        {"first again", &first, &firstPixels, 0},
+        {"another texture", &second, &secondPixels, 2},
+        {"the first after it", &first, &firstPixels, 2},
+    };
+    std::vector<GLuint> read(16 * 8, 0);
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &second, 16, 8, 0, read.data()));
+    for (const auto& step : steps)
+    {
+        std::fill(read.begin(), read.end(), 0u);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, step.pTexture, 16, 8, 0, read.data())) << step.pszStep;
+        EXPECT_EQ(AttachCalls(), step.nAttachCalls) << step.pszStep;
+        EXPECT_EQ(read, *step.pPixels) << step.pszStep;
+    }
+    Release(first);
+    Release(second);
+}
+
 // The first read-back on a context the manager made takes the pack state from GL.
 TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
 {
