@@ -131,11 +131,12 @@ bool GLFrameBufferObject::AttachTexture(GLuint texture, GLenum attachment)
     });
 }
 
+// A host's texture is the host's to give storage of another size or format, whatever its wrapper read.
 bool GLFrameBufferObject::AttachTexture(GLTexture& texture, GLenum attachment)
 {
     const bool bAttached = AttachTexture(texture.GetId(), attachment);
     Attachment* pRecord = FindAttachment(attachment);
-    if (pRecord && pRecord->type == GL_TEXTURE_2D && pRecord->texture == texture.GetId())
+    if (pRecord && pRecord->type == GL_TEXTURE_2D && pRecord->texture == texture.GetId() && !texture.IsWrapped())
     {
         pRecord->nTextureWidth = texture.GetWidth();
         pRecord->nTextureHeight = texture.GetHeight();

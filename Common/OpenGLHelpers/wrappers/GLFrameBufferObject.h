@@ -22,8 +22,8 @@ public:
     // change and the holder's binding put back.
     bool AttachTexture(GLuint texture, GLenum attachment);
     bool AttachRenderBuffer(GLRenderBufferImage* pRenderBuffer, GLenum attachment);
-    // The texture's name, and with it its size and internal format, which CheckCompleatness needs to
-    // remember its verdict.
+    // The texture's name, and with it, unless the texture is a host's (wrapped), its size and internal
+    // format, which CheckCompleatness needs to remember its verdict.
     bool AttachTexture(GLTexture& texture, GLenum attachment);
 
     // GL_TEXTURE_2D or GL_RENDERBUFFER for a present attachment, else 0.
@@ -45,8 +45,8 @@ public:
     // Whether the framebuffer, bound on a target of its holder, is complete; false, with no GL call,
     // when it is bound on none. GL is asked once for a configuration found complete (the attachments,
     // their objects and their images' sizes, internal formats and samples), while logging every time;
-    // a configuration with a texture attached by its name alone is asked about every time, as its
-    // image is not known.
+    // a configuration with a texture attached by its name alone, or a host's, is asked about every
+    // time, as its image is not known.
     bool CheckCompleatness();
 
     // False, changing nothing, when the current context has no glDeleteFramebuffersEXT. The

@@ -153,12 +153,13 @@ TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedWithLoggingOnAndOff)
 
 // A render target is set every frame: GL is asked once for a configuration it found complete, and again
 // for each change of what is attached, for an incomplete one, for a texture attached by its name alone
-// (its image is not known) and, while logging, every time.
+// or a host's (its image is not known, or the host's to change) and, while logging, every time.
 TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedOncePerConfiguration)
 {
-    GLTexture first, second;
+    GLTexture first, second, hosts;
     ASSERT_TRUE(first.Create(m_pHolder, GL_RGBA8, 32, 32));
     ASSERT_TRUE(second.Create(m_pHolder, GL_RGBA8, 32, 32));
+    ASSERT_TRUE(hosts.Wrap(m_pHolder, m_anTextures[1]));
     GLRenderBufferImage depth, largerDepth;
     ASSERT_TRUE(depth.Create(m_pHolder, GL_DEPTH_COMPONENT24, 32, 32, 0));
     ASSERT_TRUE(largerDepth.Create(m_pHolder, GL_DEPTH_COMPONENT24, 64, 64, 0));
@@ -193,6 +194,8 @@ TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedOncePerConfiguration)
          },
          false, true, 1},
         {"the same again", [&](GLFrameBufferObject&) {}, false, true, 1},
+        {"a host's texture", attach(&hosts, nullptr), false, true, 1},
+        {"the same again", attach(&hosts, nullptr), false, true, 1},
     };
     for (const auto& step : steps)
     {
@@ -206,6 +209,7 @@ TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedOncePerConfiguration)
     m_framebuffer.AttachTexture(0, GL_COLOR_ATTACHMENT0);
     EXPECT_TRUE(first.DeleteGLObject());
     EXPECT_TRUE(second.DeleteGLObject());
+    EXPECT_TRUE(hosts.DeleteGLObject());
 }
 
 TEST_F(GLFrameBufferObjectTest, DeleteLeavesNoBindingOnTheDeadFramebuffer)
