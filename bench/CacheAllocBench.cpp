@@ -4,11 +4,9 @@
 // manager object of its own and counts every operator new it makes (HeapCounter). Logging is off
 // unless the DynamicLog value is set. Run on real GL: scripts/bench.
 #include "CacheWorkload.h"
-#include "Common/OpenGLHelpers/window/InvisibleWindow.h"
-#include "Common/OpenGLHelpers/manager/ResourceWarden.h"
 #include "HeapCounter.h"
+#include "OwnManager.h"
 #include "log/DynamicLog.h"
-#include "platform/ModuleInstance.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,22 +68,15 @@ double Most(const Allocations (&aaCounts)[kObjects][kFillerSizes], double Alloca
 
 int main()
 {
-    // DllMain never runs here; the invisible window registers its class with this module.
-    g_hInstance = GetModuleHandleA(nullptr);
-    InvisibleWindow window;
-    ResourceWarden warden(window);
-    warden.AddRef();
-    IGLContext* pContext = warden.GetSharedContext(GLContext());
+    OwnManager manager;
+    IGLContext* pContext = manager.Context();
     if (!pContext)
-    {
-        std::fprintf(stderr, "the manager gave no context (error %lu)\n", GetLastError());
         return 1;
-    }
     std::printf("\nheap allocations per operation, through a manager of this executable's own; %d operations "
                 "each; logging %s\n",
                 kOperations, g_bDynamicLog ? "ON (not figures to quote)" : "off");
 
-    CacheWorkload workload(&warden, pContext);
+    CacheWorkload workload(&manager.Warden(), pContext);
     Allocations aaCounts[kObjects][kFillerSizes] = {};
     double adPerNewObject[kFillerSizes] = {};
     long long nMisses = 0;
@@ -116,9 +107,5 @@ int main()
                 "heap allocations per hit / give-back, logging off (goal 0 / 0)", dMost,
                 dMost == 0 && !g_bDynamicLog ? "met" : "not met", dPerHit, dPerRelease,
                 g_bDynamicLog ? ", but logging is on" : "");
-
-    warden.ReleaseSharedContext(pContext);
-    wglMakeCurrent(nullptr, nullptr);
-    warden.Release();
     return 0;
 }

@@ -64,7 +64,11 @@ struct IResourceWarden : public IUnknown
     // this context (IGLContext::BindBuffer) is bound, the read writes that buffer instead, taking
     // pPixels' value as an offset into it; a read that does not fit the buffer fails, with nothing
     // written and no GL error left behind. A pack buffer bound with GL calls of the caller's own is
-    // set aside for the read and bound again.
+    // set aside for the read and bound again. The pack pixel-store state (alignment, row length, skips,
+    // swaps) is recorded, not read every time: a host's on a context lent with GetExternalContext is
+    // set aside for the whole use, and that of a context the manager made is read at its first
+    // read-back, so a caller that sets it there with glPixelStorei later puts it back before the next
+    // read-back. Each read-back leaves that state as it found it.
     virtual bool STDMETHODCALLTYPE DumpTexture(IGLContext* pContext, TextureHandle* pHandle, int nWidth,
                                                int nHeight, int nRowBytes, void* pPixels) = 0;
 

@@ -644,7 +644,9 @@ TEST_P(DumpTextureRealTest, RegionLandsInTheCallersRowsAndNothingElse)
 }
 
 // A host that left every pack and unpack parameter at a value of its own changes neither what an
-// upload reads nor what a read-back writes, and finds its values again afterwards.
+// upload reads nor what a read-back writes, and finds its values again afterwards: uploads ask GL every
+// time, and so does the first read-back on a context the manager made (later ones take the holder's
+// record of what it found, which assumes that nothing but the library changes it).
 TEST_P(DumpTextureRealTest, HostPixelStoreChangesNeitherUploadNorReadBackAndIsKept)
 {
     const FormatCase& format = GetParam();

@@ -205,6 +205,9 @@ public:
     // validity test (its table may lack the entry points) or whose context is not current here.
     void SaveHostState();
     void RestoreHostState();
+    // The pack state the library left on this context, where it knows it (PixelStoreRecord says what it
+    // assumes).
+    PixelStoreRecord& PackStore() { return m_packStore; }
 
 private:
     // Entry order of the state cache.
@@ -313,6 +316,7 @@ private:
     // The host's pixel-store state, held from SaveHostState to RestoreHostState.
     std::optional<PixelStoreGuard> m_hostPack;
     std::optional<PixelStoreGuard> m_hostUnpack;
+    PixelStoreRecord m_packStore;
     void ClearStageRecords();
     void SaveStageBindings(const TextureMatrixLimits& limits);
     void RestoreStageBindings(const TextureMatrixLimits& limits);

@@ -76,6 +76,7 @@ void GLContextHolder::SaveHostState()
     // The client pixel-store state is no attribute group: it is saved and set to GL's defaults here.
     m_hostPack.emplace(PixelStoreGuard::PACK, 4, 0);
     m_hostUnpack.emplace(PixelStoreGuard::UNPACK, 4, 0);
+    m_packStore.KnowDefaults();
     m_savedMatrixMode = ReadInteger(GL_MATRIX_MODE, GL_MODELVIEW);
     const TextureMatrixLimits limits = TextureMatrixLimits::EnterTextureMatrixMode();
     m_savedActiveTexture = ReadInteger(GL_ACTIVE_TEXTURE, 0);
@@ -103,6 +104,7 @@ void GLContextHolder::RestoreHostState()
     RestoreBufferBindings();
     m_hostUnpack.reset();
     m_hostPack.reset();
+    m_packStore.Forget();
     glPopAttrib();
     PopViewMatrices();
     glMatrixMode(m_savedMatrixMode);

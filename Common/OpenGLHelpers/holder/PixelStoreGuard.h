@@ -4,7 +4,10 @@
 // bytes or an alignment would make GL read or write outside the caller's rows.
 #pragma once
 
-#include "Common/OpenGLHelpers/extensions/ARBHelper.h"
+#include "Common/OpenGLHelpers/holder/PixelStoreRecord.h"
+
+class CallerRows;
+class GLContextHolder;
 
 class PixelStoreGuard
 {
@@ -16,16 +19,27 @@ public:
     };
 
     // Rows of nRowLength pixels (0: the width of the transfer) aligned to nAlignment bytes, nothing
-    // skipped or swapped. A transfer from or to caller memory wants alignment 1; GL's defaults are
-    // alignment 4 and row length 0.
+    // skipped or swapped, with the values in place read from GL. A transfer from or to caller memory
+    // wants alignment 1; GL's defaults are alignment 4 and row length 0.
     PixelStoreGuard(Direction direction, GLint nAlignment, GLint nRowLength);
+
+    // A read into the caller's rows on the holder's context, which must be current. The values in
+    // place are the holder's pack record where it knows them (see PixelStoreRecord for what it
+    // assumes), else GL's, which the record of a context the manager made then keeps. Only what does
+    // not already serve the rows is set: any alignment that divides the row bytes serves, and a row
+    // length of 0 too when the rows are as wide as the read; nothing may be skipped or swapped.
+    PixelStoreGuard(GLContextHolder& holder, const CallerRows& rows);
     ~PixelStoreGuard();
 
     PixelStoreGuard(const PixelStoreGuard&) = delete;
     PixelStoreGuard& operator=(const PixelStoreGuard&) = delete;
 
 private:
-    static const int kParameters = 6;
+    static const int kParameters = PixelStoreRecord::kParameters;
+    using Values = PixelStoreRecord::Values;
+
+    // Notes the value in place of parameter nParameter, to put back, and sets nWanted unless it serves.
+    void Take(int nParameter, GLenum name, GLint nInPlace, GLint nWanted, bool bServes);
 
     GLenum m_aNames[kParameters];
     GLint m_anSaved[kParameters];

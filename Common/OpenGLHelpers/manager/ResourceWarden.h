@@ -294,8 +294,8 @@ private:
                                  GLFrameBufferObject** ppDisplaced);
     void EndReadBack(GLContextHolder* pHolder, GLFrameBufferObject* pDisplaced);
     template <typename Read>
-    bool ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
-                                const CallerRows& rows, Read read);
+    bool ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, const CallerRows& rows,
+                                Read read);
     static bool ClipReadBack(const TextureHandle& handle, int* pnWidth, int* pnHeight);
 
     // Cache operations that the context code calls.

@@ -25,6 +25,14 @@ GLuint TextureNameOf(const TextureHandle& handle)
     return handle.pTexture ? static_cast<GLTexture*>(handle.pTexture)->GetId() : 0;
 }
 
+// A read framebuffer of the handle's size that holds the handle's texture and nothing else reads it as
+// it is.
+bool ReadsTextureAlone(const GLFrameBufferObject* pRead, const TextureHandle& handle)
+{
+    return pRead && pRead->GetWidth() == handle.nWidth && pRead->GetHeight() == handle.nHeight &&
+           pRead->GetColorTexture() == TextureNameOf(handle) && pRead->GetAttachmentType(GL_DEPTH_ATTACHMENT) == 0;
+}
+
 // GL refuses a read into the plug-in's pack buffer that does not fit it with an error alone, so the
 // read's errors decide its result whether logging or not, and none of them is left for the plug-in.
 // Those of earlier work go first, so that the read is not blamed for them.
@@ -158,7 +166,7 @@ void ResourceWarden::AttachColor(GLContextHolder* pHolder, GLFrameBufferObject& 
     GLRenderBufferImage* pAttached = framebuffer.GetAttachedRenderBuffer(GL_COLOR_ATTACHMENT0);
     if (nSamples == 0)
     {
-        framebuffer.AttachTexture(TextureNameOf(handle), GL_COLOR_ATTACHMENT0);
+        framebuffer.AttachTexture(*static_cast<GLTexture*>(handle.pTexture), GL_COLOR_ATTACHMENT0);
         ReleaseRenderBuffer(pAttached);
         return;
     }
@@ -236,10 +244,10 @@ GLFrameBufferObject* ResourceWarden::FitReadFramebuffer(GLContextHolder* pHolder
     return pFitting && pHolder->GetFramebuffer(target) == pFitting ? pFitting : nullptr;
 }
 
-// A read-back reads through a framebuffer of its own: a read binding shared with the draw target (bound
-// for reading too, or the one binding of a context without EXT_framebuffer_blit) keeps the draw
-// target's attachments. With one binding the draw target is displaced for the read (*ppDisplaced),
-// and EndReadBack binds it again.
+// A read-back reads through a framebuffer of its own, kept as it is when it holds the texture already: a
+// read binding shared with the draw target (bound for reading too, or the one binding of a context
+// without EXT_framebuffer_blit) keeps the draw target's attachments. With one binding the draw target
+// is displaced for the read (*ppDisplaced), and EndReadBack binds it again.
 bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const TextureHandle& handle,
                                              GLFrameBufferObject** ppDisplaced)
 {
@@ -255,6 +263,8 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
         if (readTarget == pHolder->DrawFramebufferTarget())
             *ppDisplaced = pDraw;
     }
+    if (ReadsTextureAlone(pRead, handle))
+        return operation.Finish();
     pRead = FitReadFramebuffer(pHolder, pRead, readTarget, handle);
     if (!pRead)
         return false;
@@ -266,7 +276,7 @@ bool ResourceWarden::AttachTextureForReading(CacheOperation& operation, const Te
 // with the host's pack buffer set aside (the plug-in's stays and takes the read), the read, and the
 // draw target bound again where the read displaced it.
 template <typename Read>
-bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle, int nRowBytes,
+bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const TextureHandle& handle,
                                             const CallerRows& rows, Read read)
 {
     GLFrameBufferObject* pDisplaced = nullptr;
@@ -274,7 +284,7 @@ bool ResourceWarden::ReadThroughFramebuffer(CacheOperation& operation, const Tex
     if (bRead)
     {
         const PixelBufferGuard packBuffer(*operation.Holder(), PixelStoreGuard::PACK, PixelBufferGuard::TRANSFER);
-        PixelStoreGuard pack(PixelStoreGuard::PACK, 1, nRowBytes == 0 ? rows.RowLength() : rows.PixelsPerRow());
+        PixelStoreGuard pack(*operation.Holder(), rows);
         if (packBuffer.KeepsPluginBuffer())
             bRead = ReadIntoPluginBuffer(read);
         else
@@ -328,7 +338,7 @@ bool STDMETHODCALLTYPE ResourceWarden::DumpTexture(IGLContext* pContext, Texture
     const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nDumpBytesPerPixel);
     if (!rows.Fit())
         return false;
-    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
+    return ReadThroughFramebuffer(operation, *pHandle, rows, [&] {
         glReadPixels(pHandle->nRegionX, pHandle->nRegionY, nWidth, nHeight, format.dumpFormat, format.dumpType,
                      rows.First(pPixels));
     });
@@ -351,7 +361,7 @@ bool STDMETHODCALLTYPE ResourceWarden::ReadRenderTargetChannels(IGLContext* pCon
     const CallerRows rows(nRowBytes, nAskedWidth, nWidth, nHeight, format.nPlaneBytesPerValue);
     if (format.planeType == 0 || !rows.Fit())
         return false;
-    return ReadThroughFramebuffer(operation, *pHandle, nRowBytes, rows, [&] {
+    return ReadThroughFramebuffer(operation, *pHandle, rows, [&] {
         const GLenum aChannels[] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
         for (int i = 0; i < 4; ++i)
             if (apPlanes[i])

@@ -19,6 +19,20 @@ bool GLFrameBufferObject::Attachment::operator==(const Attachment& other) const
     return type == other.type && texture == other.texture && pRenderBuffer == other.pRenderBuffer;
 }
 
+bool GLFrameBufferObject::Image::operator==(const Image& other) const
+{
+    return type == other.type && name == other.name && nWidth == other.nWidth && nHeight == other.nHeight &&
+           nFormat == other.nFormat && nSamples == other.nSamples;
+}
+
+bool GLFrameBufferObject::Configuration::IsKnown() const
+{
+    for (const Image* pImage : {&color, &depth})
+        if (pImage->type == GL_TEXTURE_2D && pImage->nFormat == 0)
+            return false;
+    return true;
+}
+
 bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint height, bool bFloat)
 {
     // The holder lists its framebuffers, so that a texture deleted on any context of its share group
@@ -60,6 +74,7 @@ bool GLFrameBufferObject::Create(GLContextHolder* pHolder, GLint width, GLint he
     m_bFloat = bFloat;
     m_color = Attachment();
     m_depth = Attachment();
+    m_bCompleteKnown = false;
     m_bCreated = true;
     return CheckErrors();
 }
@@ -110,15 +125,29 @@ bool GLFrameBufferObject::ChangeAttachment(GLenum attachment, const Attachment& 
 
 bool GLFrameBufferObject::AttachTexture(GLuint texture, GLenum attachment)
 {
-    const Attachment wanted = {GL_TEXTURE_2D, texture, nullptr};
+    const Attachment wanted = {GL_TEXTURE_2D, texture, nullptr, 0, 0, 0};
     return ChangeAttachment(attachment, wanted, [&](GLenum target) {
         glFramebufferTexture2DEXT(target, attachment, GL_TEXTURE_2D, texture, 0);
     });
 }
 
+// A host's texture is the host's to give storage of another size or format, whatever its wrapper read.
+bool GLFrameBufferObject::AttachTexture(GLTexture& texture, GLenum attachment)
+{
+    const bool bAttached = AttachTexture(texture.GetId(), attachment);
+    Attachment* pRecord = FindAttachment(attachment);
+    if (pRecord && pRecord->type == GL_TEXTURE_2D && pRecord->texture == texture.GetId() && !texture.IsWrapped())
+    {
+        pRecord->nTextureWidth = texture.GetWidth();
+        pRecord->nTextureHeight = texture.GetHeight();
+        pRecord->nTextureFormat = texture.GetFormat();
+    }
+    return bAttached;
+}
+
 bool GLFrameBufferObject::AttachRenderBuffer(GLRenderBufferImage* pRenderBuffer, GLenum attachment)
 {
-    const Attachment wanted = {GL_RENDERBUFFER, 0, pRenderBuffer};
+    const Attachment wanted = {GL_RENDERBUFFER, 0, pRenderBuffer, 0, 0, 0};
     return ChangeAttachment(attachment, wanted, [&](GLenum target) {
         glFramebufferRenderbufferEXT(target, attachment, GL_RENDERBUFFER, pRenderBuffer ? pRenderBuffer->m_nId : 0);
     });
@@ -161,8 +190,25 @@ GLenum GLFrameBufferObject::GetBoundTarget() const
     return 0;
 }
 
-// Asked with logging off too: a render target that is not complete draws nothing, and its caller would
-// write out a frame that was never drawn.
+GLFrameBufferObject::Image GLFrameBufferObject::ImageOf(const Attachment& attachment)
+{
+    if (!attachment.IsPresent())
+        return Image();
+    if (attachment.type == GL_TEXTURE_2D)
+        return {GL_TEXTURE_2D, attachment.texture, attachment.nTextureWidth, attachment.nTextureHeight,
+                attachment.nTextureFormat, 0};
+    const GLRenderBufferImage& buffer = *attachment.pRenderBuffer;
+    return {GL_RENDERBUFFER, buffer.m_nId, buffer.GetWidth(), buffer.GetHeight(),
+            static_cast<GLint>(buffer.GetFormat()), buffer.GetSamples()};
+}
+
+GLFrameBufferObject::Configuration GLFrameBufferObject::CurrentConfiguration() const
+{
+    return {ImageOf(m_color), ImageOf(m_depth)};
+}
+
+// Asked with logging off too, once a configuration: a render target that is not complete draws nothing,
+// and its caller would write out a frame that was never drawn.
 bool GLFrameBufferObject::CheckCompleatness()
 {
     LogScope scope("GLFrameBufferObject::CheckCompleatness");
@@ -172,10 +218,15 @@ bool GLFrameBufferObject::CheckCompleatness()
         LOG_MESSAGE(scope, LOG_ERROR, "Target FBO is NULL");
         return false;
     }
-    const GLenum status = glCheckFramebufferStatusEXT(target);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
+    const Configuration configuration = CurrentConfiguration();
+    if (!g_bDynamicLog && m_bCompleteKnown && configuration == m_complete)
+        return true;
+    const bool bComplete = glCheckFramebufferStatusEXT(target) == GL_FRAMEBUFFER_COMPLETE;
+    if (!bComplete)
         LOG_MESSAGE(scope, LOG_ERROR, "FrameBuffer is not complete");
-    return status == GL_FRAMEBUFFER_COMPLETE;
+    m_bCompleteKnown = bComplete && configuration.IsKnown();
+    m_complete = configuration;
+    return bComplete;
 }
 
 bool GLFrameBufferObject::DeleteGLObject()

@@ -6,6 +6,7 @@
 #include "Common/OpenGLHelpers/wrappers/GLResource.h"
 
 class GLRenderBufferImage;
+class GLTexture;
 
 class GLFrameBufferObject final : public GLResource
 {
@@ -21,6 +22,9 @@ public:
     // change and the holder's binding put back.
     bool AttachTexture(GLuint texture, GLenum attachment);
     bool AttachRenderBuffer(GLRenderBufferImage* pRenderBuffer, GLenum attachment);
+    // The texture's name, and with it, unless the texture is a host's (wrapped), its size and internal
+    // format, which CheckCompleatness needs to remember its verdict.
+    bool AttachTexture(GLTexture& texture, GLenum attachment);
 
     // GL_TEXTURE_2D or GL_RENDERBUFFER for a present attachment, else 0.
     GLenum GetAttachmentType(GLenum attachment) const;
@@ -39,7 +43,10 @@ public:
     GLint GetHeight() const { return m_nHeight; }
 
     // Whether the framebuffer, bound on a target of its holder, is complete; false, with no GL call,
-    // when it is bound on none.
+    // when it is bound on none. GL is asked once for a configuration found complete (the attachments,
+    // their objects and their images' sizes, internal formats and samples), while logging every time;
+    // a configuration with a texture attached by its name alone, or a host's, is asked about every
+    // time, as its image is not known.
     bool CheckCompleatness();
 
     // False, changing nothing, when the current context has no glDeleteFramebuffersEXT. The
@@ -47,15 +54,44 @@ public:
     bool DeleteGLObject() override;
 
 private:
+    // The image of a texture attachment is known when the texture was attached as a GLTexture.
     struct Attachment
     {
         GLenum type;
         GLuint texture;
         GLRenderBufferImage* pRenderBuffer;
+        GLint nTextureWidth;
+        GLint nTextureHeight;
+        GLint nTextureFormat; // 0: not known
 
         bool IsPresent() const;
+        // The same object attached, whatever is known of its image.
         bool operator==(const Attachment& other) const;
     };
+
+    // What completeness depends on, per attachment: its kind and object, and its image's size, internal
+    // format and samples.
+    struct Image
+    {
+        GLenum type;
+        GLuint name;
+        GLint nWidth;
+        GLint nHeight;
+        GLint nFormat;
+        GLint nSamples;
+
+        bool operator==(const Image& other) const;
+    };
+    struct Configuration
+    {
+        Image color;
+        Image depth;
+
+        bool operator==(const Configuration& other) const { return color == other.color && depth == other.depth; }
+        bool IsKnown() const;
+    };
+    static Image ImageOf(const Attachment& attachment);
+    Configuration CurrentConfiguration() const;
 
     Attachment* FindAttachment(GLenum attachment);
     const Attachment* FindAttachment(GLenum attachment) const;
@@ -69,6 +105,9 @@ private:
     GLint m_nHeight = 0;
     Attachment m_color = {};
     Attachment m_depth = {};
+    // The last configuration GL found complete, when its images are known.
+    bool m_bCompleteKnown = false;
+    Configuration m_complete = {};
 };
 
 class GLRenderBufferImage final : public GLResource

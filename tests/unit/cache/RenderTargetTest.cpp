@@ -4,10 +4,12 @@
 #include "CacheFixture.h"
 
 #include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "support/LogCapture.h"
 #include "support/ScopedDynamicLog.h"
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,15 @@ protected:
             std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("gl", 0) == 0; }));
     }
 
+    // Reads of GL_PACK_SWAP_BYTES to GL_PACK_ALIGNMENT (0x0d00 to 0x0d05).
+    long PackStateReads() const
+    {
+        const std::vector<std::string> log = m_sim.CallLog();
+        return static_cast<long>(std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("glGetIntegerv(0x0d0", 0) == 0;
+        }));
+    }
+
     bool CallLogged(const std::string& line) const
     {
         const std::vector<std::string> log = m_sim.CallLog();
@@ -60,10 +71,42 @@ TEST_F(RenderTargetTest, SameHandleAndFlagsAgainMakeNoAttachCall)
         m_sim.ClearCalls();
         ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, &target, nSamples, true, false)) << nSamples;
         EXPECT_EQ(AttachCalls(), 0) << nSamples;
+        EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), 0) << nSamples;
         EXPECT_EQ(m_sim.CallCount("glGenFramebuffersEXT") + m_sim.CallCount("glGenRenderbuffersEXT"), 0);
         EXPECT_EQ(Bound(GL_DRAW_FRAMEBUFFER), pFirst) << nSamples;
     }
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
+// Frame after frame a target is set and unset: the framebuffer comes back from the cache with the
+// configuration it was found complete with, and GL is asked again only when that changes.
+TEST_F(RenderTargetTest, CompletenessIsAskedAgainOnlyForAnotherConfiguration)
+{
+    TextureHandle target = Texture(m_pContext, "", 64, 32);
+    TextureHandle other = Texture(m_pContext, "", 64, 32);
+    const struct
+    {
+        const char* pszStep;
+        TextureHandle* pTarget;
+        int nSamples;
+        bool bDepth;
+        int nQueries;
+    } steps[] = {
+        {"first", &target, 0, false, 1},      {"set again after it was unset", &target, 0, false, 0},
+        {"with depth", &target, 0, true, 1},  {"with depth again", &target, 0, true, 0},
+        {"another texture", &other, 0, true, 1}, {"multisampled", &other, 4, true, 1},
+        {"multisampled again", &other, 4, true, 0},
+    };
+    for (const auto& step : steps)
+    {
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, step.pTarget, step.nSamples, step.bDepth, false))
+            << step.pszStep;
+        EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), step.nQueries) << step.pszStep;
+        ASSERT_TRUE(m_pWarden->SetRenderTarget(m_pContext, nullptr, 0, false, false));
+    }
+    Release(target);
+    Release(other);
 }
 
 TEST_F(RenderTargetTest, ChangeOfFloatnessReplacesTheFramebufferWithAnotherCachedOne)
@@ -142,9 +185,46 @@ TEST_F(RenderTargetTest, ReadTargetTakesTheDrawFramebufferAndGivesTheOtherBack)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// A texture read back again before it is given back is still on the read framebuffer: no attach call.
+TEST_F(RenderTargetTest, TextureReadAgainStaysOnTheReadFramebuffer)
+{
+    const std::vector<GLuint> firstPixels(16 * 8, 0x01020304u), secondPixels(16 * 8, 0x0a0b0c0du);
+    TextureHandle first = Texture(m_pContext, "", 16, 8, PF_BGRA8, firstPixels.data());
+    TextureHandle second = Texture(m_pContext, "", 16, 8, PF_BGRA8, secondPixels.data());
+    const struct
+    {
+        const char* pszStep;
+        TextureHandle* pTexture;
+        const std::vector<GLuint>* pPixels;
+        long nAttachCalls;
+    } steps[] = {
+        // The framebuffer made by the first read-back holds the second texture.
+        {"first", &first, &firstPixels, 2}, // the second detached, the first attached
+        {"first again", &first, &firstPixels, 0},
+        {"another texture", &second, &secondPixels, 2},
+        {"the first after it", &first, &firstPixels, 2},
+    };
+    std::vector<GLuint> read(16 * 8, 0);
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &second, 16, 8, 0, read.data()));
+    for (const auto& step : steps)
+    {
+        std::fill(read.begin(), read.end(), 0u);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, step.pTexture, 16, 8, 0, read.data())) << step.pszStep;
+        EXPECT_EQ(AttachCalls(), step.nAttachCalls) << step.pszStep;
+        EXPECT_EQ(read, *step.pPixels) << step.pszStep;
+    }
+    Release(first);
+    Release(second);
+}
+
+// The first read-back on a context the manager made takes the pack state from GL.
 TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
 {
-    TextureHandle plane = Texture(m_pContext, "", 300, 4, PF_R32F);
+    std::vector<float> stored(300 * 4);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<float>(i) * 0.5f;
+    TextureHandle plane = Texture(m_pContext, "", 300, 4, PF_R32F, stored.data());
     plane.nRegionWidth = 256;
     // The host's own pack state, which must neither apply to the dump nor be lost by it.
     glPixelStorei(GL_PACK_ALIGNMENT, 8);
@@ -155,9 +235,11 @@ TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
     m_sim.ClearCalls();
     ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &plane, 300, 4, 1024, values.data()));
     EXPECT_TRUE(CallLogged("glPixelStorei(0x0d02, 256)")) << "GL_PACK_ROW_LENGTH of 1024 row bytes of floats";
-    EXPECT_TRUE(CallLogged("glPixelStorei(0x0d05, 1)")) << "GL_PACK_ALIGNMENT 1";
+    EXPECT_EQ(m_sim.CallCount("glPixelStorei"), 6) << "row length and both skips set and put back";
     EXPECT_TRUE(CallLogged("glReadPixels(0, 0, 256, 4, 0x1903, 0x1406, ptr)"))
         << "GL_RED floats, clipped to the region";
+    for (int y = 0; y < 4; ++y)
+        EXPECT_TRUE(std::equal(&values[y * 256], &values[y * 256] + 256, &stored[y * 300])) << "row " << y;
     const struct
     {
         GLenum name;
@@ -169,6 +251,116 @@ TEST_F(RenderTargetTest, DumpPacksWithItsOwnStateAndPutsTheHostsBack)
         glGetIntegerv(entry.name, &nValue);
         EXPECT_EQ(nValue, entry.nHost) << std::hex << entry.name;
     }
+}
+
+// After the first read-back on a context the manager made, the pack state comes from the holder's
+// record: no read-back asks GL for it, and each sets only what its rows need and puts it back.
+TEST_F(RenderTargetTest, LaterDumpsAskNoPackStateAndSetOnlyWhatTheirRowsNeed)
+{
+    const struct
+    {
+        const char* pszCase;
+        int nCode;
+        int nWidth;
+        int nBytesPerPixel;
+        int nRowBytes;
+        std::vector<std::string> pixelStore;
+    } cases[] = {
+        {"tight rows", PF_BGRA8, 16, 4, 64, {}},
+        {"row bytes 0", PF_BGRA8, 16, 4, 0, {}},
+        {"padded rows", PF_BGRA8, 16, 4, 80, {"glPixelStorei(0x0d02, 20)", "glPixelStorei(0x0d02, 0)"}},
+        {"rows of 13 bytes", PF_R8, 13, 1, 13, {"glPixelStorei(0x0d05, 1)", "glPixelStorei(0x0d05, 4)"}},
+    };
+    std::vector<unsigned char> first(16 * 4 * 4);
+    TextureHandle warmUp = Texture(m_pContext, "", 16, 4);
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &warmUp, 16, 4, 0, first.data()));
+    for (const auto& c : cases)
+    {
+        const int nHeight = 4;
+        std::vector<unsigned char> stored(static_cast<size_t>(c.nWidth) * nHeight * c.nBytesPerPixel);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = static_cast<unsigned char>(i * 7 + 1);
+        TextureHandle texture = Texture(m_pContext, "", c.nWidth, nHeight, c.nCode, stored.data());
+        const int nStride = c.nRowBytes == 0 ? c.nWidth * c.nBytesPerPixel : c.nRowBytes;
+        std::vector<unsigned char> read(static_cast<size_t>(nStride) * nHeight, 0xEE);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, c.nWidth, nHeight, c.nRowBytes, read.data()))
+            << c.pszCase;
+        EXPECT_EQ(PackStateReads(), 0) << c.pszCase;
+        const std::vector<std::string> log = m_sim.CallLog();
+        std::vector<std::string> pixelStore;
+        std::copy_if(log.begin(), log.end(), std::back_inserter(pixelStore),
+                     [](const std::string& line) { return line.rfind("glPixelStorei", 0) == 0; });
+        EXPECT_EQ(pixelStore, c.pixelStore) << c.pszCase;
+        const size_t nRowBytes = static_cast<size_t>(c.nWidth) * c.nBytesPerPixel;
+        for (int y = 0; y < nHeight; ++y)
+            EXPECT_TRUE(std::equal(&read[y * nStride], &read[y * nStride] + nRowBytes, &stored[y * nRowBytes]))
+                << c.pszCase << ", row " << y;
+        Release(texture);
+    }
+    Release(warmUp);
+}
+
+// A host's context is known from SaveHostState, which leaves GL's defaults, until RestoreHostState
+// puts the host's own values back: from one use to the next the host may change them.
+TEST_F(RenderTargetTest, DumpsOnABorrowedContextStartFromTheDefaultsAndLeaveTheHostsState)
+{
+    const GLContext host(m_window.CreateContext(), m_window.DeviceContext());
+    ASSERT_TRUE(wglMakeCurrent(host.GetDC(), host.GetRC()));
+    ASSERT_TRUE(m_pWarden->StartUsingExternalContext(host));
+    const std::vector<GLuint> stored(16 * 4, 0x80402010u);
+    for (GLint nHostSkip : {2, 5})
+    {
+        SCOPED_TRACE(nHostSkip);
+        glPixelStorei(GL_PACK_SKIP_ROWS, nHostSkip);
+        glPixelStorei(GL_PACK_ALIGNMENT, 8);
+        IGLContext* pHost = m_pWarden->GetExternalContext(host);
+        ASSERT_NE(pHost, nullptr);
+        TextureHandle texture = Texture(pHost, "", 16, 4, PF_BGRA8, stored.data());
+        std::vector<GLuint> read(stored.size(), 0);
+        m_sim.ClearCalls();
+        ASSERT_TRUE(m_pWarden->DumpTexture(pHost, &texture, 16, 4, 64, read.data()));
+        EXPECT_EQ(PackStateReads(), 0);
+        EXPECT_EQ(m_sim.CallCount("glPixelStorei"), 0);
+        EXPECT_EQ(read, stored);
+        Release(texture);
+        m_pWarden->ReleaseExternalContext(pHost);
+        GLint nSkip = -1, nAlignment = -1;
+        glGetIntegerv(GL_PACK_SKIP_ROWS, &nSkip);
+        glGetIntegerv(GL_PACK_ALIGNMENT, &nAlignment);
+        EXPECT_EQ(nSkip, nHostSkip);
+        EXPECT_EQ(nAlignment, 8);
+    }
+    ASSERT_TRUE(m_pWarden->FinishUsingExternalContext(host));
+    ASSERT_TRUE(m_pContext->MakeCurrent());
+}
+
+// A plug-in that sets pack state itself goes past the record: while logging, each difference is
+// logged and the read-back takes GL's values, and puts them back.
+TEST_F(RenderTargetTest, WhileLoggingPackStateSetBehindTheRecordIsLoggedAndReadWith)
+{
+    const std::vector<GLuint> stored(16 * 4, 0x11223344u);
+    TextureHandle texture = Texture(m_pContext, "", 16, 4, PF_BGRA8, stored.data());
+    std::vector<GLuint> read(stored.size(), 0);
+    ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, 16, 4, 0, read.data())) << "the record is filled";
+    glPixelStorei(GL_PACK_SKIP_ROWS, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 5);
+    std::fill(read.begin(), read.end(), 0u);
+    {
+        LogCapture log;
+        ASSERT_TRUE(m_pWarden->DumpTexture(m_pContext, &texture, 16, 4, 0, read.data()));
+        EXPECT_EQ(log.Count("ERROR! Pack state 0x0d02 mismatch: GL has 5, our record 0"), 1) << log.Text();
+        EXPECT_EQ(log.Count("ERROR! Pack state 0x0d03 mismatch: GL has 1, our record 0"), 1) << log.Text();
+    }
+    EXPECT_EQ(read, stored);
+    GLint nSkip = -1, nRowLength = -1;
+    glGetIntegerv(GL_PACK_SKIP_ROWS, &nSkip);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &nRowLength);
+    EXPECT_EQ(nSkip, 1);
+    EXPECT_EQ(nRowLength, 5);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    Release(texture);
 }
 
 // GL 2.1 made the pixel buffer bindings core, and a driver need not name an extension for them: a

@@ -4,7 +4,10 @@
 #include "WrapperTest.h"
 
 #include "Common/OpenGLHelpers/wrappers/GLFrameBufferObject.h"
+#include "Common/OpenGLHelpers/wrappers/GLTexture.h"
 #include "support/LogCapture.h"
+
+#include <functional>
 
 namespace
 {
@@ -146,6 +149,67 @@ TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedWithLoggingOnAndOff)
     ASSERT_TRUE(m_framebuffer.AttachTexture(m_anTextures[0], GL_COLOR_ATTACHMENT0));
     EXPECT_TRUE(m_framebuffer.CheckCompleatness());
     EXPECT_EQ(log.Count("FrameBuffer is not complete"), 1);
+}
+
+// A render target is set every frame: GL is asked once for a configuration it found complete, and again
+// for each change of what is attached, for an incomplete one, for a texture attached by its name alone
+// or a host's (its image is not known, or the host's to change) and, while logging, every time.
+TEST_F(GLFrameBufferObjectTest, CompletenessIsAskedOncePerConfiguration)
+{
+    GLTexture first, second, hosts;
+    ASSERT_TRUE(first.Create(m_pHolder, GL_RGBA8, 32, 32));
+    ASSERT_TRUE(second.Create(m_pHolder, GL_RGBA8, 32, 32));
+    ASSERT_TRUE(hosts.Wrap(m_pHolder, m_anTextures[1]));
+    GLRenderBufferImage depth, largerDepth;
+    ASSERT_TRUE(depth.Create(m_pHolder, GL_DEPTH_COMPONENT24, 32, 32, 0));
+    ASSERT_TRUE(largerDepth.Create(m_pHolder, GL_DEPTH_COMPONENT24, 64, 64, 0));
+    ASSERT_TRUE(m_pHolder->BindFramebuffer(&m_framebuffer, GL_FRAMEBUFFER));
+    const auto attach = [](GLTexture* pTexture, GLRenderBufferImage* pDepth) {
+        return [=](GLFrameBufferObject& framebuffer) {
+            framebuffer.AttachTexture(*pTexture, GL_COLOR_ATTACHMENT0);
+            framebuffer.AttachRenderBuffer(pDepth, GL_DEPTH_ATTACHMENT);
+        };
+    };
+    const GLuint firstName = first.GetId();
+    const struct
+    {
+        const char* pszStep;
+        std::function<void(GLFrameBufferObject&)> change;
+        bool bLogging;
+        bool bComplete;
+        int nQueries;
+    } steps[] = {
+        {"a texture", attach(&first, nullptr), false, true, 1},
+        {"the same again", attach(&first, nullptr), false, true, 0},
+        {"the same while logging", attach(&first, nullptr), true, true, 1},
+        {"another texture", attach(&second, nullptr), false, true, 1},
+        {"a depth buffer", attach(&second, &depth), false, true, 1},
+        {"the same again", attach(&second, &depth), false, true, 0},
+        {"a depth buffer of another size", attach(&second, &largerDepth), false, false, 1},
+        {"the same again", attach(&second, &largerDepth), false, false, 1},
+        {"the texture by its name alone",
+         [&](GLFrameBufferObject& framebuffer) {
+             framebuffer.AttachRenderBuffer(nullptr, GL_DEPTH_ATTACHMENT);
+             framebuffer.AttachTexture(firstName, GL_COLOR_ATTACHMENT0);
+         },
+         false, true, 1},
+        {"the same again", [&](GLFrameBufferObject&) {}, false, true, 1},
+        {"a host's texture", attach(&hosts, nullptr), false, true, 1},
+        {"the same again", attach(&hosts, nullptr), false, true, 1},
+    };
+    for (const auto& step : steps)
+    {
+        const ScopedDynamicLog logging(step.bLogging);
+        step.change(m_framebuffer);
+        m_sim.ClearCalls();
+        EXPECT_EQ(m_framebuffer.CheckCompleatness(), step.bComplete) << step.pszStep;
+        EXPECT_EQ(m_sim.CallCount("glCheckFramebufferStatusEXT"), step.nQueries) << step.pszStep;
+    }
+    ASSERT_TRUE(m_pHolder->BindFramebuffer(nullptr, GL_FRAMEBUFFER));
+    m_framebuffer.AttachTexture(0, GL_COLOR_ATTACHMENT0);
+    EXPECT_TRUE(first.DeleteGLObject());
+    EXPECT_TRUE(second.DeleteGLObject());
+    EXPECT_TRUE(hosts.DeleteGLObject());
 }
 
 TEST_F(GLFrameBufferObjectTest, DeleteLeavesNoBindingOnTheDeadFramebuffer)
