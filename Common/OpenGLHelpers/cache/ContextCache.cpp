@@ -43,3 +43,24 @@ void ContextCache::RememberSource(size_t nHash, const std::string& bytes, int nI
     if (FindSourceId(nHash, bytes.data(), bytes.size()) == 0)
         m_sources.emplace(nHash, KnownSource{&bytes, nId});
 }
+
+int ContextCache::FindSourceIdByPlace(const void* pSource, int nLength) const
+{
+    const SourcePlace& place = m_aSourcePlaces[SlotOfPlace(pSource)];
+    if (place.pSource != pSource || place.nLength != nLength || !pSource)
+        return 0;
+    const std::string& bytes = *place.pKnown->pBytes;
+    const char* pBytes = static_cast<const char*>(pSource);
+    const bool bSame = nLength != 0 ? bytes.size() == static_cast<size_t>(nLength) &&
+                                          TextBytes::Equal(bytes.data(), pBytes, bytes.size())
+                                    : TextBytes::EqualsText(bytes.data(), bytes.size(), pBytes);
+    return bSame ? place.pKnown->nId : 0;
+}
+
+void ContextCache::NoteSourcePlace(const void* pSource, int nLength, size_t nHash, int nId)
+{
+    const auto known = m_sources.equal_range(nHash);
+    for (auto entry = known.first; entry != known.second; ++entry)
+        if (entry->second.nId == nId)
+            m_aSourcePlaces[SlotOfPlace(pSource)] = {pSource, nLength, &entry->second};
+}

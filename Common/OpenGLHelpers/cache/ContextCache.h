@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/cache/CacheRecords.h"
+#include "Common/OpenGLHelpers/cache/HashRecipe.h"
 #include "Common/OpenGLHelpers/cache/ResourceCacheList.h"
 #include "IResourceWardenStatistics.h"
 #include "platform/CriticalSection.h"
@@ -79,6 +80,12 @@ public:
     int FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) const;
     // Throws std::bad_alloc with nothing changed.
     void RememberSource(size_t nHash, const std::string& bytes, int nId);
+    // A request's source from the place and with the length (0: zero-terminated) that the same
+    // source was last found from here: its id when the bytes there are still that source's, checked
+    // against them alone, without measuring or hashing them; 0 otherwise. Under the part lock, as is
+    // NoteSourcePlace, after a look-up by hash found the source.
+    int FindSourceIdByPlace(const void* pSource, int nLength) const;
+    void NoteSourcePlace(const void* pSource, int nLength, size_t nHash, int nId);
 
 private:
     struct KnownSource
@@ -100,4 +107,15 @@ private:
         m_lists;
     LONG m_anReused[WARDEN_KIND_COUNT] = {};
     std::unordered_multimap<size_t, KnownSource> m_sources;
+    // Where the sources were last asked from: a plug-in asks for its programs from the same places
+    // frame after frame.
+    struct SourcePlace
+    {
+        const void* pSource = nullptr;
+        int nLength = 0;
+        const KnownSource* pKnown = nullptr;
+    };
+    static constexpr size_t kSourcePlaces = 16;
+    SourcePlace m_aSourcePlaces[kSourcePlaces];
+    static size_t SlotOfPlace(const void* pSource) { return HashRecipe::SlotOf(HashRecipe::OfPointer(pSource), kSourcePlaces - 1); }
 };

@@ -278,12 +278,20 @@ int ResourceCache::GetSourceId(ContextCache* pContext, int nLength, const void* 
     return pKnown->nId;
 }
 
-int ResourceCache::FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const
+int ResourceCache::FindKnownSourceId(ContextCache& context, int nLength, const void* pSource) const
 {
     context.Lock().ExpectHeld("ResourceCache::FindKnownSourceId");
+    if (const int nId = context.FindSourceIdByPlace(pSource, nLength))
+        return nId;
     const size_t nBytes = TextBytes::Of(nLength, pSource);
+    if (nBytes == 0)
+        return 0;
     const char* pBytes = static_cast<const char*>(pSource);
-    return nBytes == 0 ? 0 : context.FindSourceId(HashRecipe::OfBytes(pBytes, nBytes), pBytes, nBytes);
+    const size_t nHash = HashRecipe::OfBytes(pBytes, nBytes);
+    const int nId = context.FindSourceId(nHash, pBytes, nBytes);
+    if (nId != 0)
+        context.NoteSourcePlace(pSource, nLength, nHash, nId);
+    return nId;
 }
 
 std::string ResourceCache::CheckInvariants()

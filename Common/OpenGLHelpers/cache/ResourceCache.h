@@ -207,8 +207,9 @@ public:
     // given, remembers the id (under its lock).
     int GetSourceId(ContextCache* pContext, int nLength, const void* pSource);
     // Under the context's part lock alone: the id of a source the context's programs were asked with
-    // before; 0 when it was not, or for no source (GetSourceId tells which).
-    int FindKnownSourceId(const ContextCache& context, int nLength, const void* pSource) const;
+    // before; 0 when it was not, or for no source (GetSourceId tells which). A source asked from the
+    // place it was last found from is only compared with its bytes there.
+    int FindKnownSourceId(ContextCache& context, int nLength, const void* pSource) const;
 
     // A pass over every part: in a checking build, the process ends when this thread does not hold
     // every part lock (AllContexts).

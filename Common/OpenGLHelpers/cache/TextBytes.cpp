@@ -1,5 +1,6 @@
-// The word loop of a source's length. Out of line, so that no caller's array of known size is read
-// through it by a compiler that would take the aligned word past the terminator for an overrun.
+// The word loops over a zero-terminated source. Out of line, so that no caller's array of known size
+// is read through them by a compiler that would take the aligned word past the terminator for an
+// overrun.
 #include "Common/OpenGLHelpers/cache/TextBytes.h"
 
 size_t TextBytes::Length(const char* pszText)
@@ -19,4 +20,19 @@ size_t TextBytes::Length(const char* pszText)
     while (*pch != '\0')
         ++pch;
     return static_cast<size_t>(pch - pszText);
+}
+
+bool TextBytes::EqualsText(const char* pKept, size_t nKept, const char* pszText)
+{
+    size_t i = 0;
+    for (; i < nKept && reinterpret_cast<UINT_PTR>(pszText + i) % 8 != 0; ++i)
+        if (pszText[i] != pKept[i])
+            return false;
+    for (; i + 8 <= nKept; i += 8)
+        if (Differ(pszText + i, pKept + i))
+            return false;
+    for (; i < nKept; ++i)
+        if (pszText[i] != pKept[i])
+            return false;
+    return pszText[nKept] == '\0';
 }

@@ -175,7 +175,8 @@ TEST(PointerDirectoryTest, ReadersNeverFindAnotherValueWhileEntriesComeAndGo)
 } // namespace
 
 // The word loops against the runtime's byte loops, at every start within a word and every length
-// around the word and block sizes, with the terminator or the one differing byte at each place.
+// around the word and block sizes, with the terminator or the one differing byte at each place, and
+// a text against kept bytes one shorter or longer than it.
 TEST(TextBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
 {
     alignas(16) char aText[64 + 8];
@@ -189,12 +190,19 @@ TEST(TextBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
             EXPECT_EQ(TextBytes::Of(0, pszText), nLength);
             EXPECT_EQ(TextBytes::Of(static_cast<int>(nLength) + 3, pszText), nLength + 3);
             char aCopy[64];
-            std::memcpy(aCopy, pszText, nLength);
+            std::memset(aCopy, 'a', sizeof aCopy);
             EXPECT_TRUE(TextBytes::Equal(aCopy, pszText, nLength));
+            EXPECT_TRUE(TextBytes::EqualsText(aCopy, nLength, pszText));
+            EXPECT_FALSE(TextBytes::EqualsText(aCopy, nLength + 1, pszText)) << "the text ends before the bytes";
+            if (nLength > 0)
+            {
+                EXPECT_FALSE(TextBytes::EqualsText(aCopy, nLength - 1, pszText)) << "the text goes on";
+            }
             for (size_t nAt = 0; nAt < nLength; ++nAt)
             {
                 aCopy[nAt] ^= 0x20;
                 EXPECT_FALSE(TextBytes::Equal(aCopy, pszText, nLength)) << "length " << nLength << ", at " << nAt;
+                EXPECT_FALSE(TextBytes::EqualsText(aCopy, nLength, pszText)) << "length " << nLength << ", at " << nAt;
                 aCopy[nAt] ^= 0x20;
             }
         }

@@ -531,6 +531,50 @@ TEST_F(CacheReuseTest, ShaderProgramsAreReusedByTheirSourceBytesAsPassed)
     EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
 }
 
+// A plug-in asks from the same place frame after frame, and the place is only compared with the bytes
+// found there last: what it holds now decides, whether it changed in place, got shorter or longer, or
+// is asked with its length given.
+TEST_F(CacheReuseTest, ASourceRewrittenInPlaceNamesTheProgramOfItsBytes)
+{
+    IGLContext* pContext = NewContext();
+    char aVertex[160];
+    const auto write = [&aVertex](const char* pszComment) {
+        std::snprintf(aVertex, sizeof aVertex, "%s// %s\n", kVertexSource, pszComment);
+    };
+    const auto take = [&](int nBytes = 0) {
+        IGLShader* pShader = Shader(pContext, aVertex, kFragmentSource, nBytes);
+        m_pWarden->ReleaseShader(pShader);
+        return pShader;
+    };
+    write("a");
+    IGLShader* const pFirst = take();
+    ASSERT_NE(pFirst, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(take(), pFirst) << "asked again from the same place";
+
+    struct Case
+    {
+        const char* pszComment;
+        bool bSameBytes;
+    };
+    const Case aCases[] = {{"b", false}, {"a", true}, {"ab", false}, {"", false}, {"a", true}};
+    for (const Case& c : aCases)
+    {
+        write(c.pszComment);
+        IGLShader* pShader = take();
+        ASSERT_NE(pShader, nullptr) << c.pszComment;
+        EXPECT_EQ(pShader == pFirst, c.bSameBytes) << "comment \"" << c.pszComment << "\"";
+        EXPECT_EQ(take(), pShader) << "the place now names this one";
+    }
+    aVertex[std::strlen(kVertexSource)] = '\0';
+    EXPECT_NE(take(), pFirst) << "cut short before the comment";
+    write("a");
+    EXPECT_EQ(take(static_cast<int>(std::strlen(aVertex))), pFirst) << "the same bytes with their length given";
+    EXPECT_EQ(take(static_cast<int>(std::strlen(aVertex)) - 1), take(static_cast<int>(std::strlen(aVertex)) - 1));
+    EXPECT_NE(take(static_cast<int>(std::strlen(aVertex)) - 1), pFirst) << "a length that leaves the last byte out";
+    EXPECT_TRUE(CacheIsConsistent(*m_pWarden));
+}
+
 TEST_F(CacheReuseTest, HostTextureIsWrappedUncachedAndGivenBackOnce)
 {
     IGLContext* pContext = NewContext();
