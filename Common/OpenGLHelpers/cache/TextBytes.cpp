@@ -28,11 +28,5 @@ bool TextBytes::EqualsText(const char* pKept, size_t nKept, const char* pszText)
     for (; i < nKept && reinterpret_cast<UINT_PTR>(pszText + i) % 8 != 0; ++i)
         if (pszText[i] != pKept[i])
             return false;
-    for (; i + 8 <= nKept; i += 8)
-        if (Differ(pszText + i, pKept + i))
-            return false;
-    for (; i < nKept; ++i)
-        if (pszText[i] != pKept[i])
-            return false;
-    return pszText[nKept] == '\0';
+    return Equal(pszText + i, pKept + i, nKept - i) && pszText[nKept] == '\0';
 }
