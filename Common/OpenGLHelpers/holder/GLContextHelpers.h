@@ -4,6 +4,8 @@
 
 #include "Common/OpenGLHelpers/extensions/ARBHelper.h"
 #include "Common/OpenGLHelpers/holder/ClosedInterface.h"
+#include "Common/OpenGLHelpers/holder/GLStateEntry.h"
+#include "Common/OpenGLHelpers/holder/GLTextureStage.h"
 #include "Common/OpenGLHelpers/holder/PixelStoreGuard.h"
 #include "GLContext.h"
 #include "IGLContext.h"
@@ -20,50 +22,6 @@ class GLQueryObject;
 class GLShader;
 class LogScope;
 class ShareGroup;
-
-// One cached GL state value. The integer and float copies are filled independently, each by its own
-// first read, and each setter refreshes only the copy it is given.
-struct GLStateEntry
-{
-    bool bIntegerValid;
-    bool bFloatValid;
-    GLint anValues[4];
-    GLfloat afValues[4];
-
-    // The copy a read of Value (GLint or GLfloat) uses, and whether it is filled.
-    template <typename Value>
-    Value* Values();
-    template <typename Value>
-    bool& Valid();
-};
-
-template <>
-inline GLint* GLStateEntry::Values<GLint>()
-{
-    return anValues;
-}
-template <>
-inline GLfloat* GLStateEntry::Values<GLfloat>()
-{
-    return afValues;
-}
-template <>
-inline bool& GLStateEntry::Valid<GLint>()
-{
-    return bIntegerValid;
-}
-template <>
-inline bool& GLStateEntry::Valid<GLfloat>()
-{
-    return bFloatValid;
-}
-
-// A texture stage: the 2D texture recorded as bound and the bind counter at its last bind (0: never).
-struct GLTextureStage
-{
-    GLuint nTexture;
-    unsigned long long nStamp;
-};
 
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
