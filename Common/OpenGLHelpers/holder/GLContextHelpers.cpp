@@ -31,11 +31,10 @@ GLint ReadLimit(GLenum name)
 } // namespace
 
 GLContextHolder::GLContextHolder()
-    : m_bValid(false), m_stateCache(), m_anStateIndex(), nMaxTextureStageCount(0), m_nActiveStage(0), m_stages(),
-      m_nBindCounter(0), m_pFramebuffer(nullptr), m_pDrawFramebuffer(nullptr), m_pReadFramebuffer(nullptr),
-      m_pSamplesQuery(nullptr), m_pTimeQuery(nullptr), m_pCurrentShader(nullptr), m_pArrayBuffer(nullptr),
-      m_pElementBuffer(nullptr), m_pPackBuffer(nullptr), m_pUnpackBuffer(nullptr), m_nVideoMemoryKB(-1),
-      m_bExternal(false), m_bInitialized(false)
+    : m_bValid(false), nMaxTextureStageCount(0), m_nActiveStage(0), m_stages(), m_nBindCounter(0),
+      m_pFramebuffer(nullptr), m_pDrawFramebuffer(nullptr), m_pReadFramebuffer(nullptr), m_pSamplesQuery(nullptr),
+      m_pTimeQuery(nullptr), m_pCurrentShader(nullptr), m_pArrayBuffer(nullptr), m_pElementBuffer(nullptr),
+      m_pPackBuffer(nullptr), m_pUnpackBuffer(nullptr), m_nVideoMemoryKB(-1), m_bExternal(false), m_bInitialized(false)
 {
 }
 
@@ -150,7 +149,7 @@ bool GLContextHolder::Initialize(bool bExternal)
         Update(nullptr);
     }
 
-    ResetStateCache();
+    m_stateCache.Reset();
     for (GLTextureStage& stage : m_stages)
         stage = GLTextureStage();
     FindStageLimit();

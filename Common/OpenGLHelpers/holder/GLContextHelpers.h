@@ -4,7 +4,7 @@
 
 #include "Common/OpenGLHelpers/extensions/ARBHelper.h"
 #include "Common/OpenGLHelpers/holder/ClosedInterface.h"
-#include "Common/OpenGLHelpers/holder/GLStateEntry.h"
+#include "Common/OpenGLHelpers/holder/GLStateCache.h"
 #include "Common/OpenGLHelpers/holder/GLTextureStage.h"
 #include "Common/OpenGLHelpers/holder/PixelStoreGuard.h"
 #include "GLContext.h"
@@ -33,8 +33,6 @@ class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelp
 {
 public:
     static constexpr int kMaxStages = 16;
-    static constexpr int kStateEntries = 8;
-    static constexpr int kIndexedStates = 7;
 
     GLContextHolder();
     // Releases nothing: the owner deletes the GL context, and the wrappers the cache points to are
@@ -165,24 +163,6 @@ public:
     void RestoreHostState();
 
 private:
-    // Entry order of the state cache.
-    static constexpr GLenum s_aCachedStateNames[kStateEntries] = {
-        GL_MAX_SAMPLES,   GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA,
-        GL_BLEND_SRC_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
-    };
-    // Slot order of the state index, through which the setters find their entries.
-    static constexpr GLenum s_aIndexedStateNames[kIndexedStates] = {
-        GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA, GL_BLEND_SRC_RGB,
-        GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
-    };
-
-    template <size_t N>
-    static int PositionOf(const GLenum (&names)[N], GLenum name)
-    {
-        const GLenum* pFound = std::find(names, names + N, name);
-        return pFound == names + N ? -1 : static_cast<int>(pFound - names);
-    }
-
     // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
     // from the record, and the record takes wanted once bind reports success. True when wanted is
     // what is bound afterwards.
@@ -218,13 +198,8 @@ private:
     bool CachedGet(GLenum name, Value* pValues);
     template <typename Value>
     bool ReadState(GLenum name, Value* pValues);
-    static int CachedValueCount(GLenum name) { return name == GL_BLEND_COLOR ? 4 : 1; }
     static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
-    // The entry a setter refreshes, found through the state index; null when the name has none.
-    GLStateEntry* IndexedEntry(GLenum name);
-    void StoreInteger(GLenum name, GLint value);
 
-    void ResetStateCache();
     void FindStageLimit();
     void FindSizeLimits();
     void ReadStageBindings();
@@ -284,8 +259,7 @@ private:
 
     GLContext m_context;
     bool m_bValid;
-    GLStateEntry m_stateCache[kStateEntries];
-    int m_anStateIndex[kIndexedStates];
+    GLStateCache m_stateCache;
     int nMaxTextureStageCount;
     GLint m_nMaxTextureSize = 0;
     std::shared_ptr<ShareGroup> m_pShareGroup;
@@ -350,11 +324,8 @@ bool GLContextHolder::Bracketed(Work work)
 template <typename Value>
 bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
 {
-    const int nEntry = PositionOf(s_aCachedStateNames, name);
-    if (g_bDynamicLog || !m_bValid || !pValues || nEntry < 0 || !m_stateCache[nEntry].Valid<Value>())
+    if (g_bDynamicLog || !m_bValid || !pValues || !m_stateCache.CopyFilled(name, pValues))
         return ReadState(name, pValues);
-    const Value* pCached = m_stateCache[nEntry].Values<Value>();
-    std::copy(pCached, pCached + CachedValueCount(name), pValues);
     return true;
 }
 
@@ -368,33 +339,13 @@ inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* p
     return CachedGet(name, pValues);
 }
 
-inline GLStateEntry* GLContextHolder::IndexedEntry(GLenum name)
-{
-    const int nSlot = PositionOf(s_aIndexedStateNames, name);
-    const int nEntry = nSlot >= 0 ? m_anStateIndex[nSlot] : -1;
-    return nEntry >= 0 ? &m_stateCache[nEntry] : nullptr;
-}
-
-inline void GLContextHolder::StoreInteger(GLenum name, GLint value)
-{
-    if (GLStateEntry* pEntry = IndexedEntry(name))
-    {
-        pEntry->anValues[0] = value;
-        pEntry->bIntegerValid = true;
-    }
-}
-
 // The blend setters always reach GL: the cache only spares the reads.
 inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
 {
     return Bracketed([&] {
         const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
         glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
-        if (GLStateEntry* pEntry = IndexedEntry(GL_BLEND_COLOR))
-        {
-            std::copy(afColor, afColor + 4, pEntry->afValues);
-            pEntry->bFloatValid = true;
-        }
+        m_stateCache.StoreBlendColor(afColor);
     });
 }
 
@@ -402,8 +353,8 @@ inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum m
 {
     return Bracketed([&] {
         glBlendEquationSeparateEXT(modeRGB, modeAlpha);
-        StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
-        StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
+        m_stateCache.StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
+        m_stateCache.StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
     });
 }
 
@@ -412,10 +363,10 @@ inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRG
 {
     return Bracketed([&] {
         glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
-        StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
-        StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
-        StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
-        StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
+        m_stateCache.StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
+        m_stateCache.StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
+        m_stateCache.StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
+        m_stateCache.StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
     });
 }
 

@@ -86,7 +86,7 @@ void GLContextHolder::SaveHostState()
     PushViewMatrices();
     glMatrixMode(m_savedMatrixMode);
     // The host may have changed its blend values since the last use: nothing cached of them holds.
-    ResetStateCache();
+    m_stateCache.Reset();
     if (g_bDynamicLog)
         CheckGLErrors();
 }
@@ -108,7 +108,7 @@ void GLContextHolder::RestoreHostState()
     glMatrixMode(m_savedMatrixMode);
     ForgetWrapperBindings();
     // The pop brought the host's blend values back, and the host may change them before the next use.
-    ResetStateCache();
+    m_stateCache.Reset();
     if (g_bDynamicLog)
         CheckGLErrors();
 }
