@@ -3,9 +3,9 @@
 #pragma once
 
 #include "Common/OpenGLHelpers/extensions/ARBHelper.h"
+#include "Common/OpenGLHelpers/holder/BindingRecord.h"
 #include "Common/OpenGLHelpers/holder/ClosedInterface.h"
 #include "Common/OpenGLHelpers/holder/GLStateCache.h"
-#include "Common/OpenGLHelpers/holder/GLTextureStage.h"
 #include "Common/OpenGLHelpers/holder/PixelStoreGuard.h"
 #include "GLContext.h"
 #include "IGLContext.h"
@@ -26,14 +26,12 @@ class ShareGroup;
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
 // state name make no GL call. While logging is on, reads and binds are compared with GL and any
-// drift is logged (never repaired). Those binds and reads are inline below the class, so that with
-// logging off one that changes nothing costs a compare and no call; the work behind a stale record,
-// the drift checks and the logging are in GLContextHelpersBindings.cpp.
+// drift is logged (never repaired). Those binds and reads are inline, here and in the records'
+// headers, so that with logging off one that changes nothing costs a compare and no call; the work
+// behind a stale record, the drift checks and the logging are in BindingRecord.cpp and GLStateCache.cpp.
 class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
 {
 public:
-    static constexpr int kMaxStages = 16;
-
     GLContextHolder();
     // Releases nothing: the owner deletes the GL context, and the wrappers the cache points to are
     // the resource cache's. Leaves the table of holders.
@@ -100,12 +98,12 @@ public:
     int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
     // Whether GetAvailableVideoMemory has an answer on this context.
     bool ReportsFreeMemory() const { return m_bNVXGpuMemoryInfo || m_bATIMeminfo; }
-    int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
+    int GetMaxTextureStageCount() const { return m_bindings.StageCount(); }
     // The largest texture side and render-buffer side the context takes; 0 before Initialize.
     GLint GetMaxTextureSize() const { return m_nMaxTextureSize; }
     GLint GetMaxRenderbufferSize() const { return m_nMaxRenderbufferSize; }
     // The stage the record holds as the active texture unit; -1 on a context without stages.
-    int GetActiveTextureStage() const { return m_nActiveStage; }
+    int GetActiveTextureStage() const { return m_bindings.ActiveStage(); }
 
     // The version number the log reports, from a date in the compiler's __DATE__ form
     // ("Oct  2 2015" gives 151002); 0 for a string shorter than that form.
@@ -113,44 +111,44 @@ public:
 
     // Texture stages. A negative stage means the active one; stages at or beyond the limit are
     // logged and bind nothing.
-    GLuint GetActiveTextureId(int nStage);
-    bool SetActiveTextureStage(int nStage);
-    bool BindTexture(int nStage, GLuint texture);
+    GLuint GetActiveTextureId(int nStage) { return m_bindings.TextureOnStage(nStage); }
+    bool SetActiveTextureStage(int nStage) { return m_bValid && m_bindings.SetActiveStage(nStage); }
+    bool BindTexture(int nStage, GLuint texture) { return m_bValid && m_bindings.BindTexture(nStage, texture); }
     // The first empty stage, else the least recently bound one. Binds nothing.
-    int GetUnusedTextureStage();
+    int GetUnusedTextureStage() { return m_bindings.UnusedStage(); }
     // After glDeleteTextures on a context of the group: GL has unbound the texture from every unit of
     // the deleting context and gives the name out again, so the records drop it, without a GL call.
-    void ForgetTexture(GLuint texture);
+    void ForgetTexture(GLuint texture) { m_bindings.ForgetTexture(texture); }
 
     // Framebuffers (null: the default framebuffer). Draw and read targets are recorded apart when the
     // context has EXT_framebuffer_blit.
     bool BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
-    GLFrameBufferObject* GetFramebuffer(GLenum target);
+    GLFrameBufferObject* GetFramebuffer(GLenum target) { return m_bindings.Framebuffer(target); }
     // Whether a framebuffer is bound on any target, as the holder recorded it.
-    bool HasFramebufferBound() const { return m_pFramebuffer || m_pDrawFramebuffer || m_pReadFramebuffer; }
+    bool HasFramebufferBound() const { return m_bindings.HasFramebufferBound(); }
     // After the framebuffer's GL name was deleted with this context current (GL falls back to 0).
-    void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer);
+    void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer) { m_bindings.ForgetFramebuffer(pFramebuffer); }
 
     // Buffers on GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER and
     // GL_PIXEL_UNPACK_BUFFER. Does not look at the holder's validity.
-    bool BindBuffer(GLenum target, GLBuffer* pBuffer);
-    GLBuffer* GetCurrentBuffer(GLenum target);
+    bool BindBuffer(GLenum target, GLBuffer* pBuffer) { return m_bindings.BindBuffer(target, pBuffer); }
+    GLBuffer* GetCurrentBuffer(GLenum target) { return m_bindings.Buffer(target); }
     // After the buffer's GL name was deleted on a context of the group (GL falls back to 0 there).
-    void ForgetBuffer(const GLBuffer* pBuffer);
+    void ForgetBuffer(const GLBuffer* pBuffer) { m_bindings.ForgetBuffer(pBuffer); }
 
     // The current program (null: none). Does not look at the holder's validity; false on a context
     // without the shader-object entry points.
-    bool UseShader(GLShader* pShader);
-    GLShader* GetCurrentShader() const { return m_pCurrentShader; }
+    bool UseShader(GLShader* pShader) { return m_bindings.UseProgram(pShader); }
+    GLShader* GetCurrentShader() const { return m_bindings.Program(); }
     // After the program was deleted on a context of the group.
-    void ForgetShader(const GLShader* pShader);
+    void ForgetShader(const GLShader* pShader) { m_bindings.ForgetShader(pShader); }
 
     // At most one running query per target, GL_SAMPLES_PASSED or GL_TIME_ELAPSED.
-    bool BeginQuery(GLQueryObject* pQuery, GLenum target);
-    bool EndQuery(GLenum target);
+    bool BeginQuery(GLQueryObject* pQuery, GLenum target) { return m_bindings.BeginQuery(pQuery, target); }
+    bool EndQuery(GLenum target) { return m_bindings.EndQuery(target); }
     // After the query's GL name was deleted: neither target records it as running.
-    void ForgetQuery(const GLQueryObject* pQuery);
-    GLQueryObject* GetRunningQuery(GLenum target);
+    void ForgetQuery(const GLQueryObject* pQuery) { m_bindings.ForgetQuery(pQuery); }
+    GLQueryObject* GetRunningQuery(GLenum target) { return m_bindings.RunningQuery(target); }
 
     // Around a plug-in's use of a host context, with that context current. SaveHostState records
     // the host's texture, framebuffer, program and buffer bindings, pushes its attribute, texture,
@@ -163,32 +161,6 @@ public:
     void RestoreHostState();
 
 private:
-    // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
-    // from the record, and the record takes wanted once bind reports success. True when wanted is
-    // what is bound afterwards.
-    template <typename T, typename Bind>
-    static bool UpdateBinding(T& cached, const T& wanted, Bind bind)
-    {
-        if (cached == wanted)
-            return true;
-        if (!bind())
-            return false;
-        cached = wanted;
-        return true;
-    }
-
-    // A buffer target: the GL binding name its drift check reads, the capability it needs and the
-    // member that records it.
-    struct BufferTarget
-    {
-        GLenum target;
-        GLenum binding;
-        bool ARBHelper::*pbCapability;
-        GLBuffer* GLContextHolder::*ppBuffer;
-    };
-    static const BufferTarget s_aBufferTargets[4];
-    static const BufferTarget* FindBufferTarget(GLenum target);
-
     // The validity test and, while logging, the GL error bracket around work.
     template <typename Work>
     bool Bracketed(Work work);
@@ -200,37 +172,12 @@ private:
     bool ReadState(GLenum name, Value* pValues);
     static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
 
-    void FindStageLimit();
+    // The stage count the records keep, at most BindingRecord::kMaxStages.
+    int FindStageLimit();
     void FindSizeLimits();
     void ReadStageBindings();
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
-
-    // FindStageLimit keeps the limit within the records; the second test says so again for the
-    // compiler, which cannot see it where this is inlined before an index into m_stages.
-    bool IsStageBelowLimit(int nStage) const { return nStage < nMaxTextureStageCount && nStage < kMaxStages; }
-    // Logs a stage at or beyond the limit in the caller's scope; false for it.
-    bool IsStageInRange(int nStage, const LogScope& scope) const;
-    int ResolveStage(int nStage) const { return nStage < 0 ? m_nActiveStage : nStage; }
-    void ReportDuplicateTexture(int nStage, GLuint texture) const;
-    // While logging, the stage operations write their records, then do the work of SwitchStage or
-    // BindStageTexture, which is all there is to them with logging off.
-    bool LoggedSetActiveTextureStage(int nStage);
-    bool LoggedBindTexture(int nStage, GLuint texture);
-    bool SwitchStage(int nStage);
-    bool BindStageTexture(int nStage, GLuint texture);
-    // The GL side of a stale record.
-    bool SendActiveStage(int nStage);
-    bool SendStageTexture(int nStage, GLuint texture);
-
-    // True when a record that a bind on target sets was stale; every such record now holds
-    // pFramebuffer.
-    bool UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target);
-    void SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target);
-    void ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const;
-    void SendBuffer(GLenum target, const GLBuffer* pBuffer);
-    void SendProgram(const GLShader* pShader);
-    GLQueryObject** QuerySlot(GLenum target);
 
     // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
     struct TextureMatrixLimits;
@@ -246,42 +193,27 @@ private:
     // The host's pixel-store state, held from SaveHostState to RestoreHostState.
     std::optional<PixelStoreGuard> m_hostPack;
     std::optional<PixelStoreGuard> m_hostUnpack;
-    void ClearStageRecords();
     void SaveStageBindings(const TextureMatrixLimits& limits);
     void RestoreStageBindings(const TextureMatrixLimits& limits);
     void SaveFramebufferBindings();
     void RestoreFramebufferBindings();
     void SaveProgram();
-    const BufferTarget* SupportedBufferTarget(GLenum target) const;
+    const BindingRecord::BufferTarget* SupportedBufferTarget(GLenum target) const;
     void SaveBufferBindings();
     void RestoreBufferBindings();
-    void ForgetWrapperBindings();
 
     GLContext m_context;
     bool m_bValid;
     GLStateCache m_stateCache;
-    int nMaxTextureStageCount;
     GLint m_nMaxTextureSize = 0;
     std::shared_ptr<ShareGroup> m_pShareGroup;
     std::vector<GLFrameBufferObject*> m_framebuffers;
     GLint m_nMaxRenderbufferSize = 0;
-    int m_nActiveStage;
-    GLTextureStage m_stages[kMaxStages];
-    unsigned long long m_nBindCounter;
-    GLFrameBufferObject* m_pFramebuffer;
-    GLFrameBufferObject* m_pDrawFramebuffer;
-    GLFrameBufferObject* m_pReadFramebuffer;
-    GLQueryObject* m_pSamplesQuery;
-    GLQueryObject* m_pTimeQuery;
-    GLShader* m_pCurrentShader;
-    GLBuffer* m_pArrayBuffer;
-    GLBuffer* m_pElementBuffer;
-    GLBuffer* m_pPackBuffer;
-    GLBuffer* m_pUnpackBuffer;
+    BindingRecord m_bindings;
     int m_nVideoMemoryKB;
     bool m_bExternal;
     // The host's state while a plug-in works on its context: GL names and enumerants.
-    GLTextureStage m_savedStages[kMaxStages] = {};
+    GLTextureStage m_savedStages[BindingRecord::kMaxStages] = {};
     GLint m_savedFramebuffer = 0;
     GLint m_savedDrawFramebuffer = 0;
     GLint m_savedReadFramebuffer = 0;
@@ -295,16 +227,8 @@ private:
     bool m_bInitialized;
 };
 
-// ---- The inline part of the binding cache: with logging off, the whole of a bind or read whose
-// value is recorded; the rest of each operation is in GLContextHelpersBindings.cpp.
-
-inline const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
-{
-    for (const BufferTarget& entry : s_aBufferTargets)
-        if (entry.target == target)
-            return &entry;
-    return nullptr;
-}
+// ---- The holder's inline part: the validity test and error bracket around the records' work, and
+// the cached reads.
 
 template <typename Work>
 bool GLContextHolder::Bracketed(Work work)
@@ -370,90 +294,10 @@ inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRG
     });
 }
 
-inline bool GLContextHolder::SetActiveTextureStage(int nStage)
-{
-    return g_bDynamicLog ? LoggedSetActiveTextureStage(nStage) : SwitchStage(nStage);
-}
-
-inline bool GLContextHolder::SwitchStage(int nStage)
-{
-    if (!m_bValid || nStage < 0 || !IsStageBelowLimit(nStage))
-        return false;
-    return UpdateBinding(m_nActiveStage, nStage, [this, nStage] { return SendActiveStage(nStage); });
-}
-
-inline bool GLContextHolder::BindTexture(int nStage, GLuint texture)
-{
-    return g_bDynamicLog ? LoggedBindTexture(nStage, texture) : BindStageTexture(nStage, texture);
-}
-
-// A stage beyond the limit, or the active stage of a context without stages, binds nothing and is
-// not refused.
-inline bool GLContextHolder::BindStageTexture(int nStage, GLuint texture)
-{
-    if (!m_bValid)
-        return false;
-    const int nResolved = ResolveStage(nStage);
-    if (!IsStageBelowLimit(nStage) || nResolved < 0)
-        return true;
-    bool bSwitched = true;
-    // The record follows the request even when the unit switch fails: the caller learns of the miss
-    // from the result.
-    UpdateBinding(m_stages[nResolved].nTexture, texture, [&] {
-        bSwitched = SendStageTexture(nResolved, texture);
-        return true;
-    });
-    return bSwitched;
-}
-
 inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
 {
     if (!m_bValid)
         return false;
-    if (UpdateFramebufferRecords(pFramebuffer, target))
-        SendFramebuffer(pFramebuffer, target);
-    if (g_bDynamicLog)
-        ReportFramebufferBindDrift(pFramebuffer, target);
+    m_bindings.BindFramebuffer(pFramebuffer, target);
     return true;
-}
-
-// With EXT_framebuffer_blit GL_FRAMEBUFFER sets both bindings with one call, so the draw and read
-// records only collect whether either is stale; other targets set neither.
-inline bool GLContextHolder::UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target)
-{
-    bool bStale = false;
-    const auto markStale = [&bStale] { return bStale = true; };
-    if (!m_bFramebufferBlit)
-    {
-        UpdateBinding(m_pFramebuffer, pFramebuffer, markStale);
-        return bStale;
-    }
-    if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER)
-        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
-    if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER)
-        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
-    return bStale;
-}
-
-inline bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
-{
-    // Without either buffer extension every target's capability is missing.
-    const BufferTarget* pTarget = FindBufferTarget(target);
-    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
-        return false;
-    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
-        SendBuffer(target, pBuffer);
-        return true;
-    });
-}
-
-inline bool GLContextHolder::UseShader(GLShader* pShader)
-{
-    // A context whose table never found the shader-object entry points cannot switch programs.
-    if (!glUseProgramObjectARB)
-        return false;
-    return UpdateBinding(m_pCurrentShader, pShader, [&] {
-        SendProgram(pShader);
-        return true;
-    });
 }

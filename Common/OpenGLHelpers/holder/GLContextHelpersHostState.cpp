@@ -106,7 +106,8 @@ void GLContextHolder::RestoreHostState()
     glPopAttrib();
     PopViewMatrices();
     glMatrixMode(m_savedMatrixMode);
-    ForgetWrapperBindings();
+    // A wrapper left recorded as bound would, when deleted, bind 0 over the host's object.
+    m_bindings.ForgetWrapperBindings();
     // The pop brought the host's blend values back, and the host may change them before the next use.
     m_stateCache.Reset();
     if (g_bDynamicLog)
@@ -120,19 +121,13 @@ bool GLContextHolder::IsHostStateReachable() const
     return m_bValid && wglGetCurrentContext() == m_context.GetRC();
 }
 
-void GLContextHolder::ClearStageRecords()
-{
-    for (GLTextureStage& stage : m_stages)
-        stage = GLTextureStage();
-}
-
 // The host's 2D textures are replaced by 0, which is what the cleared stage records say, so the
 // plug-in's first bind on any stage reaches GL.
 void GLContextHolder::SaveStageBindings(const TextureMatrixLimits& limits)
 {
     for (GLTextureStage& stage : m_savedStages)
         stage = GLTextureStage();
-    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
+    for (int nStage = 0; nStage < m_bindings.StageCount(); ++nStage)
     {
         glActiveTextureARB(GL_TEXTURE0 + nStage);
         m_savedStages[nStage].nTexture = static_cast<GLuint>(ReadInteger(GL_TEXTURE_BINDING_2D, 0));
@@ -144,15 +139,13 @@ void GLContextHolder::SaveStageBindings(const TextureMatrixLimits& limits)
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glActiveTextureARB(GL_TEXTURE0);
-    m_nActiveStage = 0;
-    m_nBindCounter = 0;
-    ClearStageRecords();
+    m_bindings.ResetStages(0);
 }
 
 void GLContextHolder::RestoreStageBindings(const TextureMatrixLimits& limits)
 {
-    ClearStageRecords();
-    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
+    m_bindings.ClearStages();
+    for (int nStage = 0; nStage < m_bindings.StageCount(); ++nStage)
     {
         glActiveTextureARB(GL_TEXTURE0 + nStage);
         glBindTexture(GL_TEXTURE_2D, m_savedStages[nStage].nTexture);
@@ -199,9 +192,9 @@ void GLContextHolder::SaveProgram()
 
 // A target whose extension the context lacks is left alone: reading or binding it would leave
 // GL_INVALID_ENUM for the host to find.
-const GLContextHolder::BufferTarget* GLContextHolder::SupportedBufferTarget(GLenum target) const
+const BindingRecord::BufferTarget* GLContextHolder::SupportedBufferTarget(GLenum target) const
 {
-    const BufferTarget* pTarget = FindBufferTarget(target);
+    const BindingRecord::BufferTarget* pTarget = BindingRecord::FindBufferTarget(target);
     return this->*pTarget->pbCapability ? pTarget : nullptr;
 }
 
@@ -209,7 +202,7 @@ void GLContextHolder::SaveBufferBindings()
 {
     for (const SavedBufferBinding& saved : s_aSavedBufferBindings)
     {
-        const BufferTarget* pTarget = SupportedBufferTarget(saved.target);
+        const BindingRecord::BufferTarget* pTarget = SupportedBufferTarget(saved.target);
         this->*saved.pnSaved = pTarget ? ReadInteger(pTarget->binding, 0) : 0;
     }
     for (const SavedBufferBinding& saved : s_aSavedBufferBindings)
@@ -225,13 +218,4 @@ void GLContextHolder::RestoreBufferBindings()
             glBindBufferARB(saved.target, static_cast<GLuint>(this->*saved.pnSaved));
         this->*saved.pnSaved = 0;
     }
-}
-
-// GL now holds the host's objects, none of them a wrapper of ours. A wrapper left recorded as bound
-// would, when deleted, bind 0 over the host's object; buffers are forgotten too for that reason.
-void GLContextHolder::ForgetWrapperBindings()
-{
-    m_pFramebuffer = m_pDrawFramebuffer = m_pReadFramebuffer = nullptr;
-    m_pCurrentShader = nullptr;
-    m_pArrayBuffer = m_pElementBuffer = m_pPackBuffer = m_pUnpackBuffer = nullptr;
 }
