@@ -31,7 +31,8 @@ GLint ReadLimit(GLenum name)
 } // namespace
 
 GLContextHolder::GLContextHolder()
-    : m_bValid(false), m_bindings(*this), m_nVideoMemoryKB(-1), m_bExternal(false), m_bInitialized(false)
+    : m_bValid(false), m_stateCache(*this), m_bindings(*this), m_nVideoMemoryKB(-1), m_bExternal(false),
+      m_bInitialized(false)
 {
 }
 

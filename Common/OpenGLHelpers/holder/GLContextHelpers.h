@@ -48,10 +48,19 @@ public:
     bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int nReserved) noexcept override;
     bool STDMETHODCALLTYPE Enable(GLenum capability) noexcept override;
     bool STDMETHODCALLTYPE Disable(GLenum capability) noexcept override;
-    bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override;
-    bool STDMETHODCALLTYPE SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept override;
+    bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendColor(r, g, b, a); });
+    }
+    bool STDMETHODCALLTYPE SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendEquationSeparate(modeRGB, modeAlpha); });
+    }
     bool STDMETHODCALLTYPE SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
-                                                GLenum dstAlpha) noexcept override;
+                                                GLenum dstAlpha) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha); });
+    }
     bool STDMETHODCALLTYPE UseShader(IGLShader* pShader) noexcept override;
     bool STDMETHODCALLTYPE BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept override;
     bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) noexcept override;
@@ -170,7 +179,6 @@ private:
     bool CachedGet(GLenum name, Value* pValues);
     template <typename Value>
     bool ReadState(GLenum name, Value* pValues);
-    static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
 
     // The stage count the records keep, at most BindingRecord::kMaxStages.
     int FindStageLimit();
@@ -261,37 +269,6 @@ inline bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* p
 inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
 {
     return CachedGet(name, pValues);
-}
-
-// The blend setters always reach GL: the cache only spares the reads.
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
-{
-    return Bracketed([&] {
-        const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
-        glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
-        m_stateCache.StoreBlendColor(afColor);
-    });
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendEquationSeparateEXT(modeRGB, modeAlpha);
-        m_stateCache.StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
-        m_stateCache.StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
-    });
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
-                                                                    GLenum dstAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
-        m_stateCache.StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
-        m_stateCache.StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
-        m_stateCache.StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
-        m_stateCache.StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
-    });
 }
 
 inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
