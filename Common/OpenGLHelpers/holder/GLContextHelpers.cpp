@@ -3,6 +3,7 @@
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 
 #include "Common/OpenGLHelpers/holder/ContextSwitch.h"
+#include "Common/OpenGLHelpers/holder/HostStateSave.h"
 #include "Common/OpenGLHelpers/holder/ShareGroup.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
@@ -127,6 +128,8 @@ int GLContextHolder::VersionFromBuildDate(const char* pszDate)
 
 bool GLContextHolder::Initialize(bool bExternal)
 {
+    if (!MakeHostStateSave(bExternal))
+        return false;
     m_bInitialized = true;
     if (!m_context.GetRC())
         return false;

@@ -6,20 +6,19 @@
 #include "Common/OpenGLHelpers/holder/BindingRecord.h"
 #include "Common/OpenGLHelpers/holder/ClosedInterface.h"
 #include "Common/OpenGLHelpers/holder/GLStateCache.h"
-#include "Common/OpenGLHelpers/holder/PixelStoreGuard.h"
 #include "GLContext.h"
 #include "IGLContext.h"
 #include "log/DynamicLog.h"
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class GLBuffer;
 class GLFrameBufferObject;
 class GLQueryObject;
 class GLShader;
+class HostStateSave;
 class LogScope;
 class ShareGroup;
 
@@ -96,8 +95,9 @@ public:
     void RemoveFramebuffer(const GLFrameBufferObject* pFramebuffer);
 
     // Makes our own context current (an external one must be current already), loads the extension
-    // table, resets the binding record, finds the stage limit and the video memory, and decides
-    // whether the context is good enough. True when it is.
+    // table, resets the records, finds the stage limit and the video memory, and decides whether the
+    // context is good enough. True when it is. An external context's holder first makes the area its
+    // host's state is saved in; when memory for it runs out, false with the holder left as it was.
     bool Initialize(bool bExternal);
     bool IsValid() const { return m_bValid; }
     bool IsInitialized() const { return m_bInitialized; }
@@ -164,8 +164,9 @@ public:
     // modelview and projection stacks, and leaves every one of those bindings at 0 and stage 0
     // active, which is what the record describes afterwards. RestoreHostState puts back the
     // bindings, pops the stacks, and leaves no wrapper recorded as bound, so that deleting one
-    // later makes no bind call on the host's state. Both do nothing for a holder that failed its
-    // validity test (its table may lack the entry points) or whose context is not current here.
+    // later makes no bind call on the host's state. Both do nothing for a made context's holder (it
+    // has no save area), for a holder that failed its validity test (its table may lack the entry
+    // points) or whose context is not current here.
     void SaveHostState();
     void RestoreHostState();
 
@@ -187,28 +188,9 @@ private:
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
 
-    // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
-    struct TextureMatrixLimits;
-    // A buffer target and the save-area member that holds the host's binding of it.
-    struct SavedBufferBinding
-    {
-        GLenum target;
-        GLint GLContextHolder::*pnSaved;
-    };
-    static const SavedBufferBinding s_aSavedBufferBindings[4];
-
+    // Makes the save area an external context's holder needs; false when memory runs out.
+    bool MakeHostStateSave(bool bExternal);
     bool IsHostStateReachable() const;
-    // The host's pixel-store state, held from SaveHostState to RestoreHostState.
-    std::optional<PixelStoreGuard> m_hostPack;
-    std::optional<PixelStoreGuard> m_hostUnpack;
-    void SaveStageBindings(const TextureMatrixLimits& limits);
-    void RestoreStageBindings(const TextureMatrixLimits& limits);
-    void SaveFramebufferBindings();
-    void RestoreFramebufferBindings();
-    void SaveProgram();
-    const BindingRecord::BufferTarget* SupportedBufferTarget(GLenum target) const;
-    void SaveBufferBindings();
-    void RestoreBufferBindings();
 
     GLContext m_context;
     bool m_bValid;
@@ -220,18 +202,8 @@ private:
     BindingRecord m_bindings;
     int m_nVideoMemoryKB;
     bool m_bExternal;
-    // The host's state while a plug-in works on its context: GL names and enumerants.
-    GLTextureStage m_savedStages[BindingRecord::kMaxStages] = {};
-    GLint m_savedFramebuffer = 0;
-    GLint m_savedDrawFramebuffer = 0;
-    GLint m_savedReadFramebuffer = 0;
-    GLint m_savedProgram = 0;
-    GLint m_savedArrayBuffer = 0;
-    GLint m_savedElementBuffer = 0;
-    GLint m_savedPackBuffer = 0;
-    GLint m_savedUnpackBuffer = 0;
-    GLint m_savedMatrixMode = GL_MODELVIEW;
-    GLint m_savedActiveTexture = 0;
+    // Only an external context's holder has one.
+    std::unique_ptr<HostStateSave> m_pHostState;
     bool m_bInitialized;
 };
 
