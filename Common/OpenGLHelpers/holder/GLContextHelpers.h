@@ -1,5 +1,6 @@
-// GLContextHolder: one rendering context the library works with, its extension table, its validity,
-// its video memory, and the record of the binding state the library changes on it.
+// GLContextHolder: one rendering context the library works with: its extension table, its validity,
+// its limits and video memory, its share group and the road by which its GL names are deleted, and
+// the records it owns of the state the library changes on it.
 #pragma once
 
 #include "Common/OpenGLHelpers/extensions/ARBHelper.h"
@@ -10,7 +11,6 @@
 #include "IGLContext.h"
 #include "log/DynamicLog.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -43,8 +43,14 @@ public:
     GLContext* STDMETHODCALLTYPE GetContext() noexcept override;
     bool STDMETHODCALLTYPE MakeCurrent() noexcept override;
     ARBHelper* STDMETHODCALLTYPE GetARBHelper() noexcept override;
-    bool STDMETHODCALLTYPE GetIntegerv(GLenum name, GLint* pValues, int nReserved) noexcept override;
-    bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int nReserved) noexcept override;
+    bool STDMETHODCALLTYPE GetIntegerv(GLenum name, GLint* pValues, int) noexcept override
+    {
+        return CachedGet(name, pValues);
+    }
+    bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int) noexcept override
+    {
+        return CachedGet(name, pValues);
+    }
     bool STDMETHODCALLTYPE Enable(GLenum capability) noexcept override;
     bool STDMETHODCALLTYPE Disable(GLenum capability) noexcept override;
     bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override
@@ -207,8 +213,7 @@ private:
     bool m_bInitialized;
 };
 
-// ---- The holder's inline part: the validity test and error bracket around the records' work, and
-// the cached reads.
+// ---- The holder's inline part: the validity test and error bracket around the records' work.
 
 template <typename Work>
 bool GLContextHolder::Bracketed(Work work)
@@ -231,16 +236,6 @@ bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
     if (g_bDynamicLog || !m_bValid || !pValues || !m_stateCache.CopyFilled(name, pValues))
         return ReadState(name, pValues);
     return true;
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
 }
 
 inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
