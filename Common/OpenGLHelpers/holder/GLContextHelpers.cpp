@@ -1,5 +1,5 @@
 // GLContextHolder: identity, initialisation, validity test and video memory. The binding cache lives
-// in GLContextHelpersBindings.cpp.
+// in BindingRecord, the cached state in GLStateCache.
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 
 #include "Common/OpenGLHelpers/holder/ContextSwitch.h"
