@@ -1,8 +1,9 @@
 // GLContextHolder: identity, initialisation, validity test and video memory. The binding cache lives
-// in GLContextHelpersBindings.cpp.
+// in BindingRecord, the cached state in GLStateCache.
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 
 #include "Common/OpenGLHelpers/holder/ContextSwitch.h"
+#include "Common/OpenGLHelpers/holder/HostStateSave.h"
 #include "Common/OpenGLHelpers/holder/ShareGroup.h"
 #include "log/DynamicLog.h"
 #include "log/LogMessage.h"
@@ -31,11 +32,8 @@ GLint ReadLimit(GLenum name)
 } // namespace
 
 GLContextHolder::GLContextHolder()
-    : m_bValid(false), m_stateCache(), m_anStateIndex(), nMaxTextureStageCount(0), m_nActiveStage(0), m_stages(),
-      m_nBindCounter(0), m_pFramebuffer(nullptr), m_pDrawFramebuffer(nullptr), m_pReadFramebuffer(nullptr),
-      m_pSamplesQuery(nullptr), m_pTimeQuery(nullptr), m_pCurrentShader(nullptr), m_pArrayBuffer(nullptr),
-      m_pElementBuffer(nullptr), m_pPackBuffer(nullptr), m_pUnpackBuffer(nullptr), m_nVideoMemoryKB(-1),
-      m_bExternal(false), m_bInitialized(false)
+    : m_bValid(false), m_stateCache(*this), m_bindings(*this), m_nVideoMemoryKB(-1), m_bExternal(false),
+      m_bInitialized(false)
 {
 }
 
@@ -130,6 +128,8 @@ int GLContextHolder::VersionFromBuildDate(const char* pszDate)
 
 bool GLContextHolder::Initialize(bool bExternal)
 {
+    if (!MakeHostStateSave(bExternal))
+        return false;
     m_bInitialized = true;
     if (!m_context.GetRC())
         return false;
@@ -150,15 +150,11 @@ bool GLContextHolder::Initialize(bool bExternal)
         Update(nullptr);
     }
 
-    ResetStateCache();
-    for (GLTextureStage& stage : m_stages)
-        stage = GLTextureStage();
-    FindStageLimit();
+    m_stateCache.Reset();
+    m_bindings.Reset(FindStageLimit());
     FindSizeLimits();
     if (!bExternal)
         ReadStageBindings();
-    m_nActiveStage = nMaxTextureStageCount - 1;
-    m_nBindCounter = 0;
 
     if (PassesValidityTest())
     {
@@ -169,11 +165,6 @@ bool GLContextHolder::Initialize(bool bExternal)
         LogScope scope("GLContextHolder::Initialize");
         LOG_MESSAGE(scope, LOG_ERROR, "Context is not valid");
     }
-
-    m_pFramebuffer = m_pDrawFramebuffer = m_pReadFramebuffer = nullptr;
-    m_pSamplesQuery = m_pTimeQuery = nullptr;
-    m_pCurrentShader = nullptr;
-    m_pArrayBuffer = m_pElementBuffer = m_pPackBuffer = m_pUnpackBuffer = nullptr;
 
     DetectVideoMemory();
     return m_bValid;
@@ -197,16 +188,16 @@ void GLContextHolder::FindSizeLimits()
     m_nMaxRenderbufferSize = m_bFramebufferObject ? ReadLimit(GL_MAX_RENDERBUFFER_SIZE_EXT) : 0;
 }
 
-void GLContextHolder::FindStageLimit()
+int GLContextHolder::FindStageLimit()
 {
     GLint nCombined = 0, nCoords = 0, nUnits = 0, nImageUnits = 0;
     glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &nCombined);
     glGetIntegerv(GL_MAX_TEXTURE_COORDS, &nCoords);
     glGetIntegerv(GL_MAX_TEXTURE_UNITS, &nUnits);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &nImageUnits);
-    nMaxTextureStageCount = nCombined != 0 ? nCombined : (nUnits < nImageUnits ? nUnits : nImageUnits);
-    if (nMaxTextureStageCount > kMaxStages)
-        nMaxTextureStageCount = kMaxStages;
+    int nMaxTextureStageCount = nCombined != 0 ? nCombined : (nUnits < nImageUnits ? nUnits : nImageUnits);
+    if (nMaxTextureStageCount > BindingRecord::kMaxStages)
+        nMaxTextureStageCount = BindingRecord::kMaxStages;
 
     LogScope scope("GLContextHolder::Initialize");
     LOG_MESSAGE(scope, LOG_INFO, "Current GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS = %d", nCombined);
@@ -214,6 +205,7 @@ void GLContextHolder::FindStageLimit()
     LOG_MESSAGE(scope, LOG_INFO, "Current GL_MAX_TEXTURE_UNITS = %d", nUnits);
     LOG_MESSAGE(scope, LOG_INFO, "Current GL_MAX_TEXTURE_IMAGE_UNITS = %d", nImageUnits);
     LOG_MESSAGE(scope, LOG_INFO, "Current nMaxTextureStageCount = %d", nMaxTextureStageCount);
+    return nMaxTextureStageCount;
 }
 
 void GLContextHolder::ReadStageBindings()
@@ -221,13 +213,12 @@ void GLContextHolder::ReadStageBindings()
     // Without ARB_multitexture the context fails the validity test; the records stay cleared.
     if (!glActiveTextureARB)
         return;
-    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
+    for (int nStage = 0; nStage < m_bindings.StageCount(); ++nStage)
     {
         glActiveTextureARB(GL_TEXTURE0 + nStage);
         GLint nTexture = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &nTexture);
-        m_stages[nStage].nTexture = static_cast<GLuint>(nTexture);
-        m_stages[nStage].nStamp = 0;
+        m_bindings.RecordStageTexture(nStage, static_cast<GLuint>(nTexture));
     }
 }
 

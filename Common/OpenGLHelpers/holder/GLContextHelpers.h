@@ -1,83 +1,37 @@
-// GLContextHolder: one rendering context the library works with, its extension table, its validity,
-// its video memory, and the record of the binding state the library changes on it.
+// GLContextHolder: one rendering context the library works with: its extension table, its validity,
+// its limits and video memory, its share group and the road by which its GL names are deleted, and
+// the records it owns of the state the library changes on it.
 #pragma once
 
 #include "Common/OpenGLHelpers/extensions/ARBHelper.h"
+#include "Common/OpenGLHelpers/holder/BindingRecord.h"
 #include "Common/OpenGLHelpers/holder/ClosedInterface.h"
-#include "Common/OpenGLHelpers/holder/PixelStoreGuard.h"
+#include "Common/OpenGLHelpers/holder/GLStateCache.h"
+#include "Common/OpenGLHelpers/holder/PixelStoreRecord.h"
 #include "GLContext.h"
 #include "IGLContext.h"
 #include "log/DynamicLog.h"
 
-#include <algorithm>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class GLBuffer;
 class GLFrameBufferObject;
 class GLQueryObject;
 class GLShader;
+class HostStateSave;
 class LogScope;
 class ShareGroup;
-
-// One cached GL state value. The integer and float copies are filled independently, each by its own
-// first read, and each setter refreshes only the copy it is given.
-struct GLStateEntry
-{
-    bool bIntegerValid;
-    bool bFloatValid;
-    GLint anValues[4];
-    GLfloat afValues[4];
-
-    // The copy a read of Value (GLint or GLfloat) uses, and whether it is filled.
-    template <typename Value>
-    Value* Values();
-    template <typename Value>
-    bool& Valid();
-};
-
-template <>
-inline GLint* GLStateEntry::Values<GLint>()
-{
-    return anValues;
-}
-template <>
-inline GLfloat* GLStateEntry::Values<GLfloat>()
-{
-    return afValues;
-}
-template <>
-inline bool& GLStateEntry::Valid<GLint>()
-{
-    return bIntegerValid;
-}
-template <>
-inline bool& GLStateEntry::Valid<GLfloat>()
-{
-    return bFloatValid;
-}
-
-// A texture stage: the 2D texture recorded as bound and the bind counter at its last bind (0: never).
-struct GLTextureStage
-{
-    GLuint nTexture;
-    unsigned long long nStamp;
-};
 
 // What the cache guarantees: with nothing but the holder changing the state it records, a bind of
 // what is already bound, an active-stage switch to the active stage and a repeated read of a cached
 // state name make no GL call. While logging is on, reads and binds are compared with GL and any
-// drift is logged (never repaired). Those binds and reads are inline below the class, so that with
-// logging off one that changes nothing costs a compare and no call; the work behind a stale record,
-// the drift checks and the logging are in GLContextHelpersBindings.cpp.
+// drift is logged (never repaired). Those binds and reads are inline, here and in the records'
+// headers, so that with logging off one that changes nothing costs a compare and no call; the work
+// behind a stale record, the drift checks and the logging are in BindingRecord.cpp and GLStateCache.cpp.
 class GLContextHolder final : public ClosedInterface<IGLContext>, public ARBHelper
 {
 public:
-    static constexpr int kMaxStages = 16;
-    static constexpr int kStateEntries = 8;
-    static constexpr int kIndexedStates = 7;
-
     GLContextHolder();
     // Releases nothing: the owner deletes the GL context, and the wrappers the cache points to are
     // the resource cache's. Leaves the table of holders.
@@ -90,14 +44,29 @@ public:
     GLContext* STDMETHODCALLTYPE GetContext() noexcept override;
     bool STDMETHODCALLTYPE MakeCurrent() noexcept override;
     ARBHelper* STDMETHODCALLTYPE GetARBHelper() noexcept override;
-    bool STDMETHODCALLTYPE GetIntegerv(GLenum name, GLint* pValues, int nReserved) noexcept override;
-    bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int nReserved) noexcept override;
+    bool STDMETHODCALLTYPE GetIntegerv(GLenum name, GLint* pValues, int) noexcept override
+    {
+        return CachedGet(name, pValues);
+    }
+    bool STDMETHODCALLTYPE GetFloatv(GLenum name, GLfloat* pValues, int) noexcept override
+    {
+        return CachedGet(name, pValues);
+    }
     bool STDMETHODCALLTYPE Enable(GLenum capability) noexcept override;
     bool STDMETHODCALLTYPE Disable(GLenum capability) noexcept override;
-    bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override;
-    bool STDMETHODCALLTYPE SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept override;
+    bool STDMETHODCALLTYPE SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendColor(r, g, b, a); });
+    }
+    bool STDMETHODCALLTYPE SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendEquationSeparate(modeRGB, modeAlpha); });
+    }
     bool STDMETHODCALLTYPE SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
-                                                GLenum dstAlpha) noexcept override;
+                                                GLenum dstAlpha) noexcept override
+    {
+        return Bracketed([&] { m_stateCache.SetBlendFuncSeparate(srcRGB, dstRGB, srcAlpha, dstAlpha); });
+    }
     bool STDMETHODCALLTYPE UseShader(IGLShader* pShader) noexcept override;
     bool STDMETHODCALLTYPE BindBuffer(GLenum target, IGLBuffer* pBuffer) noexcept override;
     bool STDMETHODCALLTYPE GetAvailableVideoMemory(int* pnKilobytes) noexcept override;
@@ -133,8 +102,9 @@ public:
     void RemoveFramebuffer(const GLFrameBufferObject* pFramebuffer);
 
     // Makes our own context current (an external one must be current already), loads the extension
-    // table, resets the binding record, finds the stage limit and the video memory, and decides
-    // whether the context is good enough. True when it is.
+    // table, resets the records, finds the stage limit and the video memory, and decides whether the
+    // context is good enough. True when it is. An external context's holder first makes the area its
+    // host's state is saved in; when memory for it runs out, false with the holder left as it was.
     bool Initialize(bool bExternal);
     bool IsValid() const { return m_bValid; }
     bool IsInitialized() const { return m_bInitialized; }
@@ -144,12 +114,12 @@ public:
     int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
     // Whether GetAvailableVideoMemory has an answer on this context.
     bool ReportsFreeMemory() const { return m_bNVXGpuMemoryInfo || m_bATIMeminfo; }
-    int GetMaxTextureStageCount() const { return nMaxTextureStageCount; }
+    int GetMaxTextureStageCount() const { return m_bindings.StageCount(); }
     // The largest texture side and render-buffer side the context takes; 0 before Initialize.
     GLint GetMaxTextureSize() const { return m_nMaxTextureSize; }
     GLint GetMaxRenderbufferSize() const { return m_nMaxRenderbufferSize; }
     // The stage the record holds as the active texture unit; -1 on a context without stages.
-    int GetActiveTextureStage() const { return m_nActiveStage; }
+    int GetActiveTextureStage() const { return m_bindings.ActiveStage(); }
 
     // The version number the log reports, from a date in the compiler's __DATE__ form
     // ("Oct  2 2015" gives 151002); 0 for a string shorter than that form.
@@ -157,103 +127,59 @@ public:
 
     // Texture stages. A negative stage means the active one; stages at or beyond the limit are
     // logged and bind nothing.
-    GLuint GetActiveTextureId(int nStage);
-    bool SetActiveTextureStage(int nStage);
-    bool BindTexture(int nStage, GLuint texture);
+    GLuint GetActiveTextureId(int nStage) { return m_bindings.TextureOnStage(nStage); }
+    bool SetActiveTextureStage(int nStage) { return m_bValid && m_bindings.SetActiveStage(nStage); }
+    bool BindTexture(int nStage, GLuint texture) { return m_bValid && m_bindings.BindTexture(nStage, texture); }
     // The first empty stage, else the least recently bound one. Binds nothing.
-    int GetUnusedTextureStage();
+    int GetUnusedTextureStage() { return m_bindings.UnusedStage(); }
     // After glDeleteTextures on a context of the group: GL has unbound the texture from every unit of
     // the deleting context and gives the name out again, so the records drop it, without a GL call.
-    void ForgetTexture(GLuint texture);
+    void ForgetTexture(GLuint texture) { m_bindings.ForgetTexture(texture); }
 
     // Framebuffers (null: the default framebuffer). Draw and read targets are recorded apart when the
     // context has EXT_framebuffer_blit.
     bool BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target);
-    GLFrameBufferObject* GetFramebuffer(GLenum target);
+    GLFrameBufferObject* GetFramebuffer(GLenum target) { return m_bindings.Framebuffer(target); }
     // Whether a framebuffer is bound on any target, as the holder recorded it.
-    bool HasFramebufferBound() const { return m_pFramebuffer || m_pDrawFramebuffer || m_pReadFramebuffer; }
+    bool HasFramebufferBound() const { return m_bindings.HasFramebufferBound(); }
     // After the framebuffer's GL name was deleted with this context current (GL falls back to 0).
-    void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer);
+    void ForgetFramebuffer(const GLFrameBufferObject* pFramebuffer) { m_bindings.ForgetFramebuffer(pFramebuffer); }
 
     // Buffers on GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, GL_PIXEL_PACK_BUFFER and
     // GL_PIXEL_UNPACK_BUFFER. Does not look at the holder's validity.
-    bool BindBuffer(GLenum target, GLBuffer* pBuffer);
-    GLBuffer* GetCurrentBuffer(GLenum target);
+    bool BindBuffer(GLenum target, GLBuffer* pBuffer) { return m_bindings.BindBuffer(target, pBuffer); }
+    GLBuffer* GetCurrentBuffer(GLenum target) { return m_bindings.Buffer(target); }
     // After the buffer's GL name was deleted on a context of the group (GL falls back to 0 there).
-    void ForgetBuffer(const GLBuffer* pBuffer);
+    void ForgetBuffer(const GLBuffer* pBuffer) { m_bindings.ForgetBuffer(pBuffer); }
 
     // The current program (null: none). Does not look at the holder's validity; false on a context
     // without the shader-object entry points.
-    bool UseShader(GLShader* pShader);
-    GLShader* GetCurrentShader() const { return m_pCurrentShader; }
+    bool UseShader(GLShader* pShader) { return m_bindings.UseProgram(pShader); }
+    GLShader* GetCurrentShader() const { return m_bindings.Program(); }
     // After the program was deleted on a context of the group.
-    void ForgetShader(const GLShader* pShader);
+    void ForgetShader(const GLShader* pShader) { m_bindings.ForgetShader(pShader); }
 
     // At most one running query per target, GL_SAMPLES_PASSED or GL_TIME_ELAPSED.
-    bool BeginQuery(GLQueryObject* pQuery, GLenum target);
-    bool EndQuery(GLenum target);
+    bool BeginQuery(GLQueryObject* pQuery, GLenum target) { return m_bindings.BeginQuery(pQuery, target); }
+    bool EndQuery(GLenum target) { return m_bindings.EndQuery(target); }
     // After the query's GL name was deleted: neither target records it as running.
-    void ForgetQuery(const GLQueryObject* pQuery);
-    GLQueryObject* GetRunningQuery(GLenum target);
+    void ForgetQuery(const GLQueryObject* pQuery) { m_bindings.ForgetQuery(pQuery); }
+    GLQueryObject* GetRunningQuery(GLenum target) { return m_bindings.RunningQuery(target); }
 
     // Around a plug-in's use of a host context, with that context current. SaveHostState records
     // the host's texture, framebuffer, program and buffer bindings, pushes its attribute, texture,
     // modelview and projection stacks, and leaves every one of those bindings at 0 and stage 0
     // active, which is what the record describes afterwards. RestoreHostState puts back the
     // bindings, pops the stacks, and leaves no wrapper recorded as bound, so that deleting one
-    // later makes no bind call on the host's state. Both do nothing for a holder that failed its
-    // validity test (its table may lack the entry points) or whose context is not current here.
+    // later makes no bind call on the host's state. Both do nothing for a made context's holder (it
+    // has no save area), for a holder that failed its validity test (its table may lack the entry
+    // points) or whose context is not current here.
     void SaveHostState();
     void RestoreHostState();
-    // The pack state the library left on this context, where it knows it (PixelStoreRecord says what it
-    // assumes).
+    // The pack state the library left on this context, where it knows it (see PixelStoreRecord).
     PixelStoreRecord& PackStore() { return m_packStore; }
 
 private:
-    // Entry order of the state cache.
-    static constexpr GLenum s_aCachedStateNames[kStateEntries] = {
-        GL_MAX_SAMPLES,   GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA,
-        GL_BLEND_SRC_RGB, GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
-    };
-    // Slot order of the state index, through which the setters find their entries.
-    static constexpr GLenum s_aIndexedStateNames[kIndexedStates] = {
-        GL_BLEND_COLOR,     GL_BLEND_EQUATION, GL_BLEND_EQUATION_ALPHA, GL_BLEND_SRC_RGB,
-        GL_BLEND_SRC_ALPHA, GL_BLEND_DST_RGB,  GL_BLEND_DST_ALPHA,
-    };
-
-    template <size_t N>
-    static int PositionOf(const GLenum (&names)[N], GLenum name)
-    {
-        const GLenum* pFound = std::find(names, names + N, name);
-        return pFound == names + N ? -1 : static_cast<int>(pFound - names);
-    }
-
-    // The one compare-then-bind step behind every cached binding: bind runs only when wanted differs
-    // from the record, and the record takes wanted once bind reports success. True when wanted is
-    // what is bound afterwards.
-    template <typename T, typename Bind>
-    static bool UpdateBinding(T& cached, const T& wanted, Bind bind)
-    {
-        if (cached == wanted)
-            return true;
-        if (!bind())
-            return false;
-        cached = wanted;
-        return true;
-    }
-
-    // A buffer target: the GL binding name its drift check reads, the capability it needs and the
-    // member that records it.
-    struct BufferTarget
-    {
-        GLenum target;
-        GLenum binding;
-        bool ARBHelper::*pbCapability;
-        GLBuffer* GLContextHolder::*ppBuffer;
-    };
-    static const BufferTarget s_aBufferTargets[4];
-    static const BufferTarget* FindBufferTarget(GLenum target);
-
     // The validity test and, while logging, the GL error bracket around work.
     template <typename Work>
     bool Bracketed(Work work);
@@ -263,120 +189,34 @@ private:
     bool CachedGet(GLenum name, Value* pValues);
     template <typename Value>
     bool ReadState(GLenum name, Value* pValues);
-    static int CachedValueCount(GLenum name) { return name == GL_BLEND_COLOR ? 4 : 1; }
-    static GLfloat Clamp01(GLfloat fValue) { return fValue < 0.0f ? 0.0f : (fValue > 1.0f ? 1.0f : fValue); }
-    // The entry a setter refreshes, found through the state index; null when the name has none.
-    GLStateEntry* IndexedEntry(GLenum name);
-    void StoreInteger(GLenum name, GLint value);
 
-    void ResetStateCache();
-    void FindStageLimit();
+    // The stage count the records keep, at most BindingRecord::kMaxStages.
+    int FindStageLimit();
     void FindSizeLimits();
     void ReadStageBindings();
     bool PassesValidityTest() const;
     void LogContextStrings(const LogScope& scope) const;
 
-    // FindStageLimit keeps the limit within the records; the second test says so again for the
-    // compiler, which cannot see it where this is inlined before an index into m_stages.
-    bool IsStageBelowLimit(int nStage) const { return nStage < nMaxTextureStageCount && nStage < kMaxStages; }
-    // Logs a stage at or beyond the limit in the caller's scope; false for it.
-    bool IsStageInRange(int nStage, const LogScope& scope) const;
-    int ResolveStage(int nStage) const { return nStage < 0 ? m_nActiveStage : nStage; }
-    void ReportDuplicateTexture(int nStage, GLuint texture) const;
-    // While logging, the stage operations write their records, then do the work of SwitchStage or
-    // BindStageTexture, which is all there is to them with logging off.
-    bool LoggedSetActiveTextureStage(int nStage);
-    bool LoggedBindTexture(int nStage, GLuint texture);
-    bool SwitchStage(int nStage);
-    bool BindStageTexture(int nStage, GLuint texture);
-    // The GL side of a stale record.
-    bool SendActiveStage(int nStage);
-    bool SendStageTexture(int nStage, GLuint texture);
-
-    // True when a record that a bind on target sets was stale; every such record now holds
-    // pFramebuffer.
-    bool UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target);
-    void SendFramebuffer(const GLFrameBufferObject* pFramebuffer, GLenum target);
-    void ReportFramebufferBindDrift(const GLFrameBufferObject* pFramebuffer, GLenum target) const;
-    void SendBuffer(GLenum target, const GLBuffer* pBuffer);
-    void SendProgram(const GLShader* pShader);
-    GLQueryObject** QuerySlot(GLenum target);
-
-    // The texture matrix stack that SaveHostState pushes and RestoreHostState pops, per stage.
-    struct TextureMatrixLimits;
-    // A buffer target and the save-area member that holds the host's binding of it.
-    struct SavedBufferBinding
-    {
-        GLenum target;
-        GLint GLContextHolder::*pnSaved;
-    };
-    static const SavedBufferBinding s_aSavedBufferBindings[4];
-
+    // Makes the save area an external context's holder needs; false when memory runs out.
+    bool MakeHostStateSave(bool bExternal);
     bool IsHostStateReachable() const;
-    // The host's pixel-store state, held from SaveHostState to RestoreHostState.
-    std::optional<PixelStoreGuard> m_hostPack;
-    std::optional<PixelStoreGuard> m_hostUnpack;
-    PixelStoreRecord m_packStore;
-    void ClearStageRecords();
-    void SaveStageBindings(const TextureMatrixLimits& limits);
-    void RestoreStageBindings(const TextureMatrixLimits& limits);
-    void SaveFramebufferBindings();
-    void RestoreFramebufferBindings();
-    void SaveProgram();
-    const BufferTarget* SupportedBufferTarget(GLenum target) const;
-    void SaveBufferBindings();
-    void RestoreBufferBindings();
-    void ForgetWrapperBindings();
 
     GLContext m_context;
     bool m_bValid;
-    GLStateEntry m_stateCache[kStateEntries];
-    int m_anStateIndex[kIndexedStates];
-    int nMaxTextureStageCount;
+    GLStateCache m_stateCache;
+    PixelStoreRecord m_packStore;
     GLint m_nMaxTextureSize = 0;
     std::shared_ptr<ShareGroup> m_pShareGroup;
     std::vector<GLFrameBufferObject*> m_framebuffers;
     GLint m_nMaxRenderbufferSize = 0;
-    int m_nActiveStage;
-    GLTextureStage m_stages[kMaxStages];
-    unsigned long long m_nBindCounter;
-    GLFrameBufferObject* m_pFramebuffer;
-    GLFrameBufferObject* m_pDrawFramebuffer;
-    GLFrameBufferObject* m_pReadFramebuffer;
-    GLQueryObject* m_pSamplesQuery;
-    GLQueryObject* m_pTimeQuery;
-    GLShader* m_pCurrentShader;
-    GLBuffer* m_pArrayBuffer;
-    GLBuffer* m_pElementBuffer;
-    GLBuffer* m_pPackBuffer;
-    GLBuffer* m_pUnpackBuffer;
+    BindingRecord m_bindings;
     int m_nVideoMemoryKB;
     bool m_bExternal;
-    // The host's state while a plug-in works on its context: GL names and enumerants.
-    GLTextureStage m_savedStages[kMaxStages] = {};
-    GLint m_savedFramebuffer = 0;
-    GLint m_savedDrawFramebuffer = 0;
-    GLint m_savedReadFramebuffer = 0;
-    GLint m_savedProgram = 0;
-    GLint m_savedArrayBuffer = 0;
-    GLint m_savedElementBuffer = 0;
-    GLint m_savedPackBuffer = 0;
-    GLint m_savedUnpackBuffer = 0;
-    GLint m_savedMatrixMode = GL_MODELVIEW;
-    GLint m_savedActiveTexture = 0;
+    std::unique_ptr<HostStateSave> m_pHostState; // only an external context's holder has one
     bool m_bInitialized;
 };
 
-// ---- The inline part of the binding cache: with logging off, the whole of a bind or read whose
-// value is recorded; the rest of each operation is in GLContextHelpersBindings.cpp.
-
-inline const GLContextHolder::BufferTarget* GLContextHolder::FindBufferTarget(GLenum target)
-{
-    for (const BufferTarget& entry : s_aBufferTargets)
-        if (entry.target == target)
-            return &entry;
-    return nullptr;
-}
+// ---- The holder's inline part: the validity test and error bracket around the records' work.
 
 template <typename Work>
 bool GLContextHolder::Bracketed(Work work)
@@ -396,159 +236,15 @@ bool GLContextHolder::Bracketed(Work work)
 template <typename Value>
 bool GLContextHolder::CachedGet(GLenum name, Value* pValues)
 {
-    const int nEntry = PositionOf(s_aCachedStateNames, name);
-    if (g_bDynamicLog || !m_bValid || !pValues || nEntry < 0 || !m_stateCache[nEntry].Valid<Value>())
+    if (g_bDynamicLog || !m_bValid || !pValues || !m_stateCache.CopyFilled(name, pValues))
         return ReadState(name, pValues);
-    const Value* pCached = m_stateCache[nEntry].Values<Value>();
-    std::copy(pCached, pCached + CachedValueCount(name), pValues);
     return true;
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::GetIntegerv(GLenum name, GLint* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::GetFloatv(GLenum name, GLfloat* pValues, int) noexcept
-{
-    return CachedGet(name, pValues);
-}
-
-inline GLStateEntry* GLContextHolder::IndexedEntry(GLenum name)
-{
-    const int nSlot = PositionOf(s_aIndexedStateNames, name);
-    const int nEntry = nSlot >= 0 ? m_anStateIndex[nSlot] : -1;
-    return nEntry >= 0 ? &m_stateCache[nEntry] : nullptr;
-}
-
-inline void GLContextHolder::StoreInteger(GLenum name, GLint value)
-{
-    if (GLStateEntry* pEntry = IndexedEntry(name))
-    {
-        pEntry->anValues[0] = value;
-        pEntry->bIntegerValid = true;
-    }
-}
-
-// The blend setters always reach GL: the cache only spares the reads.
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) noexcept
-{
-    return Bracketed([&] {
-        const GLfloat afColor[4] = {Clamp01(r), Clamp01(g), Clamp01(b), Clamp01(a)};
-        glBlendColorEXT(afColor[0], afColor[1], afColor[2], afColor[3]);
-        if (GLStateEntry* pEntry = IndexedEntry(GL_BLEND_COLOR))
-        {
-            std::copy(afColor, afColor + 4, pEntry->afValues);
-            pEntry->bFloatValid = true;
-        }
-    });
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendEquationSeparate(GLenum modeRGB, GLenum modeAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendEquationSeparateEXT(modeRGB, modeAlpha);
-        StoreInteger(GL_BLEND_EQUATION, static_cast<GLint>(modeRGB));
-        StoreInteger(GL_BLEND_EQUATION_ALPHA, static_cast<GLint>(modeAlpha));
-    });
-}
-
-inline bool STDMETHODCALLTYPE GLContextHolder::SetBlendFuncSeparate(GLenum srcRGB, GLenum dstRGB, GLenum srcAlpha,
-                                                                    GLenum dstAlpha) noexcept
-{
-    return Bracketed([&] {
-        glBlendFuncSeparateEXT(srcRGB, dstRGB, srcAlpha, dstAlpha);
-        StoreInteger(GL_BLEND_SRC_RGB, static_cast<GLint>(srcRGB));
-        StoreInteger(GL_BLEND_SRC_ALPHA, static_cast<GLint>(srcAlpha));
-        StoreInteger(GL_BLEND_DST_RGB, static_cast<GLint>(dstRGB));
-        StoreInteger(GL_BLEND_DST_ALPHA, static_cast<GLint>(dstAlpha));
-    });
-}
-
-inline bool GLContextHolder::SetActiveTextureStage(int nStage)
-{
-    return g_bDynamicLog ? LoggedSetActiveTextureStage(nStage) : SwitchStage(nStage);
-}
-
-inline bool GLContextHolder::SwitchStage(int nStage)
-{
-    if (!m_bValid || nStage < 0 || !IsStageBelowLimit(nStage))
-        return false;
-    return UpdateBinding(m_nActiveStage, nStage, [this, nStage] { return SendActiveStage(nStage); });
-}
-
-inline bool GLContextHolder::BindTexture(int nStage, GLuint texture)
-{
-    return g_bDynamicLog ? LoggedBindTexture(nStage, texture) : BindStageTexture(nStage, texture);
-}
-
-// A stage beyond the limit, or the active stage of a context without stages, binds nothing and is
-// not refused.
-inline bool GLContextHolder::BindStageTexture(int nStage, GLuint texture)
-{
-    if (!m_bValid)
-        return false;
-    const int nResolved = ResolveStage(nStage);
-    if (!IsStageBelowLimit(nStage) || nResolved < 0)
-        return true;
-    bool bSwitched = true;
-    // The record follows the request even when the unit switch fails: the caller learns of the miss
-    // from the result.
-    UpdateBinding(m_stages[nResolved].nTexture, texture, [&] {
-        bSwitched = SendStageTexture(nResolved, texture);
-        return true;
-    });
-    return bSwitched;
 }
 
 inline bool GLContextHolder::BindFramebuffer(GLFrameBufferObject* pFramebuffer, GLenum target)
 {
     if (!m_bValid)
         return false;
-    if (UpdateFramebufferRecords(pFramebuffer, target))
-        SendFramebuffer(pFramebuffer, target);
-    if (g_bDynamicLog)
-        ReportFramebufferBindDrift(pFramebuffer, target);
+    m_bindings.BindFramebuffer(pFramebuffer, target);
     return true;
-}
-
-// With EXT_framebuffer_blit GL_FRAMEBUFFER sets both bindings with one call, so the draw and read
-// records only collect whether either is stale; other targets set neither.
-inline bool GLContextHolder::UpdateFramebufferRecords(GLFrameBufferObject* pFramebuffer, GLenum target)
-{
-    bool bStale = false;
-    const auto markStale = [&bStale] { return bStale = true; };
-    if (!m_bFramebufferBlit)
-    {
-        UpdateBinding(m_pFramebuffer, pFramebuffer, markStale);
-        return bStale;
-    }
-    if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER)
-        UpdateBinding(m_pDrawFramebuffer, pFramebuffer, markStale);
-    if (target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER)
-        UpdateBinding(m_pReadFramebuffer, pFramebuffer, markStale);
-    return bStale;
-}
-
-inline bool GLContextHolder::BindBuffer(GLenum target, GLBuffer* pBuffer)
-{
-    // Without either buffer extension every target's capability is missing.
-    const BufferTarget* pTarget = FindBufferTarget(target);
-    if (!pTarget || !(this->*pTarget->pbCapability) || !glBindBufferARB)
-        return false;
-    return UpdateBinding(this->*pTarget->ppBuffer, pBuffer, [&] {
-        SendBuffer(target, pBuffer);
-        return true;
-    });
-}
-
-inline bool GLContextHolder::UseShader(GLShader* pShader)
-{
-    // A context whose table never found the shader-object entry points cannot switch programs.
-    if (!glUseProgramObjectARB)
-        return false;
-    return UpdateBinding(m_pCurrentShader, pShader, [&] {
-        SendProgram(pShader);
-        return true;
-    });
 }

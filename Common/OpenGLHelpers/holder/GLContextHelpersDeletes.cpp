@@ -37,7 +37,7 @@ void GLContextHolder::DeleteBuffer(const GLBuffer& buffer)
 // from recording a shader that no longer has a program.
 void GLContextHolder::DeleteProgram(const GLShader& shader)
 {
-    if (m_pCurrentShader == &shader)
+    if (m_bindings.Program() == &shader)
         UseShader(static_cast<GLShader*>(nullptr));
     glDeleteObjectARB(shader.m_nId);
     m_pShareGroup->ForEachMember([&shader](GLContextHolder& member) { member.ForgetShader(&shader); });

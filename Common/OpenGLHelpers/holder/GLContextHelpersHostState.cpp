@@ -1,239 +1,37 @@
-// GLContextHolder: saving a host context's GL state before a plug-in works on it, and putting it
-// back afterwards.
+// GLContextHolder: a host context's GL state saved before a plug-in works on it and put back
+// afterwards, through the save area that only an external context's holder has.
 #include "Common/OpenGLHelpers/holder/GLContextHelpers.h"
 
-#include "log/DynamicLog.h"
+#include "Common/OpenGLHelpers/holder/HostStateSave.h"
 
-#include <initializer_list>
+#include <new>
 
-namespace
+bool GLContextHolder::MakeHostStateSave(bool bExternal)
 {
-// Every attribute group of GL_ALL_ATTRIB_BITS as GL 1.1 numbers them; some headers define the
-// name as all 32 bits.
-constexpr GLbitfield kHostAttributeGroups = 0x000FFFFF;
-
-GLint ReadInteger(GLenum name, GLint nDefault)
-{
-    GLint nValue = nDefault;
-    glGetIntegerv(name, &nValue);
-    return nValue;
+    if (bExternal && !m_pHostState)
+        m_pHostState.reset(new (std::nothrow) HostStateSave(*this));
+    return !bExternal || m_pHostState;
 }
-
-// The modelview and projection matrices a plug-in starts from are identities; the host's stay on
-// their stacks.
-void PushViewMatrices()
-{
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION})
-    {
-        glMatrixMode(mode);
-        glPushMatrix();
-        glLoadIdentity();
-    }
-}
-
-void PopViewMatrices()
-{
-    for (GLenum mode : {GL_MODELVIEW, GL_PROJECTION})
-    {
-        glMatrixMode(mode);
-        glPopMatrix();
-    }
-}
-} // namespace
-
-// Texture matrices exist only on units below GL_MAX_TEXTURE_COORDS; a matrix call on a unit beyond
-// them is an error, so only those stages push and pop.
-struct GLContextHolder::TextureMatrixLimits
-{
-    GLint nStackDepth;
-    GLint nCoords;
-
-    // Leaves GL_TEXTURE the matrix mode, for the per-stage pushes and pops.
-    static TextureMatrixLimits EnterTextureMatrixMode()
-    {
-        TextureMatrixLimits limits;
-        limits.nStackDepth = ReadInteger(GL_MAX_TEXTURE_STACK_DEPTH, 0);
-        glMatrixMode(GL_TEXTURE);
-        limits.nCoords = ReadInteger(GL_MAX_TEXTURE_COORDS, 0);
-        return limits;
-    }
-
-    bool HasMatrix(int nStage) const { return nStackDepth > 0 && nStage < nCoords; }
-};
-
-const GLContextHolder::SavedBufferBinding GLContextHolder::s_aSavedBufferBindings[4] = {
-    {GL_ARRAY_BUFFER, &GLContextHolder::m_savedArrayBuffer},
-    {GL_ELEMENT_ARRAY_BUFFER, &GLContextHolder::m_savedElementBuffer},
-    {GL_PIXEL_PACK_BUFFER, &GLContextHolder::m_savedPackBuffer},
-    {GL_PIXEL_UNPACK_BUFFER, &GLContextHolder::m_savedUnpackBuffer},
-};
 
 void GLContextHolder::SaveHostState()
 {
     if (!IsHostStateReachable())
         return;
-    glPushAttrib(kHostAttributeGroups);
-    // The client pixel-store state is no attribute group: it is saved and set to GL's defaults here.
-    m_hostPack.emplace(PixelStoreGuard::PACK, 4, 0);
-    m_hostUnpack.emplace(PixelStoreGuard::UNPACK, 4, 0);
+    m_pHostState->Save(m_bindings, m_stateCache);
     m_packStore.KnowDefaults();
-    m_savedMatrixMode = ReadInteger(GL_MATRIX_MODE, GL_MODELVIEW);
-    const TextureMatrixLimits limits = TextureMatrixLimits::EnterTextureMatrixMode();
-    m_savedActiveTexture = ReadInteger(GL_ACTIVE_TEXTURE, 0);
-    SaveStageBindings(limits);
-    SaveFramebufferBindings();
-    SaveProgram();
-    SaveBufferBindings();
-    PushViewMatrices();
-    glMatrixMode(m_savedMatrixMode);
-    // The host may have changed its blend values since the last use: nothing cached of them holds.
-    ResetStateCache();
-    if (g_bDynamicLog)
-        CheckGLErrors();
 }
 
 void GLContextHolder::RestoreHostState()
 {
     if (!IsHostStateReachable())
         return;
-    const TextureMatrixLimits limits = TextureMatrixLimits::EnterTextureMatrixMode();
-    RestoreStageBindings(limits);
-    glActiveTextureARB(m_savedActiveTexture);
-    RestoreFramebufferBindings();
-    glUseProgramObjectARB(m_savedProgram);
-    RestoreBufferBindings();
-    m_hostUnpack.reset();
-    m_hostPack.reset();
+    m_pHostState->Restore(m_bindings, m_stateCache);
     m_packStore.Forget();
-    glPopAttrib();
-    PopViewMatrices();
-    glMatrixMode(m_savedMatrixMode);
-    ForgetWrapperBindings();
-    // The pop brought the host's blend values back, and the host may change them before the next use.
-    ResetStateCache();
-    if (g_bDynamicLog)
-        CheckGLErrors();
 }
 
 // GetExternalContext saves even when it could not make the context current or initialise its
 // holder; acting then would push another context's stacks or call entry points never loaded.
 bool GLContextHolder::IsHostStateReachable() const
 {
-    return m_bValid && wglGetCurrentContext() == m_context.GetRC();
-}
-
-void GLContextHolder::ClearStageRecords()
-{
-    for (GLTextureStage& stage : m_stages)
-        stage = GLTextureStage();
-}
-
-// The host's 2D textures are replaced by 0, which is what the cleared stage records say, so the
-// plug-in's first bind on any stage reaches GL.
-void GLContextHolder::SaveStageBindings(const TextureMatrixLimits& limits)
-{
-    for (GLTextureStage& stage : m_savedStages)
-        stage = GLTextureStage();
-    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
-    {
-        glActiveTextureARB(GL_TEXTURE0 + nStage);
-        m_savedStages[nStage].nTexture = static_cast<GLuint>(ReadInteger(GL_TEXTURE_BINDING_2D, 0));
-        if (limits.HasMatrix(nStage))
-        {
-            glPushMatrix();
-            glLoadIdentity();
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glActiveTextureARB(GL_TEXTURE0);
-    m_nActiveStage = 0;
-    m_nBindCounter = 0;
-    ClearStageRecords();
-}
-
-void GLContextHolder::RestoreStageBindings(const TextureMatrixLimits& limits)
-{
-    ClearStageRecords();
-    for (int nStage = 0; nStage < nMaxTextureStageCount; ++nStage)
-    {
-        glActiveTextureARB(GL_TEXTURE0 + nStage);
-        glBindTexture(GL_TEXTURE_2D, m_savedStages[nStage].nTexture);
-        if (limits.HasMatrix(nStage))
-            glPopMatrix();
-    }
-}
-
-void GLContextHolder::SaveFramebufferBindings()
-{
-    m_savedFramebuffer = m_savedDrawFramebuffer = m_savedReadFramebuffer = 0;
-    if (m_bFramebufferBlit)
-    {
-        m_savedDrawFramebuffer = ReadInteger(GL_DRAW_FRAMEBUFFER_BINDING, 0);
-        m_savedReadFramebuffer = ReadInteger(GL_READ_FRAMEBUFFER_BINDING, 0);
-        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, 0);
-        glBindFramebufferEXT(GL_READ_FRAMEBUFFER, 0);
-    }
-    else
-    {
-        m_savedFramebuffer = ReadInteger(GL_FRAMEBUFFER_BINDING, 0);
-        glBindFramebufferEXT(GL_FRAMEBUFFER, 0);
-    }
-}
-
-void GLContextHolder::RestoreFramebufferBindings()
-{
-    if (m_bFramebufferBlit)
-    {
-        glBindFramebufferEXT(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(m_savedDrawFramebuffer));
-        glBindFramebufferEXT(GL_READ_FRAMEBUFFER, static_cast<GLuint>(m_savedReadFramebuffer));
-    }
-    else
-    {
-        glBindFramebufferEXT(GL_FRAMEBUFFER, static_cast<GLuint>(m_savedFramebuffer));
-    }
-}
-
-void GLContextHolder::SaveProgram()
-{
-    m_savedProgram = ReadInteger(GL_CURRENT_PROGRAM, 0);
-    glUseProgramObjectARB(0);
-}
-
-// A target whose extension the context lacks is left alone: reading or binding it would leave
-// GL_INVALID_ENUM for the host to find.
-const GLContextHolder::BufferTarget* GLContextHolder::SupportedBufferTarget(GLenum target) const
-{
-    const BufferTarget* pTarget = FindBufferTarget(target);
-    return this->*pTarget->pbCapability ? pTarget : nullptr;
-}
-
-void GLContextHolder::SaveBufferBindings()
-{
-    for (const SavedBufferBinding& saved : s_aSavedBufferBindings)
-    {
-        const BufferTarget* pTarget = SupportedBufferTarget(saved.target);
-        this->*saved.pnSaved = pTarget ? ReadInteger(pTarget->binding, 0) : 0;
-    }
-    for (const SavedBufferBinding& saved : s_aSavedBufferBindings)
-        if (SupportedBufferTarget(saved.target))
-            glBindBufferARB(saved.target, 0);
-}
-
-void GLContextHolder::RestoreBufferBindings()
-{
-    for (const SavedBufferBinding& saved : s_aSavedBufferBindings)
-    {
-        if (SupportedBufferTarget(saved.target))
-            glBindBufferARB(saved.target, static_cast<GLuint>(this->*saved.pnSaved));
-        this->*saved.pnSaved = 0;
-    }
-}
-
-// GL now holds the host's objects, none of them a wrapper of ours. A wrapper left recorded as bound
-// would, when deleted, bind 0 over the host's object; buffers are forgotten too for that reason.
-void GLContextHolder::ForgetWrapperBindings()
-{
-    m_pFramebuffer = m_pDrawFramebuffer = m_pReadFramebuffer = nullptr;
-    m_pCurrentShader = nullptr;
-    m_pArrayBuffer = m_pElementBuffer = m_pPackBuffer = m_pUnpackBuffer = nullptr;
+    return m_pHostState && m_bValid && wglGetCurrentContext() == m_context.GetRC();
 }
