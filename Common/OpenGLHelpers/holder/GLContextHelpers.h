@@ -110,8 +110,7 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
     bool IsExternal() const { return m_bExternal; }
     void DetectVideoMemory();
-    // Kilobytes; -1 when the driver told no size.
-    int GetTotalVideoMemory() const { return m_nVideoMemoryKB; }
+    int GetTotalVideoMemory() const { return m_nVideoMemoryKB; } // kilobytes; -1: the driver told none
     // Whether GetAvailableVideoMemory has an answer on this context.
     bool ReportsFreeMemory() const { return m_bNVXGpuMemoryInfo || m_bATIMeminfo; }
     int GetMaxTextureStageCount() const { return m_bindings.StageCount(); }
