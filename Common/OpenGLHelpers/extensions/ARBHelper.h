@@ -1,7 +1,14 @@
-// ARBHelper: one rendering context's extension entry points and capability flags. A plain record
+// ARBHelper: one rendering context's extension entry points and capability flags, in parts by the
+// extensions they come from, laid out one after the other in the table's storage order. A plain record
 // with no virtual operations, copied whole into every wrapper made on the context, so that their GL
 // calls go to the entry points of the context they were made on.
 #pragma once
+
+#include "Common/OpenGLHelpers/extensions/CapabilityFlags.h"
+#include "Common/OpenGLHelpers/extensions/FramebufferEntryPoints.h"
+#include "Common/OpenGLHelpers/extensions/ShaderObjectEntryPoints.h"
+#include "Common/OpenGLHelpers/extensions/StateEntryPoints.h"
+#include "Common/OpenGLHelpers/extensions/VertexEntryPoints.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -10,7 +17,11 @@
 
 struct IGlobalLogger;
 
-class ARBHelper
+class ARBHelper : public ShaderObjectEntryPoints,
+                  public FramebufferEntryPoints,
+                  public StateEntryPoints,
+                  public VertexEntryPoints,
+                  public CapabilityFlags
 {
 public:
     ARBHelper() = default;
@@ -35,108 +46,6 @@ public:
     // context can blit, the one framebuffer target otherwise.
     GLenum DrawFramebufferTarget() const { return m_bFramebufferBlit ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER; }
     GLenum ReadFramebufferTarget() const { return m_bFramebufferBlit ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER; }
-
-    // ARB_shader_objects
-    PFNGLCREATESHADEROBJECTARBPROC glCreateShaderObjectARB = {};
-    PFNGLCREATEPROGRAMOBJECTARBPROC glCreateProgramObjectARB = {};
-    PFNGLSHADERSOURCEARBPROC glShaderSourceARB = {};
-    PFNGLCOMPILESHADERARBPROC glCompileShaderARB = {};
-    PFNGLGETOBJECTPARAMETERIVARBPROC glGetObjectParameterivARB = {};
-    PFNGLATTACHOBJECTARBPROC glAttachObjectARB = {};
-    PFNGLDELETEOBJECTARBPROC glDeleteObjectARB = {};
-    PFNGLLINKPROGRAMARBPROC glLinkProgramARB = {};
-    PFNGLDELETEPROGRAMSARBPROC glDeleteProgramsARB = {};
-    PFNGLGETACTIVEUNIFORMARBPROC glGetActiveUniformARB = {};
-    PFNGLGETINFOLOGARBPROC glGetInfoLogARB = {};
-    PFNGLUSEPROGRAMOBJECTARBPROC glUseProgramObjectARB = {};
-    PFNGLGETUNIFORMLOCATIONARBPROC glGetUniformLocationARB = {};
-    PFNGLUNIFORM1FARBPROC glUniform1fARB = {};
-    PFNGLUNIFORM2FARBPROC glUniform2fARB = {};
-    PFNGLUNIFORM3FARBPROC glUniform3fARB = {};
-    PFNGLUNIFORM4FARBPROC glUniform4fARB = {};
-    PFNGLUNIFORM1IARBPROC glUniform1iARB = {};
-    PFNGLUNIFORM2IARBPROC glUniform2iARB = {};
-    PFNGLUNIFORM3IARBPROC glUniform3iARB = {};
-    PFNGLUNIFORM4IARBPROC glUniform4iARB = {};
-    PFNGLUNIFORMMATRIX2FVARBPROC glUniformMatrix2fvARB = {};
-    PFNGLUNIFORMMATRIX3FVARBPROC glUniformMatrix3fvARB = {};
-    PFNGLUNIFORMMATRIX4FVARBPROC glUniformMatrix4fvARB = {};
-    PFNGLGETATTRIBLOCATIONARBPROC glGetAttribLocationARB = {};
-    // EXT_framebuffer_object
-    PFNGLGENFRAMEBUFFERSEXTPROC glGenFramebuffersEXT = {};
-    PFNGLBINDFRAMEBUFFEREXTPROC glBindFramebufferEXT = {};
-    PFNGLFRAMEBUFFERTEXTURE2DEXTPROC glFramebufferTexture2DEXT = {};
-    PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC glCheckFramebufferStatusEXT = {};
-    PFNGLDELETEFRAMEBUFFERSEXTPROC glDeleteFramebuffersEXT = {};
-    PFNGLGENRENDERBUFFERSEXTPROC glGenRenderbuffersEXT = {};
-    PFNGLBINDRENDERBUFFEREXTPROC glBindRenderbufferEXT = {};
-    PFNGLRENDERBUFFERSTORAGEEXTPROC glRenderbufferStorageEXT = {};
-    PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC glFramebufferRenderbufferEXT = {};
-    PFNGLDELETERENDERBUFFERSEXTPROC glDeleteRenderbuffersEXT = {};
-    // EXT_framebuffer_blit, EXT_framebuffer_multisample
-    PFNGLBLITFRAMEBUFFEREXTPROC glBlitFramebufferEXT = {};
-    PFNGLRENDERBUFFERSTORAGEMULTISAMPLEEXTPROC glRenderbufferStorageMultisampleEXT = {};
-    // ARB_multitexture
-    PFNGLACTIVETEXTUREARBPROC glActiveTextureARB = {};
-    PFNGLMULTITEXCOORD2FARBPROC glMultiTexCoord2fARB = {};
-    // blending
-    PFNGLBLENDCOLOREXTPROC glBlendColorEXT = {};
-    PFNGLBLENDEQUATIONEXTPROC glBlendEquationEXT = {};
-    PFNGLBLENDFUNCSEPARATEEXTPROC glBlendFuncSeparateEXT = {};
-    PFNGLBLENDEQUATIONSEPARATEEXTPROC glBlendEquationSeparateEXT = {};
-    // ARB_occlusion_query, EXT_timer_query
-    PFNGLGENQUERIESARBPROC glGenQueriesARB = {};
-    PFNGLDELETEQUERIESARBPROC glDeleteQueriesARB = {};
-    PFNGLBEGINQUERYARBPROC glBeginQueryARB = {};
-    PFNGLENDQUERYARBPROC glEndQueryARB = {};
-    PFNGLGETQUERYOBJECTIVARBPROC glGetQueryObjectivARB = {};
-    PFNGLGETQUERYOBJECTI64VEXTPROC glGetQueryObjecti64vEXT = {};
-    // ARB_vertex_buffer_object
-    PFNGLGENBUFFERSARBPROC glGenBuffersARB = {};
-    PFNGLBINDBUFFERARBPROC glBindBufferARB = {};
-    PFNGLBUFFERDATAARBPROC glBufferDataARB = {};
-    PFNGLBUFFERSUBDATAARBPROC glBufferSubDataARB = {};
-    PFNGLGETBUFFERSUBDATAARBPROC glGetBufferSubDataARB = {};
-    PFNGLMAPBUFFERARBPROC glMapBufferARB = {};
-    PFNGLUNMAPBUFFERARBPROC glUnmapBufferARB = {};
-    PFNGLDELETEBUFFERSARBPROC glDeleteBuffersARB = {};
-    // ARB_vertex_program
-    PFNGLVERTEXATTRIBPOINTERARBPROC glVertexAttribPointerARB = {};
-    PFNGLENABLEVERTEXATTRIBARRAYARBPROC glEnableVertexAttribArrayARB = {};
-    PFNGLDISABLEVERTEXATTRIBARRAYARBPROC glDisableVertexAttribArrayARB = {};
-    PFNGLBINDATTRIBLOCATIONARBPROC glBindAttribLocationARB = {};
-    PFNGLGETPROGRAMIVARBPROC glGetProgramivARB = {};
-    // EXT_draw_instanced, EXT_geometry_shader4
-    PFNGLDRAWARRAYSINSTANCEDEXTPROC glDrawArraysInstancedEXT = {};
-    PFNGLDRAWELEMENTSINSTANCEDEXTPROC glDrawElementsInstancedEXT = {};
-    PFNGLPROGRAMPARAMETERIEXTPROC glProgramParameteriEXT = {};
-    // AMD GPU association (video memory size)
-    PFNWGLGETGPUIDSAMDPROC wglGetGPUIDsAMD = {};
-    PFNWGLGETGPUINFOAMDPROC wglGetGPUInfoAMD = {};
-
-    bool m_bShaderObjects = {};
-    bool m_bFramebufferObject = {};
-    bool m_bMultitexture = {};
-    bool m_bBlendColor = {};
-    bool m_bBlendMinmax = {};
-    bool m_bBlendFuncSeparate = {};
-    bool m_bBlendEquationSeparate = {};
-    bool m_bFramebufferBlit = {};
-    bool m_bFramebufferMultisample = {};
-    bool m_bOcclusionQuery = {};
-    bool m_bTimerQuery = {};
-    // The pixel pack and unpack bindings, named by an extension or core.
-    bool m_bPixelBufferObject = {};
-    bool m_bVertexBufferObject = {};
-    bool m_bVertexProgram = {};
-    bool m_bATIMeminfo = {};
-    bool m_bNVXGpuMemoryInfo = {};
-    bool m_bDrawInstanced = {};
-    bool m_bGeometryShader4 = {};
-    bool m_bGPUAssociationAMD = {};
-    bool m_bHalfFloatVertex = {};
-    // Half floats as pixel data of uploads and read-backs, apart from the vertex extension's attributes.
-    bool m_bHalfFloatPixel = {};
 
 private:
     bool LoadShaderObjects();
