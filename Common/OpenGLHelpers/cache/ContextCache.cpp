@@ -17,6 +17,7 @@ void ContextCache::Retire()
     m_hRC = nullptr;
     std::fill(std::begin(m_anReused), std::end(m_anReused), 0);
     m_sources.clear();
+    std::fill(std::begin(m_aSourcePlaces), std::end(m_aSourcePlaces), SourcePlace());
 }
 
 bool ContextCache::HasRecords()

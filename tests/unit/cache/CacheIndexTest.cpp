@@ -1,7 +1,9 @@
 // The cache's two hash tables without GL: the open-addressing index of descriptions and wrappers,
 // checked against a plain model through inserts and erasures whose hashes collide and wrap around the
 // table's end; the directory that readers search without a lock while its writer files entries
-// and grows it; and the word loops that measure and compare shader sources for their look-up.
+// and grows it; the word loops that measure and compare shader sources for their look-up, and the
+// places a part remembers them by.
+#include "Common/OpenGLHelpers/cache/ContextCache.h"
 #include "Common/OpenGLHelpers/cache/OpenHashIndex.h"
 #include "Common/OpenGLHelpers/cache/PointerDirectory.h"
 #include "Common/OpenGLHelpers/cache/TextBytes.h"
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -208,4 +211,21 @@ TEST(TextBytesTest, LengthsAndComparisonsMatchTheRuntimeAtEveryAlignment)
         }
     EXPECT_EQ(TextBytes::Of(-1, aText), 0u);
     EXPECT_EQ(TextBytes::Of(5, nullptr), 0u);
+}
+
+// A part kept for a later context forgets where its sources were asked from with the sources
+// themselves.
+TEST(SourcePlaceTest, APlaceNamesItsSourceUntilThePartIsRetired)
+{
+    ContextCache part(reinterpret_cast<HGLRC>(static_cast<UINT_PTR>(0x40)));
+    const std::string bytes = "void main() {}\n";
+    const size_t nHash = HashRecipe::OfBytes(bytes.data(), bytes.size());
+    part.RememberSource(nHash, bytes, 7);
+    const std::string place = bytes;
+    EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), 0), 0) << "not found from there yet";
+    part.NoteSourcePlace(place.c_str(), 0, nHash, 7);
+    EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), 0), 7);
+    EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), static_cast<int>(bytes.size())), 0) << "asked another way";
+    part.Retire();
+    EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), 0), 0);
 }
