@@ -250,8 +250,7 @@ GLContextHolder* ResourceWarden::MakeContext(const GLContext& globalContext, con
     const GLContext context = making.Context();
     LOG_MESSAGE(scope, LOG_INFO, "GLContext(hNewContext, hDC) = %p", static_cast<const void*>(&context));
     std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
-    pHolder->SetContext(context);
-    if (!InitContextHolder(pHolder.get(), false))
+    if (!pHolder->SetContext(context) || !InitContextHolder(pHolder.get(), false))
     {
         LOG_MESSAGE(scope, LOG_ERROR, "New context cannot be used");
         return nullptr;

@@ -224,7 +224,11 @@ ContextRecord* ResourceWarden::RegisterExternalContext(const GLContext& context,
     try
     {
         std::unique_ptr<GLContextHolder> pHolder(new GLContextHolder());
-        pHolder->SetContext(context);
+        if (!pHolder->SetContext(context))
+        {
+            LOG_MESSAGE(scope, LOG_ERROR, "Out of memory while recording an external context");
+            return nullptr;
+        }
         if (wglGetCurrentContext() == context.GetRC() && !InitContextHolder(pHolder.get(), true))
         {
             LOG_MESSAGE(scope, LOG_ERROR, "External context cannot be used");
