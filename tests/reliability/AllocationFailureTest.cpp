@@ -1,12 +1,15 @@
 // Allocation failure at every allocation of a plug-in's frame on the simulated driver: the global
 // operator new of this executable throws std::bad_alloc on the Nth allocation of the test's thread,
-// for N = 1, 2, ... over one sequence of cache operations, until a run completes without reaching N.
-// Every step must fail cleanly or succeed (a bad_alloc let out of a noexcept slot ends the process,
-// and the terminate handler names the allocation and the step), the cache's invariants hold after
-// every step, the manager still serves every kind, and nothing is alive after the last release.
+// for N = 1, 2, ... over one sequence of cache operations and a first borrow of a host context, until
+// a run completes without reaching N. Every step must fail cleanly or succeed (a bad_alloc let out of
+// a noexcept slot ends the process, and the terminate handler names the allocation and the step), the
+// cache's invariants hold after every step, the host context can be borrowed again with its state
+// saved and given back, the manager still serves every kind, and nothing is alive after the last
+// release.
 #include "ReliabilityFixture.h"
 
 #include "PixelFormatCode.h"
+#include "support/HostStateSnapshot.h"
 #include "support/LogCapture.h"
 
 #include <GL/glext.h>
@@ -108,6 +111,8 @@ void operator delete[](void* p, size_t) noexcept
 namespace
 {
 constexpr long kMostAllocations = 20000;
+const GLfloat kTranslate[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+const GLfloat kScale[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1};
 
 // What one run of the sequence made, so that later steps use it and the end gives it back.
 struct Frame
@@ -118,6 +123,10 @@ struct Frame
     IGLQueryObject* pQuery = nullptr;
     IGLShader* pShader = nullptr;
     bool bContextGivenBack = false;
+    // The host context the frame borrows, and the use its start added.
+    GLContext host;
+    bool bHostStarted = false;
+    IGLContext* pHostHolder = nullptr;
 };
 
 struct SequenceStep
@@ -180,6 +189,15 @@ const std::vector<SequenceStep>& Sequence()
                  w.ReleaseSharedContext(f.pContext);
              f.bContextGivenBack = true;
          }},
+        // The host context is not current at its start, so the first get initialises its holder.
+        {"StartUsingExternalContext",
+         [](ResourceWarden& w, Frame& f) { f.bHostStarted = w.StartUsingExternalContext(f.host); }},
+        {"GetExternalContext", [](ResourceWarden& w, Frame& f) { f.pHostHolder = w.GetExternalContext(f.host); }},
+        {"ReleaseExternalContext",
+         [](ResourceWarden& w, Frame& f) {
+             if (f.pHostHolder)
+                 w.ReleaseExternalContext(f.pHostHolder);
+         }},
         {"Free", [](ResourceWarden& w, Frame&) { w.Free(); }},
     };
     return steps;
@@ -188,12 +206,60 @@ const std::vector<SequenceStep>& Sequence()
 class AllocationFailureTest : public ReliabilityTest, public ::testing::WithParamInterface<bool>
 {
 protected:
+    // The host's context, with state of its own that no save may lose: another texture unit active,
+    // a matrix pushed, a pixel store changed. It has no GL object, which would outlive the manager.
+    void SetUp() override
+    {
+        ReliabilityTest::SetUp();
+        m_pHost = &InitializedHolder(true);
+        m_pHost->glActiveTextureARB(GL_TEXTURE3);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadMatrixf(kTranslate);
+        glMatrixMode(GL_PROJECTION);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        m_hostState = ReadHostState(*m_pHost);
+        // Every run starts as the later ones do, after the last release let go of every context.
+        wglMakeCurrent(nullptr, nullptr);
+    }
+
+    // On a healthy heap, with the host's context current as on the host's thread: its state is as
+    // the host left it, a borrow starts from the known state and gives the host its own back over the
+    // plug-in's changes, and no use of the failed run is left counted.
+    ::testing::AssertionResult HostContextLendsAgain(const Frame& f)
+    {
+        const GLContext host = m_pHost->GetGLContext();
+        wglMakeCurrent(host.GetDC(), host.GetRC());
+        if (ReadHostState(*m_pHost) != m_hostState)
+            return ::testing::AssertionFailure() << "the host's state was not given back";
+        IGLContext* pHolder = m_pWarden->GetExternalContext(host);
+        if (!pHolder)
+            return ::testing::AssertionFailure() << "borrowing the host context again failed";
+        const bool bKnownDuring = ReadHostState(*m_pHost) == KnownStateAfterSave(m_hostState);
+        HolderOf(pHolder)->SetActiveTextureStage(1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(kScale);
+        m_pWarden->ReleaseExternalContext(pHolder);
+        const bool bGivenBack = ReadHostState(*m_pHost) == m_hostState;
+        if (f.bHostStarted)
+            m_pWarden->FinishUsingExternalContext(host);
+        const int nUses = m_pWarden->GetExternalUseCount(host);
+        if (!bKnownDuring)
+            return ::testing::AssertionFailure() << "the borrow did not start from the known state";
+        if (!bGivenBack)
+            return ::testing::AssertionFailure() << "the borrow did not give the host its state back";
+        if (nUses != -1)
+            return ::testing::AssertionFailure() << nUses << " uses of the host context left";
+        return ::testing::AssertionSuccess();
+    }
+
     // One run with the Nth allocation failing; false when the run made fewer than N allocations.
     bool RunWithFailureAt(long nFailAt)
     {
         g_bFailed = false;
         g_nCount = 0;
         Frame frame;
+        frame.host = m_pHost->GetGLContext();
         for (const SequenceStep& step : Sequence())
         {
             g_pszStep = step.pszName;
@@ -224,11 +290,15 @@ protected:
                 << "allocation " << nFailAt << ": a give-back on a healthy heap was refused";
             m_pWarden->ReleaseSharedContext(frame.pContext);
         }
+        EXPECT_TRUE(HostContextLendsAgain(frame)) << "after allocation " << nFailAt << " failed";
         IGLContext* pContext = NewContext();
         EXPECT_TRUE(ManagerStillWorks(pContext)) << "after allocation " << nFailAt << " failed";
-        EXPECT_TRUE(NothingLiveAfterLastRelease(pContext)) << "after allocation " << nFailAt << " failed";
+        EXPECT_TRUE(NothingLiveAfterLastRelease(pContext, 1)) << "after allocation " << nFailAt << " failed";
         return g_bFailed;
     }
+
+    GLContextHolder* m_pHost = nullptr;
+    GLStateValues m_hostState;
 };
 
 // With logging on, the records the steps write allocate too, and each of those allocations fails in
