@@ -374,6 +374,22 @@ TEST_F(HostStateTest, HolderThatFailedItsValidityTestLeavesGLAlone)
     EXPECT_EQ(m_sim.CallLog(), std::vector<std::string>());
 }
 
+// A context the manager made holds only the plug-ins' state: it has nothing of a host's to save, and
+// its record of what is bound stays.
+TEST_F(HostStateTest, MadeContextsHolderHasNoHostStateToSave)
+{
+    GLContextHolder& holder = InitializedHolder(false);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    ASSERT_TRUE(holder.BindTexture(1, texture));
+    m_sim.ClearCalls();
+    holder.SaveHostState();
+    holder.RestoreHostState();
+    EXPECT_EQ(m_sim.CallLog(), std::vector<std::string>());
+    EXPECT_EQ(holder.GetActiveTextureId(1), texture);
+    EXPECT_EQ(holder.GetActiveTextureStage(), 1);
+}
+
 TEST_F(HostStateTest, HolderWhoseContextIsNotCurrentLeavesTheCurrentOneAlone)
 {
     GLContextHolder& holder = InitializedHolder(true);
