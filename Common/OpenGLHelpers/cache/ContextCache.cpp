@@ -27,21 +27,30 @@ bool ContextCache::HasRecords()
     return bAny;
 }
 
-int ContextCache::FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) const
+const ContextCache::KnownSource* ContextCache::FindSource(size_t nHash, const char* pBytes, size_t nBytes) const
 {
     const auto known = m_sources.equal_range(nHash);
     for (auto entry = known.first; entry != known.second; ++entry)
     {
         const std::string& bytes = *entry->second.pBytes;
         if (bytes.size() == nBytes && TextBytes::Equal(bytes.data(), pBytes, nBytes))
-            return entry->second.nId;
+            return &entry->second;
     }
-    return 0;
+    return nullptr;
+}
+
+int ContextCache::FindSourceIdByHash(const void* pSource, int nLength, size_t nHash, size_t nBytes)
+{
+    const KnownSource* pKnown = FindSource(nHash, static_cast<const char*>(pSource), nBytes);
+    if (!pKnown)
+        return 0;
+    m_aSourcePlaces[SlotOfPlace(pSource)] = {pSource, nLength, pKnown};
+    return pKnown->nId;
 }
 
 void ContextCache::RememberSource(size_t nHash, const std::string& bytes, int nId)
 {
-    if (FindSourceId(nHash, bytes.data(), bytes.size()) == 0)
+    if (!FindSource(nHash, bytes.data(), bytes.size()))
         m_sources.emplace(nHash, KnownSource{&bytes, nId});
 }
 
@@ -56,12 +65,4 @@ int ContextCache::FindSourceIdByPlace(const void* pSource, int nLength) const
                                           TextBytes::Equal(bytes.data(), pBytes, bytes.size())
                                     : TextBytes::EqualsText(bytes.data(), bytes.size(), pBytes);
     return bSame ? place.pKnown->nId : 0;
-}
-
-void ContextCache::NoteSourcePlace(const void* pSource, int nLength, size_t nHash, int nId)
-{
-    const auto known = m_sources.equal_range(nHash);
-    for (auto entry = known.first; entry != known.second; ++entry)
-        if (entry->second.nId == nId)
-            m_aSourcePlaces[SlotOfPlace(pSource)] = {pSource, nLength, &entry->second};
 }

@@ -75,17 +75,18 @@ public:
                                  m_deferredDetaches.end());
     }
 
-    // The id of a source a program of this context was asked with before, by its hash and bytes; 0 for
-    // one not seen here. The bytes are the cache's own process-wide copy, which never changes or goes.
-    int FindSourceId(size_t nHash, const char* pBytes, size_t nBytes) const;
-    // Throws std::bad_alloc with nothing changed.
+    // The id of a request's source, at pSource and with the length argument nLength (0:
+    // zero-terminated), that a program of this context was asked with before, found by the hash and
+    // the nBytes bytes there; 0 for one not seen here. The place is remembered for
+    // FindSourceIdByPlace. Under the part lock.
+    int FindSourceIdByHash(const void* pSource, int nLength, size_t nHash, size_t nBytes);
+    // Throws std::bad_alloc with nothing changed. The bytes are the cache's own process-wide copy,
+    // which never changes or goes.
     void RememberSource(size_t nHash, const std::string& bytes, int nId);
-    // A request's source from the place and with the length (0: zero-terminated) that the same
-    // source was last found from here: its id when the bytes there are still that source's, checked
-    // against them alone, without measuring or hashing them; 0 otherwise. Under the part lock, as is
-    // NoteSourcePlace, after a look-up by hash found the source.
+    // A request's source from the place and with the length argument that the same source was last
+    // found from here: its id when the bytes there are still that source's, checked against them
+    // alone, without measuring or hashing them; 0 otherwise. Under the part lock.
     int FindSourceIdByPlace(const void* pSource, int nLength) const;
-    void NoteSourcePlace(const void* pSource, int nLength, size_t nHash, int nId);
 
 private:
     struct KnownSource
@@ -93,6 +94,7 @@ private:
         const std::string* pBytes;
         int nId;
     };
+    const KnownSource* FindSource(size_t nHash, const char* pBytes, size_t nBytes) const;
 
     HGLRC m_hRC;
     // A contended caller spins rather than sleeping in the kernel: a pass over every context or a

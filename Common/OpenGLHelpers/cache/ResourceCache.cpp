@@ -286,12 +286,8 @@ int ResourceCache::FindKnownSourceId(ContextCache& context, int nLength, const v
     const size_t nBytes = TextBytes::Of(nLength, pSource);
     if (nBytes == 0)
         return 0;
-    const char* pBytes = static_cast<const char*>(pSource);
-    const size_t nHash = HashRecipe::OfBytes(pBytes, nBytes);
-    const int nId = context.FindSourceId(nHash, pBytes, nBytes);
-    if (nId != 0)
-        context.NoteSourcePlace(pSource, nLength, nHash, nId);
-    return nId;
+    return context.FindSourceIdByHash(pSource, nLength, HashRecipe::OfBytes(static_cast<const char*>(pSource), nBytes),
+                                      nBytes);
 }
 
 std::string ResourceCache::CheckInvariants()

@@ -223,7 +223,7 @@ TEST(SourcePlaceTest, APlaceNamesItsSourceUntilThePartIsRetired)
     part.RememberSource(nHash, bytes, 7);
     const std::string place = bytes;
     EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), 0), 0) << "not found from there yet";
-    part.NoteSourcePlace(place.c_str(), 0, nHash, 7);
+    EXPECT_EQ(part.FindSourceIdByHash(place.c_str(), 0, nHash, bytes.size()), 7);
     EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), 0), 7);
     EXPECT_EQ(part.FindSourceIdByPlace(place.c_str(), static_cast<int>(bytes.size())), 0) << "asked another way";
     part.Retire();
