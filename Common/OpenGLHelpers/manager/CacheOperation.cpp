@@ -86,7 +86,7 @@ const ContextCache* CacheOperation::FrameContext() const
 // the manager's lock here would take it after the context's.
 void CacheOperation::CheckInvariantsUnlocked(const char* pszWhen) const
 {
-    if (!g_bCacheChecksOn || m_warden.m_lock.IsHeldByThisThread() || FrameContext())
+    if (m_warden.m_lock.IsHeldByThisThread() || FrameContext())
         return;
     CriticalSectionGuard lock(m_warden.m_lock);
     CheckInvariants(pszWhen);

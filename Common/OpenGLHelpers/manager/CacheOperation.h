@@ -78,7 +78,8 @@ private:
     // The outermost operation under the manager's lock tells it which context it puts back at its end.
     void NoteCallersContext();
     void CheckInvariants(const char* pszWhen) const;
-    // Before and after an operation served without the manager's lock.
+    // Before and after an operation served without the manager's lock, in a checking build: its callers
+    // ask g_bCacheChecksOn first, so that the product makes no call.
     void CheckInvariantsUnlocked(const char* pszWhen) const;
 
     ResourceWarden& m_warden;
